@@ -1,0 +1,89 @@
+#include "DevicesCommand.h"
+
+#include <cstdlib>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include "ArgumentParser.h"
+#include "CommandLine.h"
+#include "ExitStatus.h"
+#include "JsonWriter.h"
+#include "UserTexts.h"
+#include "catalogue/BackupController.h"
+#include "platform/TextCase.h"
+
+namespace fotolode::cli {
+namespace {
+
+const Command& devicesCommand() { return commands()[0]; }
+
+void writeJson(const BackupController& catalogue, std::ostream& out) {
+  JsonWriter json;
+  json.beginObject().key("root").value(catalogue.basePath().string()).key("devices").beginArray();
+  for (const auto& device : catalogue.devices()) {
+    json.beginObject().key("name").value(device->name()).key("backups").beginArray();
+    for (const auto& backup : device->backups()) {
+      json.beginObject()
+          .key("path").value(backup->path().string())
+          .key("name").value(backup->name())
+          .key("date");
+      if (backup->date()) json.value(iso8601Utc(*backup->date()));
+      else json.null();
+      json.key("deviceName").value(backup->deviceName())
+          .key("productVersion").value(backup->productVersion())
+          .key("decoder").value(decoderName(backup->decoderKind()))
+          .endObject();
+    }
+    json.endArray().endObject();
+  }
+  json.endArray().endObject();
+  out << json.text() << "\n";
+}
+
+void writeText(const BackupController& catalogue, std::ostream& out) {
+  for (const auto& device : catalogue.devices()) {
+    out << (device->name() ? upperCased(*device->name()) : std::string(kUnnamedDevice)) << "\n";
+    for (const auto& backup : device->backups()) {
+      out << "  " << backup->name() << "  " << backup->productVersion().value_or("") << "  "
+          << backup->path().filename().string() << "\n";
+    }
+  }
+}
+
+}  // namespace
+
+std::filesystem::path defaultBackupRoot() {
+  const char* home = std::getenv("HOME");
+  std::filesystem::path base;
+  if (home && *home) {
+    base = home;
+  } else if (const passwd* entry = ::getpwuid(::getuid())) {
+    base = entry->pw_dir;
+  }
+  return base / "Library" / "Application Support" / "MobileSync" / "Backup";
+}
+
+int runDevicesCommand(const std::vector<std::string>& arguments, CommandStreams streams) {
+  ArgumentParser parser;
+  parser.flag("--json").option("--root");
+  std::string problem;
+  if (!parser.parse(arguments, problem)) return usageError(devicesCommand(), streams, problem);
+  if (!parser.positional().empty()) {
+    return usageError(devicesCommand(), streams, "unexpected argument " + parser.positional().front());
+  }
+
+  BackupController catalogue(parser.value("--root").value_or(defaultBackupRoot().string()));
+  if (parser.has("--json")) {
+    writeJson(catalogue, streams.out);
+    return kSuccess;
+  }
+  if (catalogue.devices().empty()) {
+    streams.err << kNoBackupsTitle << "\n" << kNoBackupsText << "\n";
+    return kNothingFound;
+  }
+  writeText(catalogue, streams.out);
+  return kSuccess;
+}
+
+}  // namespace fotolode::cli

@@ -1,0 +1,55 @@
+#include "platform/CaseInsensitiveLookup.h"
+
+#include <string>
+#include <system_error>
+
+#include <sys/stat.h>
+
+namespace fotolode {
+namespace {
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool entryExists(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+}  // namespace
+
+bool CaseInsensitiveLookup::equalIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+std::optional<std::filesystem::path> CaseInsensitiveLookup::find(const std::filesystem::path& folder,
+                                                                  std::string_view name) {
+  if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
+
+  std::string lower(name);
+  for (char& c : lower) c = lowerAscii(c);
+  std::string capitalised = lower;
+  capitalised[0] = upperAscii(capitalised[0]);
+  for (const std::string& candidate : {std::string(name), lower, capitalised}) {
+    std::filesystem::path path = folder / candidate;
+    if (entryExists(path)) return path;
+  }
+
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  if (error) return std::nullopt;
+  std::optional<std::string> best;
+  for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    if (error) break;
+    std::string entryName = entries->path().filename().string();
+    if (equalIgnoringCase(entryName, name) && (!best || entryName < *best)) best = std::move(entryName);
+  }
+  if (!best) return std::nullopt;
+  return folder / *best;
+}
+
+}  // namespace fotolode

@@ -1,0 +1,66 @@
+#include "platform/ReadOnlyFile.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fotolode {
+
+const char* describe(FileReadError error) {
+  switch (error) {
+    case FileReadError::NotFound: return "no such file";
+    case FileReadError::NotRegularFile: return "not a regular file";
+    case FileReadError::TooLarge: return "file too large";
+    case FileReadError::Unreadable: return "file unreadable";
+  }
+  return "file unreadable";
+}
+
+Result<ReadOnlyFile, FileReadError> ReadOnlyFile::open(const std::filesystem::path& path) {
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  FileDescriptor file(::open(path.c_str(), kFlags | O_NOATIME));
+  if (!file && errno == EPERM) file = FileDescriptor(::open(path.c_str(), kFlags));
+  if (!file) {
+    if (errno == ENOENT || errno == ENOTDIR) return FileReadError::NotFound;
+    if (errno == ELOOP) return FileReadError::NotRegularFile;
+    return FileReadError::Unreadable;
+  }
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) return FileReadError::Unreadable;
+  if (!S_ISREG(status.st_mode)) return FileReadError::NotRegularFile;
+  TimePoint modified(std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec));
+  return ReadOnlyFile(std::move(file), static_cast<std::uint64_t>(status.st_size), modified);
+}
+
+Result<Bytes, FileReadError> ReadOnlyFile::readPrefix(std::size_t count) const {
+  Bytes bytes(static_cast<std::size_t>(std::min<std::uint64_t>(count, size_)));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t got = ::pread(fd_.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return FileReadError::Unreadable;
+    }
+    if (got == 0) break;  // the file shrank since it was opened: keep what is there
+    done += static_cast<std::size_t>(got);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+Result<Bytes, FileReadError> ReadOnlyFile::readAll(std::uint64_t maxBytes) const {
+  if (size_ > maxBytes) return FileReadError::TooLarge;
+  return readPrefix(static_cast<std::size_t>(size_));
+}
+
+Result<FileContents, FileReadError> ReadOnlyFile::readAll(const std::filesystem::path& path, std::uint64_t maxBytes) {
+  auto file = open(path);
+  if (!file) return file.error();
+  auto bytes = file->readAll(maxBytes);
+  if (!bytes) return bytes.error();
+  return FileContents{std::move(*bytes), file->modificationTime()};
+}
+
+}  // namespace fotolode

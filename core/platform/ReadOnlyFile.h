@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "platform/Bytes.h"
+#include "platform/FileDescriptor.h"
+#include "platform/Result.h"
+#include "platform/TimePoint.h"
+
+namespace fotolode {
+
+enum class FileReadError {
+  NotFound,
+  NotRegularFile,  // a folder, a device, a FIFO, or a symbolic link (never followed)
+  TooLarge,
+  Unreadable,
+};
+
+const char* describe(FileReadError error);
+
+struct FileContents {
+  Bytes bytes;
+  TimePoint modificationTime;
+};
+
+// An open file that belongs to a backup. A backup is outside input and must stay untouched: the
+// file is opened read-only, without following a symbolic link (which could lead out of the backup
+// folder), without blocking (a FIFO would otherwise hang the reader) and, where the kernel allows
+// it, without updating its access time.
+class ReadOnlyFile {
+ public:
+  static constexpr std::uint64_t kDefaultLimit = std::uint64_t{1} << 32;
+
+  static Result<ReadOnlyFile, FileReadError> open(const std::filesystem::path& path);
+  static Result<FileContents, FileReadError> readAll(const std::filesystem::path& path,
+                                                     std::uint64_t maxBytes = kDefaultLimit);
+
+  std::uint64_t size() const { return size_; }
+  TimePoint modificationTime() const { return modificationTime_; }
+  // Up to `count` bytes from the start (fewer if the file is shorter).
+  Result<Bytes, FileReadError> readPrefix(std::size_t count) const;
+  Result<Bytes, FileReadError> readAll(std::uint64_t maxBytes = kDefaultLimit) const;
+
+ private:
+  ReadOnlyFile(FileDescriptor fd, std::uint64_t size, TimePoint modificationTime)
+      : fd_(std::move(fd)), size_(size), modificationTime_(modificationTime) {}
+
+  FileDescriptor fd_;
+  std::uint64_t size_ = 0;
+  TimePoint modificationTime_;
+};
+
+}  // namespace fotolode

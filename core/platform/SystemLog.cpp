@@ -1,0 +1,85 @@
+#include "platform/SystemLog.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include <syslog.h>
+
+namespace fotolode {
+namespace {
+
+std::mutex& logMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+SystemLog::Sink& installedSink() {
+  static SystemLog::Sink sink;
+  return sink;
+}
+
+bool& echoToStandardError() {
+  static bool echo = true;
+  return echo;
+}
+
+}  // namespace
+
+std::string SystemLog::format(std::string_view pattern, std::initializer_list<LogArgument> arguments) {
+  std::string line;
+  line.reserve(pattern.size() + 64);
+  auto next = arguments.begin();
+  auto take = [&] { return next == arguments.end() ? std::string() : (next++)->text(); };
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    char c = pattern[i];
+    if (c != '%' || i + 1 == pattern.size()) {
+      line.push_back(c);
+      continue;
+    }
+    std::string_view rest = pattern.substr(i + 1);
+    if (rest.front() == '%') {
+      line.push_back('%');
+      i += 1;
+    } else if (rest.front() == '@' || rest.front() == 'd' || rest.front() == 'u') {
+      line += take();
+      i += 1;
+    } else if (rest.substr(0, 2) == "ld" || rest.substr(0, 2) == "lu") {
+      line += take();
+      i += 2;
+    } else {
+      line.push_back(c);
+    }
+  }
+  return line;
+}
+
+void SystemLog::write(std::string_view pattern, std::initializer_list<LogArgument> arguments) {
+  writeLine(format(pattern, arguments));
+}
+
+void SystemLog::writeLine(const std::string& line) {
+  std::lock_guard lock(logMutex());
+  if (installedSink()) {
+    installedSink()(line);
+    return;
+  }
+  static const bool opened = [] {
+    ::openlog("Fotolode", LOG_PID, LOG_USER);
+    return true;
+  }();
+  (void)opened;
+  ::syslog(LOG_NOTICE, "%s", line.c_str());
+  if (echoToStandardError()) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void SystemLog::setSink(Sink sink) {
+  std::lock_guard lock(logMutex());
+  installedSink() = std::move(sink);
+}
+
+void SystemLog::setEchoToStandardError(bool echo) {
+  std::lock_guard lock(logMutex());
+  echoToStandardError() = echo;
+}
+
+}  // namespace fotolode

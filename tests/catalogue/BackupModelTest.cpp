@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "BackupFixture.h"
+#include "TemporaryFolder.h"
+#include "catalogue/BackupModel.h"
+#include "platform/LogCapture.h"
+
+namespace fotolode {
+namespace {
+
+using fixtures::BackupFixture;
+using fixtures::InfoPlist;
+using fixtures::TemporaryFolder;
+
+struct DecoderCase {
+  std::optional<std::string> version;
+  std::optional<DecoderKind> expected;
+};
+
+void PrintTo(const DecoderCase& c, std::ostream* out) {
+  *out << "version " << (c.version ? "\"" + *c.version + "\"" : "absent") << " -> "
+       << (c.expected ? decoderName(*c.expected) : "none");
+}
+
+class ABackupModel : public ::testing::TestWithParam<DecoderCase> {};
+
+TEST_P(ABackupModel, ChoosesTheDecoderForItsVersion) {
+  TemporaryFolder root;
+  InfoPlist info;
+  info.deviceName = "Office iPad";
+  info.productVersion = GetParam().version;
+  BackupFixture backup(root.path() / "backup");
+  backup.info(info);
+
+  LogCapture log;
+  auto model = BackupModel::create(backup.path());
+  const std::string path = backup.path().string();
+  const std::string version = GetParam().version.value_or("(null)");
+  if (!GetParam().expected) {
+    EXPECT_EQ(model, nullptr);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"no decoder available for version " + version + " backup " + path});
+    return;
+  }
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->decoderKind(), *GetParam().expected);
+  if (*GetParam().expected == DecoderKind::iOS5) {
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"processing " + path + " for Office iPad at version " + version});
+  } else {
+    EXPECT_TRUE(log.lines().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VersionTable, ABackupModel,
+    ::testing::Values(DecoderCase{"4.3.5", DecoderKind::iOS4}, DecoderCase{"5", DecoderKind::iOS5},
+                      DecoderCase{"5.0.1", DecoderKind::iOS5}, DecoderCase{"6.1", DecoderKind::iOS5},
+                      DecoderCase{"10.2", DecoderKind::iOS5}, DecoderCase{"17.4.1", DecoderKind::iOS5},
+                      DecoderCase{"4", DecoderKind::iOS4}, DecoderCase{"3.0", DecoderKind::iOS3},
+                      DecoderCase{"3.1.3", DecoderKind::iOS3}, DecoderCase{"2.2.1", DecoderKind::iOS2},
+                      DecoderCase{"1.0", DecoderKind::iOS2}, DecoderCase{"0.9", std::nullopt},
+                      DecoderCase{"", std::nullopt}, DecoderCase{std::nullopt, std::nullopt}));
+
+TEST(ABackupModelIdentity, ComesFromInfoPlistAndItsModificationTime) {
+  TemporaryFolder root;
+  InfoPlist info;
+  info.deviceName = "Anna's iPhone";
+  info.productVersion = "4.3.5";
+  info.format = PropertyListFormat::Binary;
+  info.modified = fixtures::utcDate(2011, 9, 20, 8, 15) + std::chrono::nanoseconds(250);
+  info.extra = fixtures::realisticInfoKeys();
+  BackupFixture backup(root.path() / "backup");
+  backup.info(info);
+
+  auto model = BackupModel::create(backup.path());
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->deviceName(), "Anna's iPhone");
+  EXPECT_EQ(model->productVersion(), "4.3.5");
+  EXPECT_EQ(model->date(), info.modified);
+  EXPECT_EQ(model->path(), backup.path());
+  EXPECT_EQ(model->name(), "September 20, 2011");
+  EXPECT_EQ(model->description(), "Anna's iPhone - 2011-09-20 08:15:00 +0000");
+}
+
+TEST(ABackupModelIdentity, ReadsTheLowerCaseSpellingToo) {
+  TemporaryFolder root;
+  InfoPlist info;
+  info.fileName = "info.plist";
+  BackupFixture backup(root.path() / "backup");
+  backup.info(info);
+  EXPECT_NE(BackupModel::create(backup.path()), nullptr);
+}
+
+TEST(ABackupModelIdentity, TakesAValueThatIsNotTextAsAbsent) {
+  TemporaryFolder root;
+  InfoPlist info;
+  info.deviceName = std::nullopt;
+  info.extra["Device Name"] = PropertyList::integer(7);
+  BackupFixture backup(root.path() / "backup");
+  backup.info(info);
+  auto model = BackupModel::create(backup.path());
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->deviceName(), std::nullopt);
+}
+
+struct BrokenInfoCase {
+  const char* name;
+  void (*make)(BackupFixture&);
+};
+
+void PrintTo(const BrokenInfoCase& c, std::ostream* out) { *out << c.name; }
+
+class AFolderWithoutAUsableInfoPlist : public ::testing::TestWithParam<BrokenInfoCase> {};
+
+TEST_P(AFolderWithoutAUsableInfoPlist, IsNotABackupAndSaysWhy) {
+  TemporaryFolder root;
+  BackupFixture backup(root.path() / "backup");
+  GetParam().make(backup);
+  LogCapture log;
+  EXPECT_EQ(BackupModel::create(backup.path()), nullptr);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"path: " + backup.path().string() +
+                                                  " has no info.plist and is therefore not a valid backup"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AFolderWithoutAUsableInfoPlist,
+    ::testing::Values(
+        BrokenInfoCase{"Missing", [](BackupFixture& b) { b.file("Manifest.plist", "x"); }},
+        BrokenInfoCase{"AFolder", [](BackupFixture& b) { std::filesystem::create_directory(b.path() / "Info.plist"); }},
+        BrokenInfoCase{"TruncatedBinary",
+                       [](BackupFixture& b) {
+                         Bytes full = PropertyListWriter::encode(PropertyList(fixtures::realisticInfoKeys()),
+                                                                 PropertyListFormat::Binary);
+                         b.file("Info.plist", ByteView(full).first(full.size() - 20));
+                       }},
+        BrokenInfoCase{"TopLevelArray",
+                       [](BackupFixture& b) { b.propertyListFile("Info.plist", PropertyList::Array{PropertyList("x")}); }},
+        BrokenInfoCase{"NotAPropertyList", [](BackupFixture& b) { b.file("Info.plist", "garbage"); }},
+        BrokenInfoCase{"LinkToAnotherFile",
+                       [](BackupFixture& b) {
+                         InfoPlist elsewhere;
+                         elsewhere.fileName = "elsewhere.plist";
+                         b.info(elsewhere);
+                         std::filesystem::create_symlink(b.path() / "elsewhere.plist", b.path() / "Info.plist");
+                       }}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace fotolode

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "BackupFixture.h"
+#include "CommandLine.h"
+#include "TemporaryFolder.h"
+#include "platform/LogCapture.h"
+
+namespace fotolode::cli {
+namespace {
+
+using fixtures::BackupFixture;
+using fixtures::InfoPlist;
+using fixtures::TemporaryFolder;
+using fixtures::utcDate;
+
+struct CliRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+CliRun run(std::vector<std::string> arguments) {
+  std::ostringstream out;
+  std::ostringstream err;
+  int status = runCommandLine(arguments, out, err);
+  return {status, out.str(), err.str()};
+}
+
+class TheDevicesCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InfoPlist ipad = fixtures::infoPlist("Office iPad", "6.1.3", utcDate(2013, 5, 2, 9, 30));
+    BackupFixture(root_.path() / "ipad-new").info(ipad);
+    ipad.productVersion = "4.3.5";
+    ipad.modified = utcDate(2011, 3, 1);
+    BackupFixture(root_.path() / "ipad-old").info(ipad);
+    BackupFixture(root_.path() / "nameless").info(fixtures::infoPlist(std::nullopt, "3.1.3", utcDate(2010, 6, 1)));
+  }
+
+  LogCapture log_;
+  TemporaryFolder root_;
+};
+
+TEST_F(TheDevicesCommand, PrintsTheCatalogueAsJsonInCatalogueOrder) {
+  CliRun result = run({"devices", "--root", root_.path().string(), "--json"});
+  const std::string root = root_.path().string();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            "{\"root\":\"" + root + "\",\"devices\":["
+            "{\"name\":\"Office iPad\",\"backups\":["
+            "{\"path\":\"" + root + "/ipad-new\",\"name\":\"May 2, 2013\",\"date\":\"2013-05-02T09:30:00Z\","
+            "\"deviceName\":\"Office iPad\",\"productVersion\":\"6.1.3\",\"decoder\":\"iOS5Decoder\"},"
+            "{\"path\":\"" + root + "/ipad-old\",\"name\":\"March 1, 2011\",\"date\":\"2011-03-01T12:00:00Z\","
+            "\"deviceName\":\"Office iPad\",\"productVersion\":\"4.3.5\",\"decoder\":\"iOS4Decoder\"}]},"
+            "{\"name\":null,\"backups\":["
+            "{\"path\":\"" + root + "/nameless\",\"name\":\"June 1, 2010\",\"date\":\"2010-06-01T12:00:00Z\","
+            "\"deviceName\":null,\"productVersion\":\"3.1.3\",\"decoder\":\"iOS3Decoder\"}]}]}\n");
+}
+
+TEST_F(TheDevicesCommand, PrintsOneLinePerDeviceAndOneIndentedLinePerBackup) {
+  CliRun result = run({"devices", "--root=" + root_.path().string()});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            "OFFICE IPAD\n"
+            "  May 2, 2013  6.1.3  ipad-new\n"
+            "  March 1, 2011  4.3.5  ipad-old\n"
+            "(no device name)\n"
+            "  June 1, 2010  3.1.3  nameless\n");
+}
+
+TEST(TheDevicesCommandOnAnEmptyRoot, PrintsNoDevicesAsJsonButFailsAsText) {
+  TemporaryFolder empty;
+  CliRun json = run({"devices", "--root", empty.path().string(), "--json"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.out, "{\"root\":\"" + empty.path().string() + "\",\"devices\":[]}\n");
+
+  CliRun text = run({"devices", "--root", empty.path().string()});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.out, "");
+  EXPECT_EQ(text.err.substr(0, text.err.find('\n')), "No backup folders found");
+}
+
+TEST(TheCommandLine, AnswersBadArgumentsWithAUsageLineAndStatusTwo) {
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {}, {"frobnicate"}, {"devices", "--bogus"}, {"devices", "--root"}, {"devices", "extra"},
+           {"devices", "--json=yes"}}) {
+    CliRun result = run(arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("usage: fotolode"), std::string::npos);
+  }
+  EXPECT_EQ(run({"--help"}).status, 0);
+}
+
+TEST(TheFotolodeProgram, RunsTheCommandLine) {
+  TemporaryFolder empty;
+  std::string command = std::string(FOTOLODE_CLI_PATH) + " devices --json --root '" + empty.path().string() + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[512] = {};
+  std::size_t got = std::fread(buffer, 1, sizeof buffer - 1, pipe);
+  EXPECT_EQ(::pclose(pipe), 0);
+  EXPECT_EQ(std::string(buffer, got), "{\"root\":\"" + empty.path().string() + "\",\"devices\":[]}\n");
+}
+
+}  // namespace
+}  // namespace fotolode::cli
