@@ -6,6 +6,7 @@
 
 #include <plist/plist.h>
 
+#include "platform/BinaryPropertyListParser.h"
 #include "platform/PlistNode.h"
 
 namespace fotolode {
@@ -14,6 +15,7 @@ namespace {
 // Seconds from 1970-01-01 to 2001-01-01, the epoch of property-list dates.
 constexpr std::int64_t kPlistEpochOffset = 978307200;
 
+// Turns the tree libplist parsed from XML into our value.
 struct Converter {
   bool tooDeep = false;
 
@@ -38,21 +40,16 @@ struct Converter {
         plist_get_real_val(node, &value);
         return PropertyList(value);
       }
-      case PLIST_STRING:
-      case PLIST_KEY: {
-        char* value = nullptr;
-        plist_get_string_val(node, &value);
-        std::string text = value ? std::string(value) : std::string();
-        std::free(value);
-        return PropertyList(std::move(text));
+      case PLIST_STRING: {
+        std::uint64_t length = 0;
+        const char* value = plist_get_string_ptr(node, &length);
+        return PropertyList(value ? std::string(value, length) : std::string());
       }
       case PLIST_DATA: {
-        char* value = nullptr;
         std::uint64_t length = 0;
-        plist_get_data_val(node, &value, &length);
-        Bytes bytes(length);
-        if (length) std::memcpy(bytes.data(), value, length);
-        std::free(value);
+        const char* value = plist_get_data_ptr(node, &length);
+        Bytes bytes(value ? length : 0);
+        if (!bytes.empty()) std::memcpy(bytes.data(), value, length);
         return PropertyList(std::move(bytes));
       }
       case PLIST_DATE: {
@@ -139,6 +136,14 @@ Result<PropertyList, PropertyListError> PropertyListReader::parse(ByteView bytes
   }
   if (!mayBePropertyList(bytes.first(std::min<std::size_t>(bytes.size(), 64)))) {
     return PropertyListError::NotAPropertyList;
+  }
+  // Binary property lists are read by our own parser: the system's libplist aborts the process on
+  // a string with a NUL byte inside, which any damaged or hostile file can hold.
+  if (asText(bytes).substr(0, 6) == "bplist") {
+    auto parsed = BinaryPropertyListParser::parse(bytes);
+    if (parsed) return std::move(*parsed);
+    return parsed.error() == BinaryPropertyListError::TooDeep ? PropertyListError::TooDeep
+                                                             : PropertyListError::NotAPropertyList;
   }
   plist_t root = nullptr;
   plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), &root);

@@ -147,3 +147,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace fotolode
+
+namespace fotolode {
+namespace {
+
+TEST(ARealBackupFolder, IsReadThroughItsCapitalisedInfoPlist) {
+  const std::filesystem::path folder =
+      std::filesystem::path(FOTOLODE_REALDATA_DIR) / "mvt-project_mvt/tests/artifacts/ios_backup";
+  if (!std::filesystem::exists(folder / "Info.plist")) GTEST_SKIP() << "no real sample backup at " << folder;
+  LogCapture log;
+  auto model = BackupModel::create(folder);
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->deviceName(), "iPhone");
+  EXPECT_EQ(model->productVersion(), "14.3");
+  EXPECT_EQ(model->decoderKind(), DecoderKind::iOS5);
+}
+
+}  // namespace
+}  // namespace fotolode

@@ -1,0 +1,48 @@
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "BackupFixture.h"
+#include "platform/PropertyListWriter.h"
+
+// fotolode-fuzz-seeds DIR: writes DIR/<fuzz target>/<seed> files, built by the same fixture code
+// the tests use, so the fuzzers start from the shapes real backups have.
+namespace {
+
+using namespace fotolode;
+
+void write(const std::filesystem::path& folder, const std::string& name, ByteView bytes) {
+  std::filesystem::create_directories(folder);
+  std::ofstream out(folder / name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void propertyListSeeds(const std::filesystem::path& folder) {
+  PropertyList::Dictionary info = fixtures::realisticInfoKeys();
+  info["Device Name"] = "Office iPad";
+  info["Product Version"] = "6.1.3";
+  PropertyList::Dictionary archive;
+  archive["$top"] = PropertyList(PropertyList::Dictionary{{"root", PropertyList(PropertyList::Uid{1})}});
+  archive["$objects"] = PropertyList::Array{PropertyList("$null"),
+                                            PropertyList(PropertyList::Dictionary{{"Size", PropertyList::integer(42)}})};
+  int index = 0;
+  for (const PropertyList& value : {PropertyList(info), PropertyList(archive),
+                                    PropertyList(PropertyList::Dictionary{{"IsEncrypted", PropertyList(true)}})}) {
+    for (auto format : {PropertyListFormat::Xml, PropertyListFormat::Binary}) {
+      write(folder, "seed-" + std::to_string(index++), PropertyListWriter::encode(value, format));
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: fotolode-fuzz-seeds DIR\n";
+    return 2;
+  }
+  std::filesystem::path root = argv[1];
+  propertyListSeeds(root / "fuzz_property_list");
+  return 0;
+}
