@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Bytes.h"
+#include "platform/TimePoint.h"
 
 namespace fotolode {
 
@@ -25,6 +27,20 @@ class BackupDecoderDelegate {
   virtual void loadContents() = 0;
   // False until loadContents has run.
   virtual bool encrypted() const = 0;
+
+  // The photo's own date where the layout records one, so an exported copy keeps it; none where
+  // it records none. Never loads.
+  virtual std::optional<TimePoint> dateForFileAtPath(const std::string& uniquePath) const {
+    (void)uniquePath;
+    return std::nullopt;
+  }
+  // The photo's size in bytes, or none when the backup gives no bytes for it. Layouts that keep
+  // each photo in a file of its own answer without reading it. Never loads.
+  virtual std::optional<std::uint64_t> sizeOfFileAtPath(const std::string& uniquePath) const {
+    auto bytes = dataForFileAtPath(uniquePath);
+    if (!bytes) return std::nullopt;
+    return bytes->size();
+  }
 };
 
 }  // namespace fotolode
