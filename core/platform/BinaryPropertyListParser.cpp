@@ -110,8 +110,8 @@ class Parser {
       case 0x3: {
         if (marker != 0x33 || !fits(offset, 8)) return BinaryPropertyListError::BadObject;
         double seconds = readReal(offset, 8) + kPlistEpochOffset;
-        // Beyond a few thousand years a date is damage, not a date.
-        if (!std::isfinite(seconds) || std::fabs(seconds) > 1e11) return BinaryPropertyListError::BadObject;
+        // Beyond about 285 years from 1970 a date is damage, and no longer fits in nanoseconds.
+        if (!std::isfinite(seconds) || std::fabs(seconds) > 9e9) return BinaryPropertyListError::BadObject;
         auto nanos = static_cast<std::int64_t>(std::llround(seconds * 1e6)) * 1000;
         return PropertyList(TimePoint(std::chrono::nanoseconds(nanos)));
       }

@@ -107,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"UnknownMarker", assemble({"\x70"}), BinaryPropertyListError::BadObject},
         DamagedCase{"DateOutOfAnyRange", assemble({"\x33\x7F\xF0\x00\x00\x00\x00\x00\x00"}),
                     BinaryPropertyListError::BadObject},
+        DamagedCase{"DateTooFarForNanoseconds", assemble({"\x33\x42\x02\xA0\x5F\x20\x00\x00\x00"}),
+                    BinaryPropertyListError::BadObject},
         DamagedCase{"SharedReferencesExpandingExponentially", doublingArrays(), BinaryPropertyListError::TooLarge},
         DamagedCase{"NestedTooDeeply", deepArrays(), BinaryPropertyListError::TooDeep}));
 
