@@ -1,9 +1,12 @@
 #include "catalogue/BackupModel.h"
 
 #include "catalogue/CatalogueMessages.h"
+#include "catalogue/LoadingNotifications.h"
+#include "items/ImageItem.h"
 #include "platform/CaseInsensitiveLookup.h"
 #include "platform/FileAttributes.h"
 #include "platform/LongDateFormatter.h"
+#include "platform/NotificationCenter.h"
 #include "platform/PropertyListReader.h"
 #include "platform/SystemLog.h"
 
@@ -18,6 +21,10 @@ std::optional<std::string> textForKey(const PropertyList& dictionary, std::strin
 }  // namespace
 
 std::unique_ptr<BackupModel> BackupModel::create(const std::filesystem::path& path) {
+  return create(path, NotificationCenter::defaultCenter());
+}
+
+std::unique_ptr<BackupModel> BackupModel::create(const std::filesystem::path& path, NotificationCenter& center) {
   auto infoPath = CaseInsensitiveLookup::find(path, "info.plist");
   std::optional<PropertyList> info;
   if (infoPath) {
@@ -43,19 +50,97 @@ std::unique_ptr<BackupModel> BackupModel::create(const std::filesystem::path& pa
     SystemLog::write(catalogue_messages::kProcessing, {path, deviceName, productVersion});
   }
   return std::unique_ptr<BackupModel>(
-      new BackupModel(path, std::move(deviceName), std::move(productVersion), date, *kind));
+      new BackupModel(path, std::move(deviceName), std::move(productVersion), date, *kind, center));
 }
 
 BackupModel::BackupModel(std::filesystem::path path, std::optional<std::string> deviceName,
-                         std::optional<std::string> productVersion, std::optional<TimePoint> date, DecoderKind kind)
+                         std::optional<std::string> productVersion, std::optional<TimePoint> date, DecoderKind kind,
+                         NotificationCenter& center)
     : deviceName_(std::move(deviceName)),
       productVersion_(std::move(productVersion)),
       path_(std::move(path)),
       date_(date),
       decoderKind_(kind),
-      delegate_(makeDecoder(kind, path_)) {}
+      delegate_(makeDecoder(kind, path_)),
+      center_(center) {}
 
-BackupModel::~BackupModel() = default;
+BackupModel::BackupModel(std::filesystem::path path, std::unique_ptr<BackupDecoderDelegate> decoder, DecoderKind kind,
+                         NotificationCenter& center)
+    : path_(std::move(path)), decoderKind_(kind), delegate_(std::move(decoder)), center_(center) {}
+
+BackupModel::~BackupModel() { waitForLoad(); }
+
+void BackupModel::prepareContent() {
+  if (processing_) return;
+  bool expected = false;
+  if (!loadPending_.compare_exchange_strong(expected, true)) return;
+  std::lock_guard lock(threadMutex_);
+  if (loader_.joinable()) {
+    // The previous load has lowered its flags and at most finishes posting. An observer of that
+    // notification may ask for the next load on the loading thread itself, which cannot join itself.
+    if (loader_.get_id() == std::this_thread::get_id()) loader_.detach();
+    else loader_.join();
+  }
+  loader_ = std::thread([this] { load(); });
+}
+
+void BackupModel::waitForLoad() {
+  std::lock_guard lock(threadMutex_);
+  if (loader_.joinable()) loader_.join();
+}
+
+void BackupModel::load() {
+  center_.post(kStartedLoadingImageFileSystem, this);
+  processing_ = true;
+  {
+    std::lock_guard lock(contentMutex_);
+    if (!contentReady_) delegate_->loadContents();
+    contentReady_ = true;
+  }
+  processing_ = false;
+  loadPending_ = false;
+  center_.post(kFinishedLoadingImageFileSystem, this);
+}
+
+bool BackupModel::encrypted() const {
+  std::lock_guard lock(contentMutex_);
+  return delegate_->encrypted();
+}
+
+std::vector<std::string> BackupModel::imagePaths() {
+  std::lock_guard lock(contentMutex_);
+  std::vector<std::string> paths = delegate_->imageFilePaths();
+  // Asking for the paths loads the decoder when nothing had: the content is ready from now on.
+  contentReady_ = true;
+  return paths;
+}
+
+const std::vector<std::unique_ptr<ImageItem>>& BackupModel::imageItems() {
+  std::lock_guard lock(itemsMutex_);
+  if (!imageItems_) {
+    auto items = std::make_unique<std::vector<std::unique_ptr<ImageItem>>>();
+    for (std::string& path : imagePaths()) items->push_back(std::make_unique<ImageItem>(std::move(path), *this));
+    imageItems_ = std::move(items);
+  }
+  return *imageItems_;
+}
+
+// The decoder's photo list is written once, by the load, and only read afterwards; before the
+// content is ready there is nothing to read, and reading would race with the load.
+std::optional<Bytes> BackupModel::imageDataForPath(const std::string& uniquePath) const {
+  if (!contentReady_) return std::nullopt;
+  return delegate_->dataForFileAtPath(uniquePath);
+}
+
+std::optional<TimePoint> BackupModel::imageDateForPath(const std::string& uniquePath) const {
+  if (!contentReady_) return std::nullopt;
+  return delegate_->dateForFileAtPath(uniquePath);
+}
+
+std::optional<std::uint64_t> BackupModel::imageSizeForPath(const std::string& uniquePath) const {
+  if (!contentReady_) return std::nullopt;
+  return delegate_->sizeOfFileAtPath(uniquePath);
+}
 
 std::string BackupModel::name() const { return date_ ? LongDateFormatter::shared().format(*date_) : std::string(); }
 

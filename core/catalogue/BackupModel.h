@@ -1,10 +1,15 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "catalogue/BackupDecoderDelegate.h"
 #include "catalogue/DecoderKind.h"
@@ -12,12 +17,22 @@
 
 namespace fotolode {
 
-// One backup folder: its identity, read from its info.plist, and the decoder for its layout.
+class ImageItem;
+class NotificationCenter;
+
+// One backup folder: its identity, read from its info.plist, the decoder for its layout, and its
+// photos once loaded. The photo list is loaded once, on a thread of its own; everything else may
+// be asked from any thread.
 class BackupModel {
  public:
   // None when the folder is not a usable backup (no readable info.plist dictionary, or no decoder
   // for its product version); the reason is logged.
   static std::unique_ptr<BackupModel> create(const std::filesystem::path& path);
+  // As create(), posting the loading notifications to `center` instead of the default centre.
+  static std::unique_ptr<BackupModel> create(const std::filesystem::path& path, NotificationCenter& center);
+  // A backup over a decoder of the caller's choosing (tests).
+  BackupModel(std::filesystem::path path, std::unique_ptr<BackupDecoderDelegate> decoder, DecoderKind kind,
+              NotificationCenter& center);
 
   BackupModel(const BackupModel&) = delete;
   BackupModel& operator=(const BackupModel&) = delete;
@@ -37,12 +52,35 @@ class BackupModel {
   static constexpr std::string_view kIconResource = "Source-List-Icon.png";
 
   DecoderKind decoderKind() const { return decoderKind_; }
-  BackupDecoderDelegate& delegate() { return *delegate_; }
-  const BackupDecoderDelegate& delegate() const { return *delegate_; }
+
+  // True while a background load runs.
+  bool processing() const { return processing_.load(); }
+  void setProcessing(bool processing) { processing_.store(processing); }
+  // True once the decoder's contents are loaded; never false again.
+  bool contentReady() const { return contentReady_.load(); }
+  void setContentReady(bool ready) { contentReady_.store(ready); }
+
+  // Starts a background load and returns at once; does nothing while one is already starting or
+  // running. Each load posts the started and the finished notification; only the first decodes.
+  void prepareContent();
+  // Waits for a load that is running, if any.
+  void waitForLoad();
+
+  bool encrypted() const;
+  // The decoder's photo paths; loads on the calling thread if nothing is loaded, and waits for a
+  // background load that is running instead of starting another.
+  std::vector<std::string> imagePaths();
+  // The photos, built once, in the order of imagePaths().
+  const std::vector<std::unique_ptr<ImageItem>>& imageItems();
+  std::optional<Bytes> imageDataForPath(const std::string& uniquePath) const;
+  std::optional<TimePoint> imageDateForPath(const std::string& uniquePath) const;
+  std::optional<std::uint64_t> imageSizeForPath(const std::string& uniquePath) const;
 
  private:
   BackupModel(std::filesystem::path path, std::optional<std::string> deviceName,
-              std::optional<std::string> productVersion, std::optional<TimePoint> date, DecoderKind kind);
+              std::optional<std::string> productVersion, std::optional<TimePoint> date, DecoderKind kind,
+              NotificationCenter& center);
+  void load();
 
   std::optional<std::string> deviceName_;
   std::optional<std::string> productVersion_;
@@ -50,6 +88,19 @@ class BackupModel {
   std::optional<TimePoint> date_;
   DecoderKind decoderKind_;
   std::unique_ptr<BackupDecoderDelegate> delegate_;
+  std::unique_ptr<std::vector<std::unique_ptr<ImageItem>>> imageItems_;
+  std::atomic<bool> processing_{false};
+  std::atomic<bool> contentReady_{false};
+
+  NotificationCenter& center_;
+  // Held while the decoder loads or is first asked for its photos: one load at a time.
+  mutable std::mutex contentMutex_;
+  std::mutex itemsMutex_;
+  // Set from the moment prepareContent decides to load until the load has lowered `processing`,
+  // so that deciding and starting are one step.
+  std::atomic<bool> loadPending_{false};
+  std::mutex threadMutex_;
+  std::thread loader_;
 };
 
 }  // namespace fotolode

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "items/ExportWriter.h"
+#include "platform/Bytes.h"
+#include "platform/Result.h"
+
+namespace fotolode {
+
+class BackupModel;
+
+// The kinds of data a photo offers to a clipboard or a drag.
+enum class PasteboardType { FileUrl, Jpeg, Png };
+
+// One photo of one backup. It holds only the photo's unique path and its backup, and asks the
+// backup for the bytes each time they are needed.
+class ImageItem {
+ public:
+  ImageItem(std::string path, BackupModel& delegate) : path_(std::move(path)), delegate_(&delegate) {}
+
+  const std::string& path() const { return path_; }
+  void setPath(std::string path) { path_ = std::move(path); }
+  BackupModel& delegate() const { return *delegate_; }
+
+  // The photo's file name as the device stored it ("beach.JPG").
+  std::string fileName() const;
+  // Its extension without the dot, in its stored case ("JPG").
+  std::string imageFileType() const;
+  std::string description() const { return fileName(); }
+
+  const std::string& imageUID() const { return path_; }
+  std::string imageTitle() const { return fileName(); }
+  // The photo's bytes, fetched from the backup again on every call.
+  std::optional<Bytes> imageRepresentation() const;
+
+  // Writes the photo into `destination` under its own name, or the first free numbered name;
+  // never replaces a file. Logs the failure line when nothing was written. The name written, or
+  // why nothing was.
+  Result<std::string, ExportError> extract(const std::filesystem::path& destination) const;
+  // Writes the photo into a private folder of its own under the user's temporary folder, for a
+  // clipboard or a drag that wants a file; the path ends in fileName().
+  Result<std::filesystem::path, ExportError> extractToTemporaryFolder() const;
+
+  // The file URL first, then JPEG or PNG by the extension, in any letter case.
+  std::vector<PasteboardType> writableTypes() const;
+
+ private:
+  std::string path_;
+  BackupModel* delegate_;
+};
+
+}  // namespace fotolode
