@@ -2,12 +2,17 @@
 
 #include "DevicesCommand.h"
 #include "ExitStatus.h"
+#include "ExportCommand.h"
+#include "PhotosCommand.h"
 
 namespace fotolode::cli {
 namespace {
 
 constexpr Command kCommands[] = {
     {"devices", "devices [--root DIR] [--json]", "list the devices and their backups", &runDevicesCommand},
+    {"photos", "photos BACKUP_DIR [--json]", "list the photos of one backup", &runPhotosCommand},
+    {"export", "export BACKUP_DIR DEST_DIR [--json] [PHOTO ...]",
+     "export all photos of a backup, or those named (by unique path or file name), into DEST_DIR", &runExportCommand},
 };
 
 void writeHelp(std::ostream& stream) {
@@ -20,6 +25,13 @@ void writeHelp(std::ostream& stream) {
 }  // namespace
 
 std::span<const Command> commands() { return kCommands; }
+
+const Command* findCommand(std::string_view name) {
+  for (const Command& command : kCommands) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
 
 int usageError(const Command& command, CommandStreams streams, const std::string& problem) {
   if (!problem.empty()) streams.err << "fotolode " << command.name << ": " << problem << "\n";
@@ -37,10 +49,8 @@ int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     writeHelp(out);
     return kSuccess;
   }
-  for (const Command& command : kCommands) {
-    if (command.name == name) {
-      return command.run(std::vector<std::string>(arguments.begin() + 1, arguments.end()), {out, err});
-    }
+  if (const Command* command = findCommand(name)) {
+    return command->run(std::vector<std::string>(arguments.begin() + 1, arguments.end()), {out, err});
   }
   err << "fotolode: unknown command " << name << "\n";
   writeHelp(err);

@@ -16,7 +16,7 @@
 namespace fotolode::cli {
 namespace {
 
-const Command& devicesCommand() { return commands()[0]; }
+const Command& devicesCommand() { return *findCommand("devices"); }
 
 void writeJson(const BackupController& catalogue, std::ostream& out) {
   JsonWriter json;

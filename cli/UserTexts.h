@@ -10,3 +10,14 @@ inline constexpr std::string_view kNoBackupsText =
 inline constexpr std::string_view kUnnamedDevice = "(no device name)";
 
 }  // namespace fotolode::cli
+
+namespace fotolode::cli {
+
+inline constexpr std::string_view kBackupIsEncrypted = "Backup is Encrypted";
+inline constexpr std::string_view kEncryptedTitle = "This Backup is Encrypted";
+inline constexpr std::string_view kEncryptedText =
+    "Fotolode cannot recover photos from this backup because it is encrypted.  You must use iTunes to restore them "
+    "to an iOS device.";
+inline constexpr std::string_view kExportingRemaining = "Exporting: %ld Photos Remaining";
+
+}  // namespace fotolode::cli

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "catalogue/BackupModel.h"
+
+namespace fotolode::cli {
+
+// Opens a backup folder as the catalogue would (an info.plist and a decoder for its version, or
+// none, with the reason logged) and loads its photo list the way the desktop does: on the
+// backup's own loading thread, until the finished notification.
+std::unique_ptr<BackupModel> openAndLoadBackup(const std::filesystem::path& folder);
+
+}  // namespace fotolode::cli

@@ -1,0 +1,53 @@
+#include "PhotosCommand.h"
+
+#include "ArgumentParser.h"
+#include "BackupLoading.h"
+#include "CommandLine.h"
+#include "ExitStatus.h"
+#include "JsonWriter.h"
+#include "UserTexts.h"
+#include "items/ImageItem.h"
+
+namespace fotolode::cli {
+
+int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams streams) {
+  const Command& command = *findCommand("photos");
+  ArgumentParser parser;
+  parser.flag("--json");
+  std::string problem;
+  if (!parser.parse(arguments, problem)) return usageError(command, streams, problem);
+  if (parser.positional().size() != 1) return usageError(command, streams, "expects one backup folder");
+
+  auto backup = openAndLoadBackup(parser.positional().front());
+  if (!backup) return kNothingFound;
+  const auto& items = backup->imageItems();
+
+  if (parser.has("--json")) {
+    JsonWriter json;
+    json.beginObject()
+        .key("path").value(backup->path().string())
+        .key("decoder").value(decoderName(backup->decoderKind()))
+        .key("encrypted").value(backup->encrypted())
+        .key("photos").beginArray();
+    for (const auto& item : items) {
+      json.beginObject().key("uniquePath").value(item->path()).key("fileName").value(item->fileName()).key("size");
+      if (auto size = backup->imageSizeForPath(item->path())) json.value(*size);
+      else json.null();
+      json.endObject();
+    }
+    json.endArray().endObject();
+    streams.out << json.text() << "\n";
+    return kSuccess;
+  }
+
+  for (const auto& item : items) {
+    auto size = backup->imageSizeForPath(item->path());
+    streams.out << item->fileName() << "  " << (size ? std::to_string(*size) : std::string("-")) << "\n";
+  }
+  streams.out << items.size() << (items.size() == 1 ? " photo" : " photos");
+  if (backup->encrypted()) streams.out << ", " << kBackupIsEncrypted;
+  streams.out << "\n";
+  return kSuccess;
+}
+
+}  // namespace fotolode::cli
