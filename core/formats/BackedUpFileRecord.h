@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/Bytes.h"
+#include "platform/TimePoint.h"
+
+namespace fotolode {
+
+// What the keyed archive in a Manifest.db row says of one backed-up file.
+struct BackedUpFileRecord {
+  std::uint64_t size = 0;
+  std::optional<TimePoint> lastModified;
+  std::optional<TimePoint> birth;
+  std::optional<std::uint64_t> mode;
+  std::optional<std::uint64_t> protectionClass;
+  std::optional<std::string> relativePath;
+  bool hasEncryptionKey = false;
+
+  // None when the bytes are not a keyed archive whose root object is a dictionary.
+  static std::optional<BackedUpFileRecord> decode(ByteView archive);
+};
+
+}  // namespace fotolode

@@ -1,0 +1,122 @@
+#include "formats/ManifestDatabase.h"
+
+#include <cstdio>
+#include <utility>
+
+#include <sqlite3.h>
+
+#include "platform/ReadOnlyFile.h"
+
+namespace fotolode {
+namespace {
+
+constexpr std::string_view kSqliteMagic{"SQLite format 3\0", 16};
+
+class Statement {
+ public:
+  Statement(sqlite3* database, const char* sql) { sqlite3_prepare_v2(database, sql, -1, &statement_, nullptr); }
+  ~Statement() { sqlite3_finalize(statement_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  sqlite3_stmt* get() const { return statement_; }
+
+ private:
+  sqlite3_stmt* statement_ = nullptr;
+};
+
+bool isDigest(std::string_view text) {
+  if (text.size() != 40) return false;
+  for (char c : text) {
+    bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex) return false;
+  }
+  return true;
+}
+
+std::string columnText(sqlite3_stmt* statement, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  if (!text) return {};
+  return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+}  // namespace
+
+std::string ManifestDatabase::immutableUri(const std::filesystem::path& path) {
+  std::string uri = "file:";
+  for (unsigned char c : std::filesystem::absolute(path).string()) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                 c == '-' || c == '_' || c == '.' || c == '~';
+    if (plain) {
+      uri.push_back(static_cast<char>(c));
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      uri += escaped;
+    }
+  }
+  return uri + "?mode=ro&immutable=1";
+}
+
+Result<ManifestDatabase, ManifestDatabaseError> ManifestDatabase::open(const std::filesystem::path& path) {
+  // Look at the file first: SQLite must not be asked to open a folder, a FIFO or a link, and an
+  // encrypted catalogue is told apart by its first bytes.
+  auto file = ReadOnlyFile::open(path);
+  if (!file) return file.error() == FileReadError::NotFound ? ManifestDatabaseError::Missing : ManifestDatabaseError::Unreadable;
+  auto head = file->readPrefix(kSqliteMagic.size());
+  if (!head) return ManifestDatabaseError::Unreadable;
+  if (asText(*head) != kSqliteMagic) return ManifestDatabaseError::NotADatabase;
+
+  sqlite3* database = nullptr;
+  int status = sqlite3_open_v2(immutableUri(path).c_str(), &database, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  if (status != SQLITE_OK) {
+    sqlite3_close(database);
+    return ManifestDatabaseError::Unreadable;
+  }
+  return ManifestDatabase(database);
+}
+
+ManifestDatabase::ManifestDatabase(ManifestDatabase&& other) noexcept
+    : database_(std::exchange(other.database_, nullptr)) {}
+
+ManifestDatabase& ManifestDatabase::operator=(ManifestDatabase&& other) noexcept {
+  if (this != &other) {
+    sqlite3_close(database_);
+    database_ = std::exchange(other.database_, nullptr);
+  }
+  return *this;
+}
+
+ManifestDatabase::~ManifestDatabase() { sqlite3_close(database_); }
+
+Result<std::vector<ManifestDatabaseRow>, ManifestDatabaseError> ManifestDatabase::regularFiles(
+    const std::string& domain, const std::string& pathPrefix) const {
+  // Flags 1 is a regular file. The prefix is compared as bytes (LIKE would ignore case and read
+  // wildcards out of the prefix).
+  Statement statement(database_,
+                      "SELECT fileID, domain, relativePath, file FROM Files "
+                      "WHERE domain = ?1 AND flags = 1 AND substr(relativePath, 1, length(?2)) = ?2 "
+                      "ORDER BY rowid");
+  if (!statement.get()) return ManifestDatabaseError::NotADatabase;
+  sqlite3_bind_text(statement.get(), 1, domain.data(), static_cast<int>(domain.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(statement.get(), 2, pathPrefix.data(), static_cast<int>(pathPrefix.size()), SQLITE_TRANSIENT);
+
+  std::vector<ManifestDatabaseRow> rows;
+  int status = SQLITE_ROW;
+  while ((status = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    ManifestDatabaseRow row;
+    row.fileID = columnText(statement.get(), 0);
+    if (!isDigest(row.fileID)) continue;
+    row.domain = columnText(statement.get(), 1);
+    row.relativePath = columnText(statement.get(), 2);
+    const void* blob = sqlite3_column_blob(statement.get(), 3);
+    auto length = static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), 3));
+    auto file = BackedUpFileRecord::decode(ByteView(static_cast<const std::byte*>(blob), blob ? length : 0));
+    if (!file) continue;
+    row.file = std::move(*file);
+    rows.push_back(std::move(row));
+  }
+  if (status != SQLITE_DONE) return ManifestDatabaseError::Unreadable;
+  return rows;
+}
+
+}  // namespace fotolode

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/BackedUpFileRecord.h"
+#include "platform/Result.h"
+
+struct sqlite3;
+
+namespace fotolode {
+
+enum class ManifestDatabaseError {
+  Missing,
+  NotADatabase,  // also what an encrypted backup's catalogue looks like
+  Unreadable,
+};
+
+// One regular file of a Manifest.db catalogue.
+struct ManifestDatabaseRow {
+  std::string fileID;  // 40 hexadecimal digits: the content lies at <first two>/<fileID>
+  std::string domain;
+  std::string relativePath;
+  BackedUpFileRecord file;
+
+  // The content's place relative to the backup folder.
+  std::string contentLocation() const { return fileID.substr(0, 2) + "/" + fileID; }
+};
+
+// The SQLite catalogue of backups made since iOS 10. Opened read-only and immutable: SQLite then
+// writes nothing beside the backup (no journal, no shared-memory or lock file), even for a
+// database in write-ahead-log mode in a folder that may not be written.
+class ManifestDatabase {
+ public:
+  static Result<ManifestDatabase, ManifestDatabaseError> open(const std::filesystem::path& path);
+
+  ManifestDatabase(ManifestDatabase&&) noexcept;
+  ManifestDatabase& operator=(ManifestDatabase&&) noexcept;
+  ~ManifestDatabase();
+
+  // The regular files of a domain whose relative path starts with `pathPrefix`, in catalogue
+  // order. Rows whose fileID is not a plain digest, or whose archive cannot be read, are left out.
+  Result<std::vector<ManifestDatabaseRow>, ManifestDatabaseError> regularFiles(const std::string& domain,
+                                                                               const std::string& pathPrefix) const;
+
+  // "file:" URI of a path, with every byte that could change the URI's meaning percent-encoded.
+  static std::string immutableUri(const std::filesystem::path& path);
+
+ private:
+  explicit ManifestDatabase(sqlite3* database) : database_(database) {}
+  sqlite3* database_ = nullptr;
+};
+
+}  // namespace fotolode

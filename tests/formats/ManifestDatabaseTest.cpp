@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "BackupFixture.h"
+#include "ManifestDatabaseWriter.h"
+#include "TemporaryFolder.h"
+#include "formats/ManifestDatabase.h"
+#include "platform/PropertyListWriter.h"
+
+namespace fotolode {
+namespace {
+
+using fixtures::DatabaseRow;
+using fixtures::TemporaryFolder;
+
+DatabaseRow row(std::string path, int flags = 1, std::string domain = "CameraRollDomain") {
+  DatabaseRow r;
+  r.relativePath = std::move(path);
+  r.flags = flags;
+  r.domain = std::move(domain);
+  r.size = 1000;
+  return r;
+}
+
+std::vector<std::string> paths(const std::vector<ManifestDatabaseRow>& rows) {
+  std::vector<std::string> result;
+  for (const auto& r : rows) result.push_back(r.relativePath);
+  return result;
+}
+
+std::set<std::string> namesIn(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+TEST(AManifestDatabase, ListsTheRegularFilesOfADomainUnderAPrefixInCatalogueOrder) {
+  TemporaryFolder backup;
+  DatabaseRow badID = row("Media/DCIM/100APPLE/IMG_0009.JPG");
+  badID.fileID = "../../../../etc/passwd";
+  DatabaseRow badBlob = row("Media/DCIM/100APPLE/IMG_0010.JPG");
+  badBlob.rawBlob = toBytes("not an archive");
+  DatabaseRow dated = row("Media/DCIM/100APPLE/IMG_0002.HEIC");
+  dated.lastModified = fixtures::utcDate(2021, 1, 17, 20, 4, 9);
+  dated.size = 2521942;
+  fixtures::writeManifestDatabase(
+      backup.path(), {row("Media/DCIM/100APPLE/IMG_0003.PNG"), dated, row("Media/DCIM/100APPLE", 2),
+                      row("Media/PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_0003.PNG", 2),
+                      row("Media/PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_0003.PNG/5003.JPG"),
+                      row("media/dcim/100APPLE/lower.JPG"), row("Media/DCIM/100APPLE/IMG_0001.JPG", 1, "MediaDomain"),
+                      row("Media/DCIM/100APPLE/link.JPG", 4), badID, badBlob, row("Media/DCIM/101APPLE/IMG_0100.JPG")});
+
+  auto database = ManifestDatabase::open(backup.path() / "Manifest.db");
+  ASSERT_TRUE(database);
+  auto rows = database->regularFiles("CameraRollDomain", "Media/DCIM/");
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(paths(*rows), (std::vector<std::string>{"Media/DCIM/100APPLE/IMG_0003.PNG", "Media/DCIM/100APPLE/IMG_0002.HEIC",
+                                                    "Media/DCIM/101APPLE/IMG_0100.JPG"}));
+  const ManifestDatabaseRow& heic = (*rows)[1];
+  EXPECT_EQ(heic.file.size, 2521942u);
+  EXPECT_EQ(heic.file.lastModified, dated.lastModified);
+  EXPECT_EQ(heic.fileID, fixtures::contentDigest("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0002.HEIC"));
+  EXPECT_EQ(heic.contentLocation(), heic.fileID.substr(0, 2) + "/" + heic.fileID);
+  EXPECT_EQ(heic.file.relativePath, "Media/DCIM/100APPLE/IMG_0002.HEIC");
+}
+
+TEST(AManifestDatabase, InWriteAheadLogModeInAReadOnlyFolderOpensWithoutWritingBesideIt) {
+  TemporaryFolder root;
+  std::filesystem::path backup = root.path() / "odd name ?#%&=";
+  fixtures::writeManifestDatabase(backup, {row("Media/DCIM/100APPLE/IMG_0001.JPG")}, true);
+  auto before = namesIn(backup);
+  std::filesystem::permissions(backup, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+
+  auto database = ManifestDatabase::open(backup / "Manifest.db");
+  ASSERT_TRUE(database);
+  auto rows = database->regularFiles("CameraRollDomain", "Media/DCIM/");
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->size(), 1u);
+  fixtures::makeWritable(backup);
+  EXPECT_EQ(namesIn(backup), before);
+}
+
+struct BrokenDatabaseCase {
+  const char* name;
+  void (*make)(const std::filesystem::path& backup);
+  ManifestDatabaseError expected;
+};
+
+void PrintTo(const BrokenDatabaseCase& c, std::ostream* out) { *out << c.name; }
+
+class ABrokenManifestDatabase : public ::testing::TestWithParam<BrokenDatabaseCase> {};
+
+TEST_P(ABrokenManifestDatabase, GivesNoRowsAndItsReason) {
+  TemporaryFolder backup;
+  GetParam().make(backup.path());
+  auto database = ManifestDatabase::open(backup.path() / "Manifest.db");
+  if (database) {
+    auto rows = database->regularFiles("CameraRollDomain", "Media/DCIM/");
+    ASSERT_FALSE(rows);
+    EXPECT_EQ(rows.error(), GetParam().expected);
+    return;
+  }
+  EXPECT_EQ(database.error(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ABrokenManifestDatabase,
+    ::testing::Values(
+        BrokenDatabaseCase{"Missing", [](const std::filesystem::path&) {}, ManifestDatabaseError::Missing},
+        BrokenDatabaseCase{"EncryptedBytes",
+                           [](const std::filesystem::path& b) {
+                             fixtures::BackupFixture(b).file("Manifest.db", ByteView(Bytes(8192, std::byte{0xA7})));
+                           },
+                           ManifestDatabaseError::NotADatabase},
+        BrokenDatabaseCase{"AFolder",
+                           [](const std::filesystem::path& b) { std::filesystem::create_directory(b / "Manifest.db"); },
+                           ManifestDatabaseError::Unreadable},
+        BrokenDatabaseCase{"HeaderThenGarbage",
+                           [](const std::filesystem::path& b) {
+                             std::string bytes("SQLite format 3\0", 16);
+                             bytes += std::string(4000, 'x');
+                             fixtures::BackupFixture(b).file("Manifest.db", bytes);
+                           },
+                           ManifestDatabaseError::NotADatabase},
+        BrokenDatabaseCase{"Truncated",
+                           [](const std::filesystem::path& b) {
+                             std::vector<DatabaseRow> rows;
+                             for (int i = 0; i < 400; ++i) rows.push_back(row("Media/DCIM/100APPLE/IMG_" + std::to_string(i) + ".JPG"));
+                             fixtures::writeManifestDatabase(b, rows);
+                             std::filesystem::resize_file(b / "Manifest.db", 3 * 4096);
+                           },
+                           ManifestDatabaseError::NotADatabase},
+        BrokenDatabaseCase{"WithoutAFilesTable",
+                           [](const std::filesystem::path& b) {
+                             fixtures::writeSqliteDatabase(b / "Manifest.db", "CREATE TABLE Other (x);");
+                           },
+                           ManifestDatabaseError::NotADatabase}));
+
+TEST(ARealManifestDatabase, ListsItsFiftyCameraRollOriginalsWithoutWritingBesideIt) {
+  const std::filesystem::path backup =
+      std::filesystem::path(FOTOLODE_REALDATA_DIR) / "mvt-project_mvt/tests/artifacts/ios_backup";
+  if (!std::filesystem::exists(backup / "Manifest.db")) GTEST_SKIP() << "no real sample backup at " << backup;
+  auto before = namesIn(backup);
+  auto database = ManifestDatabase::open(backup / "Manifest.db");
+  ASSERT_TRUE(database);
+  auto rows = database->regularFiles("CameraRollDomain", "Media/DCIM/");
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->size(), 50u);
+  for (const auto& r : *rows) EXPECT_EQ(r.fileID, fixtures::contentDigest(r.domain, r.relativePath));
+  EXPECT_EQ(namesIn(backup), before);
+}
+
+struct ArchiveCase {
+  const char* name;
+  PropertyList archive;
+};
+
+void PrintTo(const ArchiveCase& c, std::ostream* out) { *out << c.name; }
+
+class ADamagedFileArchive : public ::testing::TestWithParam<ArchiveCase> {};
+
+TEST_P(ADamagedFileArchive, DecodesToNothing) {
+  Bytes bytes = PropertyListWriter::encode(GetParam().archive, PropertyListFormat::Binary);
+  EXPECT_FALSE(BackedUpFileRecord::decode(bytes));
+}
+
+PropertyList archiveWithRoot(PropertyList root, PropertyList::Array objects) {
+  PropertyList::Dictionary archive;
+  archive["$top"] = PropertyList(PropertyList::Dictionary{{"root", std::move(root)}});
+  archive["$objects"] = std::move(objects);
+  return PropertyList(std::move(archive));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ADamagedFileArchive,
+    ::testing::Values(ArchiveCase{"NoObjects", PropertyList(PropertyList::Dictionary{})},
+                      ArchiveCase{"RootBeyondObjects", archiveWithRoot(PropertyList::Uid{9}, {PropertyList("$null")})},
+                      ArchiveCase{"RootNotADictionary", archiveWithRoot(PropertyList::Uid{0}, {PropertyList("$null")})},
+                      ArchiveCase{"ObjectsNotAnArray", PropertyList(PropertyList::Dictionary{
+                                                           {"$objects", PropertyList("x")},
+                                                           {"$top", PropertyList(PropertyList::Dictionary{})}})}));
+
+TEST(AFileArchive, ReadsTheFieldsOfARealCatalogueRow) {
+  DatabaseRow r = row("Media/DCIM/100APPLE/IMG_0034.PNG");
+  r.size = 1407796;
+  r.lastModified = fixtures::utcDate(2021, 3, 30, 14, 40);
+  r.encryptionKey = true;
+  auto record = BackedUpFileRecord::decode(fixtures::keyedArchiveOfFile(r));
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->size, 1407796u);
+  EXPECT_EQ(record->lastModified, r.lastModified);
+  EXPECT_EQ(record->mode, 0100644u);
+  EXPECT_EQ(record->relativePath, "Media/DCIM/100APPLE/IMG_0034.PNG");
+  EXPECT_TRUE(record->hasEncryptionKey);
+}
+
+}  // namespace
+}  // namespace fotolode
