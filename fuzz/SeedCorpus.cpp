@@ -4,6 +4,7 @@
 #include <string>
 
 #include "BackupFixture.h"
+#include "ManifestDatabaseWriter.h"
 #include "platform/PropertyListWriter.h"
 
 // fotolode-fuzz-seeds DIR: writes DIR/<fuzz target>/<seed> files, built by the same fixture code
@@ -35,6 +36,17 @@ void propertyListSeeds(const std::filesystem::path& folder) {
   }
 }
 
+void fileArchiveSeeds(const std::filesystem::path& folder) {
+  fixtures::DatabaseRow row;
+  row.relativePath = "Media/DCIM/100APPLE/IMG_0001.HEIC";
+  row.size = 2521942;
+  row.lastModified = fixtures::utcDate(2021, 1, 17);
+  write(folder, "photo", fixtures::keyedArchiveOfFile(row));
+  row.encryptionKey = true;
+  row.flags = 2;
+  write(folder, "encrypted-folder", fixtures::keyedArchiveOfFile(row));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,5 +56,6 @@ int main(int argc, char** argv) {
   }
   std::filesystem::path root = argv[1];
   propertyListSeeds(root / "fuzz_property_list");
+  fileArchiveSeeds(root / "fuzz_file_archive");
   return 0;
 }
