@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libplist-dev libicu-dev libssl-dev libsqlite3-dev
+  libplist-dev libicu-dev libssl-dev libsqlite3-dev libheif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
 )
