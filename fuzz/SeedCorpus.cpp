@@ -4,6 +4,7 @@
 #include <string>
 
 #include "BackupFixture.h"
+#include "LegacyLayoutWriter.h"
 #include "platform/PropertyListWriter.h"
 
 // fotolode-fuzz-seeds DIR: writes DIR/<fuzz target>/<seed> files, built by the same fixture code
@@ -35,6 +36,32 @@ void propertyListSeeds(const std::filesystem::path& folder) {
   }
 }
 
+// manifest.plist of both layouts in every pairing of encodings, and the mdinfo and mdbackup files.
+void legacyManifestSeeds(const std::filesystem::path& folder) {
+  PropertyList::Dictionary files;
+  files[fixtures::legacyFileKey("photo")] =
+      fixtures::legacyManifestEntry("MediaDomain", fixtures::utcDate(2010, 5, 3));
+  files[fixtures::legacyFileKey("movie")] =
+      fixtures::legacyManifestEntry("MediaDomain", fixtures::utcDate(2010, 5, 4));
+  files[fixtures::legacyFileKey("home")] = fixtures::legacyManifestEntry("HomeDomain", std::nullopt);
+  files["../../outside"] = fixtures::legacyManifestEntry("MediaDomain", fixtures::utcDate(2010, 5, 5));
+  const Bytes jpeg = toBytes("\xFF\xD8\xFF\xE0 a photo");
+  std::vector<PropertyList> values;
+  for (auto dataFormat : {PropertyListFormat::Xml, PropertyListFormat::Binary}) {
+    values.push_back(fixtures::legacyManifest(files, dataFormat, PropertyList(true)));
+    values.push_back(fixtures::mdinfoWithMetadata("MediaDomain", "Media/DCIM/100APPLE/IMG_0001.JPG", dataFormat));
+  }
+  values.push_back(fixtures::legacyManifest(files, PropertyListFormat::Binary));
+  values.push_back(fixtures::mdinfoWithPath("HomeDomain", "Media/DCIM/100APPLE/IMG_0001.png"));
+  values.push_back(fixtures::mdbackup("HomeDomain", "Media/DCIM/100APPLE/IMG_0002.JPG", jpeg));
+  int index = 0;
+  for (const PropertyList& value : values) {
+    for (auto format : {PropertyListFormat::Xml, PropertyListFormat::Binary}) {
+      write(folder, "seed-" + std::to_string(index++), PropertyListWriter::encode(value, format));
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,5 +71,6 @@ int main(int argc, char** argv) {
   }
   std::filesystem::path root = argv[1];
   propertyListSeeds(root / "fuzz_property_list");
+  legacyManifestSeeds(root / "fuzz_legacy_manifest");
   return 0;
 }
