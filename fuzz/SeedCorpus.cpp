@@ -5,6 +5,7 @@
 
 #include "BackupFixture.h"
 #include "ManifestDatabaseWriter.h"
+#include "LegacyLayoutWriter.h"
 #include "platform/PropertyListWriter.h"
 
 // fotolode-fuzz-seeds DIR: writes DIR/<fuzz target>/<seed> files, built by the same fixture code
@@ -47,6 +48,32 @@ void fileArchiveSeeds(const std::filesystem::path& folder) {
   write(folder, "encrypted-folder", fixtures::keyedArchiveOfFile(row));
 }
 
+// manifest.plist of both layouts in every pairing of encodings, and the mdinfo and mdbackup files.
+void legacyManifestSeeds(const std::filesystem::path& folder) {
+  PropertyList::Dictionary files;
+  files[fixtures::legacyFileKey("photo")] =
+      fixtures::legacyManifestEntry("MediaDomain", fixtures::utcDate(2010, 5, 3));
+  files[fixtures::legacyFileKey("movie")] =
+      fixtures::legacyManifestEntry("MediaDomain", fixtures::utcDate(2010, 5, 4));
+  files[fixtures::legacyFileKey("home")] = fixtures::legacyManifestEntry("HomeDomain", std::nullopt);
+  files["../../outside"] = fixtures::legacyManifestEntry("MediaDomain", fixtures::utcDate(2010, 5, 5));
+  const Bytes jpeg = toBytes("\xFF\xD8\xFF\xE0 a photo");
+  std::vector<PropertyList> values;
+  for (auto dataFormat : {PropertyListFormat::Xml, PropertyListFormat::Binary}) {
+    values.push_back(fixtures::legacyManifest(files, dataFormat, PropertyList(true)));
+    values.push_back(fixtures::mdinfoWithMetadata("MediaDomain", "Media/DCIM/100APPLE/IMG_0001.JPG", dataFormat));
+  }
+  values.push_back(fixtures::legacyManifest(files, PropertyListFormat::Binary));
+  values.push_back(fixtures::mdinfoWithPath("HomeDomain", "Media/DCIM/100APPLE/IMG_0001.png"));
+  values.push_back(fixtures::mdbackup("HomeDomain", "Media/DCIM/100APPLE/IMG_0002.JPG", jpeg));
+  int index = 0;
+  for (const PropertyList& value : values) {
+    for (auto format : {PropertyListFormat::Xml, PropertyListFormat::Binary}) {
+      write(folder, "seed-" + std::to_string(index++), PropertyListWriter::encode(value, format));
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,5 +84,6 @@ int main(int argc, char** argv) {
   std::filesystem::path root = argv[1];
   propertyListSeeds(root / "fuzz_property_list");
   fileArchiveSeeds(root / "fuzz_file_archive");
+  legacyManifestSeeds(root / "fuzz_legacy_manifest");
   return 0;
 }

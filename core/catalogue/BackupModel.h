@@ -52,6 +52,9 @@ class BackupModel {
   static constexpr std::string_view kIconResource = "Source-List-Icon.png";
 
   DecoderKind decoderKind() const { return decoderKind_; }
+  // The decoder itself. Its photo list is only safe to read once the content is ready.
+  BackupDecoderDelegate& delegate() { return *delegate_; }
+  const BackupDecoderDelegate& delegate() const { return *delegate_; }
 
   // True while a background load runs.
   bool processing() const { return processing_.load(); }

@@ -48,6 +48,8 @@ class PropertyList {
 
   const std::string* asString() const { return std::get_if<std::string>(&value_); }
   const Bytes* asData() const { return std::get_if<Bytes>(&value_); }
+  // So a large data value can be moved out rather than copied.
+  Bytes* asData() { return std::get_if<Bytes>(&value_); }
   const Array* asArray() const { return std::get_if<Array>(&value_); }
   const Dictionary* asDictionary() const { return std::get_if<Dictionary>(&value_); }
   Dictionary* asDictionary() { return std::get_if<Dictionary>(&value_); }

@@ -1,12 +1,67 @@
 #include "SampleBackups.h"
 
 #include "BackupFixture.h"
+#include "LegacyLayoutWriter.h"
+#include "SampleImages.h"
 
 namespace fotolode::samples {
 
 using fixtures::BackupFixture;
 using fixtures::InfoPlist;
+using fixtures::LegacyLayoutWriter;
 using fixtures::utcDate;
+
+namespace {
+
+std::string keyFor(std::string_view domain, std::string_view path) {
+  return fixtures::legacyFileKey(std::string(domain) + "-" + std::string(path));
+}
+
+// Stand-ins for what a phone backs up besides photos: their bytes only need to differ from a photo's.
+Bytes otherFile(std::string_view label, std::size_t size) {
+  Bytes bytes = toBytes(label);
+  bytes.resize(size, std::byte{0x20});
+  return bytes;
+}
+
+// iOS 3: Camera Roll photos in "MediaDomain", with a movie, a thumbnail and some of the rest.
+void writeIos3Layout(BackupFixture& backup) {
+  LegacyLayoutWriter layout(backup);
+  auto media = [&](std::string_view domain, std::string_view path, TimePoint modified, const Bytes& bytes) {
+    layout.mediaFile(keyFor(domain, path), domain, path, modified, bytes);
+  };
+  media("MediaDomain", "Media/DCIM/100APPLE/IMG_0001.JPG", utcDate(2010, 5, 2, 9, 41), fixtures::sampleJpeg(64, 48, 11));
+  media("MediaDomain", "Media/DCIM/100APPLE/IMG_0002.JPG", utcDate(2010, 5, 9, 17, 5), fixtures::sampleJpeg(64, 48, 47));
+  media("MediaDomain", "Media/DCIM/100APPLE/IMG_0003.PNG", utcDate(2010, 5, 20, 12, 30), fixtures::samplePng(48, 64, 95));
+  media("MediaDomain", "Media/DCIM/100APPLE/IMG_0004.JPG", utcDate(2010, 5, 28, 8, 15), fixtures::sampleJpeg(48, 64, 140));
+  media("MediaDomain", "Media/DCIM/100APPLE/IMG_0005.MOV", utcDate(2010, 5, 28, 8, 16), otherFile("moov", 4096));
+  media("MediaDomain", "Media/DCIM/100APPLE/.MISC/IMG_0005.THM", utcDate(2010, 5, 28, 8, 16), otherFile("thm", 512));
+  media("MediaDomain", "Media/PhotoData/Photos.sqlite", utcDate(2010, 5, 28, 8, 17), otherFile("SQLite format 3", 2048));
+  media("HomeDomain", "Library/SMS/sms.db", utcDate(2010, 5, 30), otherFile("SQLite format 3", 2048));
+  media("HomeDomain", "Library/Caches/Snapshots/com.apple.mobilesafari/UIApplicationAutomaticSnapshotDefault.jpg",
+        utcDate(2010, 5, 31), fixtures::sampleJpeg(32, 48, 200));
+  layout.writeManifest(fixtures::LegacyManifestOptions().encrypted(false));
+}
+
+// iOS 2: Camera Roll photos in "HomeDomain", most as mdbackup files, one as an mdinfo/mddata pair.
+void writeIos2Layout(BackupFixture& backup) {
+  LegacyLayoutWriter layout(backup);
+  auto stored = [&](std::string_view domain, std::string_view path, TimePoint modified, const Bytes& bytes) {
+    layout.mdbackupFile(keyFor(domain, path), domain, path, bytes, modified);
+  };
+  stored("HomeDomain", "Media/DCIM/100APPLE/IMG_0001.JPG", utcDate(2008, 12, 24, 18, 0), fixtures::sampleJpeg(64, 48, 23));
+  stored("HomeDomain", "Media/DCIM/100APPLE/IMG_0002.JPG", utcDate(2008, 12, 31, 23, 59), fixtures::sampleJpeg(48, 64, 71));
+  stored("HomeDomain", "Media/DCIM/100APPLE/IMG_0004.PNG", utcDate(2009, 1, 10, 14, 20), fixtures::samplePng(64, 48, 180));
+  layout.mdinfoPair(keyFor("HomeDomain", "Media/DCIM/100APPLE/IMG_0003.JPG"), "HomeDomain",
+                    "Media/DCIM/100APPLE/IMG_0003.JPG", fixtures::sampleJpeg(64, 48, 130), utcDate(2009, 1, 5, 11, 11));
+  stored("HomeDomain", "Library/SMS/sms.db", utcDate(2009, 1, 14), otherFile("SQLite format 3", 2048));
+  stored("HomeDomain", "Library/AddressBook/AddressBook.sqlitedb", utcDate(2009, 1, 14), otherFile("SQLite format 3", 2048));
+  stored("HomeDomain", "Library/Preferences/com.apple.springboard.plist", utcDate(2009, 1, 14), otherFile("bplist00", 256));
+  stored("MediaDomain", "Media/DCIM/100APPLE/IMG_0009.JPG", utcDate(2009, 1, 14), fixtures::sampleJpeg(32, 32, 250));
+  layout.writeManifest();
+}
+
+}  // namespace
 
 void writeSampleBackupRoot(const std::filesystem::path& root) {
   std::filesystem::create_directories(root);
@@ -23,8 +78,11 @@ void writeSampleBackupRoot(const std::filesystem::path& root) {
   backup("3f1c2b7e9a0d4c5b8e6f7a8b9c0d1e2f3a4b5c6d", "Office iPad", "6.1.3", utcDate(2013, 5, 2));
   backup("3f1c2b7e9a0d4c5b8e6f7a8b9c0d1e2f3a4b5c6d-20130301-101500", "Office iPad", "6.1.2", utcDate(2013, 3, 1));
   backup("8a7b6c5d4e3f2a1b0c9d8e7f6a5b4c3d2e1f0a9b", "Anna's iPhone", "4.3.5", utcDate(2011, 9, 20));
-  backup("c0ffee00c0ffee00c0ffee00c0ffee00c0ffee00", "Old iPhone", "3.1.3", utcDate(2010, 6, 1));
-  backup("0123456789abcdef0123456789abcdef01234567", "First iPhone", "2.2.1", utcDate(2009, 1, 15));
+  BackupFixture oldIphone = backup("c0ffee00c0ffee00c0ffee00c0ffee00c0ffee00", "Old iPhone", "3.1.3", utcDate(2010, 6, 1));
+  writeIos3Layout(oldIphone);
+  BackupFixture firstIphone =
+      backup("0123456789abcdef0123456789abcdef01234567", "First iPhone", "2.2.1", utcDate(2009, 1, 15));
+  writeIos2Layout(firstIphone);
 }
 
 }  // namespace fotolode::samples

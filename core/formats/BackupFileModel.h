@@ -1,0 +1,50 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Bytes.h"
+#include "platform/TimePoint.h"
+
+namespace fotolode {
+
+// One backed-up file of the iOS 2 and iOS 3 layouts: where it lived on the device and which file
+// of the backup folder holds its bytes (or the bytes themselves, when the record carries them).
+class BackupFileModel {
+ public:
+  const std::string& path() const { return path_; }
+  void setPath(std::string path) { path_ = std::move(path); }
+
+  const std::filesystem::path& backupFolder() const { return backupFolder_; }
+  void setBackupFolder(std::filesystem::path folder) { backupFolder_ = std::move(folder); }
+
+  const std::string& backupFileName() const { return backupFileName_; }
+  void setBackupFileName(std::string name) { backupFileName_ = std::move(name); }
+
+  // The backup folder joined with the device path. Computed on the first request and kept, so later
+  // changes of the folder or the path leave it as it was. The first request mutates the record: the
+  // decoders make it while loading, before the record is shared between threads.
+  const std::string& uniquePath() const;
+
+  const std::optional<TimePoint>& modificationDate() const { return modificationDate_; }
+  void setModificationDate(std::optional<TimePoint> date) { modificationDate_ = date; }
+
+  const std::optional<Bytes>& data() const { return data_; }
+  void setData(std::optional<Bytes> data) { data_ = std::move(data); }
+
+  // Whether a device path names a photo: the part after its last dot is "jpg" or "png", in any
+  // letter case.
+  static bool hasPhotoExtension(std::string_view devicePath);
+
+ private:
+  std::string path_;
+  std::filesystem::path backupFolder_;
+  std::string backupFileName_;
+  mutable std::optional<std::string> uniquePath_;
+  std::optional<TimePoint> modificationDate_;
+  std::optional<Bytes> data_;
+};
+
+}  // namespace fotolode

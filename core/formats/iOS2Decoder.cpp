@@ -1,0 +1,108 @@
+#include "formats/iOS2Decoder.h"
+
+#include "formats/LegacyManifest.h"
+#include "platform/CaseInsensitiveFolder.h"
+#include "platform/CaseInsensitiveLookup.h"
+#include "platform/FileAttributes.h"
+#include "platform/PropertyListReader.h"
+#include "platform/ReadOnlyFile.h"
+
+namespace fotolode {
+namespace {
+
+constexpr std::string_view kMdbackupExtension = ".mdbackup";
+
+std::optional<PropertyList> dictionaryAt(const std::optional<std::filesystem::path>& path) {
+  if (!path) return std::nullopt;
+  auto contents = PropertyListReader::readFile(*path);
+  if (!contents || !contents->asDictionary()) return std::nullopt;
+  return std::move(*contents);
+}
+
+std::optional<TimePoint> modificationTimeAt(const std::optional<std::filesystem::path>& path) {
+  if (!path) return std::nullopt;
+  auto attributes = FileAttributes::ofPath(*path);
+  if (!attributes) return std::nullopt;
+  return attributes->modificationTime;
+}
+
+// An mdbackup record holds its bytes itself; the file it names is the property list around them.
+bool holdsItsOwnBytes(const BackupFileModel& record) {
+  return std::string_view(record.backupFileName()).ends_with(kMdbackupExtension);
+}
+
+}  // namespace
+
+void iOS2Decoder::loadContents() {
+  LegacyManifest manifest = LegacyManifest::read(backupPath_);
+
+  CaseInsensitiveFolder folder(backupPath_);
+  std::vector<BackupFileModel> records;
+  for (const LegacyManifest::Entry& entry : manifest.entriesOfDomain("HomeDomain")) {
+    BackupFileModel record;
+    record.setBackupFolder(backupPath_);
+    std::optional<PropertyList> metadata = dictionaryAt(folder.find(*entry.key + ".mdinfo"));
+    if (metadata) {
+      std::string dataName = *entry.key + ".mddata";
+      record.setModificationDate(modificationTimeAt(folder.find(dataName)));
+      record.setBackupFileName(std::move(dataName));
+    } else {
+      std::string backupName = *entry.key + std::string(kMdbackupExtension);
+      auto backupPath = folder.find(backupName);
+      record.setModificationDate(modificationTimeAt(backupPath));
+      record.setBackupFileName(std::move(backupName));
+      metadata = dictionaryAt(backupPath);
+    }
+    if (!metadata) continue;
+
+    const std::string* devicePath = metadata->stringForKey("Path");
+    if (!devicePath || !BackupFileModel::hasPhotoExtension(*devicePath)) continue;
+    record.setPath(*devicePath);
+    if (holdsItsOwnBytes(record)) {
+      // Moved, not copied: these bytes stay for the decoder's life, and a second copy of every
+      // photo would double the load's peak.
+      auto& values = *metadata->asDictionary();
+      auto data = values.find("Data");
+      if (data != values.end() && data->second.asData()) record.setData(std::move(*data->second.asData()));
+    }
+    records.push_back(std::move(record));
+  }
+  fileSystem_.emplace(std::move(records));
+}
+
+const std::vector<std::string>& iOS2Decoder::imageFilePaths() {
+  if (!fileSystem_) loadContents();
+  return fileSystem_->uniquePaths();
+}
+
+std::optional<Bytes> iOS2Decoder::dataForFileAtPath(const std::string& uniquePath) const {
+  const BackupFileModel* record = fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
+  if (!record) return std::nullopt;
+  if (record->data()) return *record->data();
+  if (holdsItsOwnBytes(*record)) return std::nullopt;
+  auto path = CaseInsensitiveLookup::find(backupPath_, record->backupFileName());
+  if (!path) return std::nullopt;
+  auto contents = ReadOnlyFile::readAll(*path);
+  if (!contents) return std::nullopt;
+  return std::move(contents->bytes);
+}
+
+std::optional<TimePoint> iOS2Decoder::dateForFileAtPath(const std::string& uniquePath) const {
+  const BackupFileModel* record = fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
+  if (!record) return std::nullopt;
+  return record->modificationDate();
+}
+
+std::optional<std::uint64_t> iOS2Decoder::sizeOfFileAtPath(const std::string& uniquePath) const {
+  const BackupFileModel* record = fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
+  if (!record) return std::nullopt;
+  if (record->data()) return record->data()->size();
+  if (holdsItsOwnBytes(*record)) return std::nullopt;
+  auto path = CaseInsensitiveLookup::find(backupPath_, record->backupFileName());
+  if (!path) return std::nullopt;
+  auto attributes = FileAttributes::ofPath(*path);
+  if (!attributes || attributes->type != FileType::Regular) return std::nullopt;
+  return attributes->size;
+}
+
+}  // namespace fotolode

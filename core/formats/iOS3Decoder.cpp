@@ -1,0 +1,80 @@
+#include "formats/iOS3Decoder.h"
+
+#include "formats/LegacyManifest.h"
+#include "platform/CaseInsensitiveFolder.h"
+#include "platform/CaseInsensitiveLookup.h"
+#include "platform/FileAttributes.h"
+#include "platform/PropertyListReader.h"
+#include "platform/ReadOnlyFile.h"
+
+namespace fotolode {
+
+std::optional<std::string> iOS3Decoder::devicePathOfMdinfo(const PropertyList& mdinfo) {
+  const PropertyList* metadata = mdinfo.get("Metadata");
+  if (!metadata || !metadata->asData()) return std::nullopt;
+  auto contents = PropertyListReader::parse(*metadata->asData());
+  if (!contents) return std::nullopt;
+  const std::string* path = contents->stringForKey("Path");
+  if (!path) return std::nullopt;
+  return *path;
+}
+
+void iOS3Decoder::loadContents() {
+  LegacyManifest manifest = LegacyManifest::read(backupPath_);
+  encrypted_ = manifest.encrypted();
+
+  // Only the mdinfo files are opened here; an mddata file is first read when its photo is asked for.
+  CaseInsensitiveFolder folder(backupPath_);
+  std::vector<BackupFileModel> records;
+  for (const LegacyManifest::Entry& entry : manifest.entriesOfDomain("MediaDomain")) {
+    auto mdinfoPath = folder.find(*entry.key + ".mdinfo");
+    if (!mdinfoPath) continue;
+    auto mdinfo = PropertyListReader::readFile(*mdinfoPath);
+    if (!mdinfo) continue;
+    auto devicePath = devicePathOfMdinfo(*mdinfo);
+    if (!devicePath || !BackupFileModel::hasPhotoExtension(*devicePath)) continue;
+
+    BackupFileModel record;
+    if (const PropertyList* modified = entry.values->get("ModificationTime")) {
+      record.setModificationDate(modified->asDate());
+    }
+    record.setBackupFileName(*entry.key + ".mddata");
+    record.setPath(std::move(*devicePath));
+    record.setBackupFolder(backupPath_);
+    records.push_back(std::move(record));
+  }
+  fileSystem_.emplace(std::move(records));
+}
+
+const std::vector<std::string>& iOS3Decoder::imageFilePaths() {
+  if (!fileSystem_) loadContents();
+  return fileSystem_->uniquePaths();
+}
+
+std::optional<Bytes> iOS3Decoder::dataForFileAtPath(const std::string& uniquePath) const {
+  const BackupFileModel* record = fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
+  if (!record) return std::nullopt;
+  auto path = CaseInsensitiveLookup::find(backupPath_, record->backupFileName());
+  if (!path) return std::nullopt;
+  auto contents = ReadOnlyFile::readAll(*path);
+  if (!contents) return std::nullopt;
+  return std::move(contents->bytes);
+}
+
+std::optional<TimePoint> iOS3Decoder::dateForFileAtPath(const std::string& uniquePath) const {
+  const BackupFileModel* record = fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
+  if (!record) return std::nullopt;
+  return record->modificationDate();
+}
+
+std::optional<std::uint64_t> iOS3Decoder::sizeOfFileAtPath(const std::string& uniquePath) const {
+  const BackupFileModel* record = fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
+  if (!record) return std::nullopt;
+  auto path = CaseInsensitiveLookup::find(backupPath_, record->backupFileName());
+  if (!path) return std::nullopt;
+  auto attributes = FileAttributes::ofPath(*path);
+  if (!attributes || attributes->type != FileType::Regular) return std::nullopt;
+  return attributes->size;
+}
+
+}  // namespace fotolode
