@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "BackupFixture.h"
+#include "FolderSnapshot.h"
 #include "TemporaryFolder.h"
 #include "catalogue/BackupController.h"
 #include "platform/LogCapture.h"
@@ -96,26 +97,10 @@ TEST_F(ABackupRoot, SkipsFoldersThatAreNotBackupsAndListsTheRest) {
   EXPECT_EQ(log_.lines().size(), 3u);  // the iOS 5 choice, the version too old, the missing info.plist
 }
 
-// Files inside the root and its backups, with their contents and modification times.
-std::map<std::string, std::pair<std::string, std::int64_t>> snapshot(const std::filesystem::path& root) {
-  std::map<std::string, std::pair<std::string, std::int64_t>> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    struct stat status {};
-    ::lstat(entry.path().c_str(), &status);
-    std::string contents;
-    if (entry.is_regular_file()) {
-      auto read = ReadOnlyFile::readAll(entry.path());
-      if (read) contents = std::string(asText(read->bytes));
-    }
-    files[entry.path().string()] = {contents, status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
-  }
-  return files;
-}
-
 TEST_F(ABackupRoot, IsOnlyRead) {
   backup("one", "iPhone", utcDate(2026, 1, 3)).file("Manifest.mbdb", "mbdb\x05\x00");
   backup("two", "iPad", utcDate(2026, 1, 4), "4.2");
-  auto before = snapshot(root_.path());
+  auto before = fixtures::snapshot(root_.path());
   std::filesystem::permissions(root_.path() / "one", std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::remove);
   std::filesystem::permissions(root_.path(), std::filesystem::perms::owner_write,
@@ -124,7 +109,7 @@ TEST_F(ABackupRoot, IsOnlyRead) {
   BackupController catalogue(root_.path());
   EXPECT_EQ(catalogue.devices().size(), 2u);
   fixtures::makeWritable(root_.path());
-  EXPECT_EQ(snapshot(root_.path()), before);
+  EXPECT_EQ(fixtures::snapshot(root_.path()), before);
 }
 
 TEST_F(ABackupRoot, OfFiveHundredFoldersListsExactlyTheGoodOnes) {

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "BackupFixture.h"
+#include "CommandLine.h"
+#include "FolderSnapshot.h"
+#include "LegacyLayoutWriter.h"
+#include "SampleImages.h"
+#include "TemporaryFolder.h"
+#include "platform/LogCapture.h"
+#include "platform/ReadOnlyFile.h"
+
+namespace fotolode::cli {
+namespace {
+
+using fixtures::BackupFixture;
+using fixtures::TemporaryFolder;
+using fixtures::utcDate;
+
+struct CliRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+CliRun run(std::vector<std::string> arguments) {
+  std::ostringstream out;
+  std::ostringstream err;
+  int status = runCommandLine(arguments, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// An iOS 3 backup of three photos (one whose bytes are missing) and a movie.
+class ABackupOnTheCommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override { write(false); }
+
+  void write(bool encrypted) {
+    BackupFixture backup(root_.path() / "backup");
+    backup.info(fixtures::infoPlist("Old iPhone", "3.1.3", utcDate(2010, 6, 1)));
+    fixtures::LegacyLayoutWriter layout(backup);
+    layout.mediaFile(fixtures::legacyFileKey("beach"), "MediaDomain", "Media/DCIM/100APPLE/beach.JPG",
+                     utcDate(2010, 5, 3, 10, 0), beach_)
+        .mediaFile(fixtures::legacyFileKey("dog"), "MediaDomain", "Media/DCIM/100APPLE/dog.PNG",
+                   utcDate(2010, 5, 4, 10, 0), dog_)
+        .mediaFile(fixtures::legacyFileKey("lost"), "MediaDomain", "Media/DCIM/100APPLE/lost.JPG",
+                   utcDate(2010, 5, 1, 10, 0), toBytes("x"))
+        .mediaFile(fixtures::legacyFileKey("movie"), "MediaDomain", "Media/DCIM/100APPLE/clip.MOV",
+                   utcDate(2010, 5, 5), toBytes("movie"));
+    std::filesystem::remove(backup.path() / (fixtures::legacyFileKey("lost") + ".mddata"));
+    fixtures::LegacyManifestOptions options;
+    if (encrypted) options.encrypted(PropertyList(true));
+    layout.writeManifest(options);
+    backup_ = backup.path().string();
+  }
+
+  LogCapture log_;
+  TemporaryFolder root_;
+  TemporaryFolder destination_;
+  std::string backup_;
+  Bytes beach_ = fixtures::sampleJpeg(32, 24, 1);
+  Bytes dog_ = fixtures::samplePng(16, 16, 2);
+};
+
+TEST_F(ABackupOnTheCommandLine, ListsItsPhotosAsJsonInItemOrder) {
+  CliRun result = run({"photos", backup_, "--json"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "{\"path\":\"" + backup_ + "\",\"decoder\":\"iOS3Decoder\",\"encrypted\":false,\"photos\":["
+                        "{\"uniquePath\":\"" + backup_ + "/Media/DCIM/100APPLE/dog.PNG\",\"fileName\":\"dog.PNG\","
+                        "\"size\":" + std::to_string(dog_.size()) + "},"
+                        "{\"uniquePath\":\"" + backup_ + "/Media/DCIM/100APPLE/beach.JPG\",\"fileName\":\"beach.JPG\","
+                        "\"size\":" + std::to_string(beach_.size()) + "},"
+                        "{\"uniquePath\":\"" + backup_ + "/Media/DCIM/100APPLE/lost.JPG\",\"fileName\":\"lost.JPG\","
+                        "\"size\":null}]}\n");
+}
+
+TEST_F(ABackupOnTheCommandLine, ListsItsPhotosAsTextWithACount) {
+  CliRun result = run({"photos", backup_});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "dog.PNG  " + std::to_string(dog_.size()) + "\nbeach.JPG  " + std::to_string(beach_.size()) +
+                            "\nlost.JPG  -\n3 photos\n");
+}
+
+TEST_F(ABackupOnTheCommandLine, ExportsEveryPhotoItCanAndReportsTheRest) {
+  auto before = fixtures::snapshot(backup_);
+  std::filesystem::path destination = destination_.path() / "new" / "folder";
+  CliRun result = run({"export", backup_, destination.string(), "--json"});
+  EXPECT_EQ(result.status, 4);
+  EXPECT_EQ(result.out, "{\"exported\":["
+                        "{\"uniquePath\":\"" + backup_ + "/Media/DCIM/100APPLE/dog.PNG\",\"file\":\"dog.PNG\"},"
+                        "{\"uniquePath\":\"" + backup_ + "/Media/DCIM/100APPLE/beach.JPG\",\"file\":\"beach.JPG\"}],"
+                        "\"failed\":[{\"uniquePath\":\"" + backup_ + "/Media/DCIM/100APPLE/lost.JPG\","
+                        "\"error\":\"the backup holds no data for " + backup_ + "/Media/DCIM/100APPLE/lost.JPG\"}]}\n");
+  auto beach = ReadOnlyFile::readAll(destination / "beach.JPG");
+  ASSERT_TRUE(beach);
+  EXPECT_EQ(beach->bytes, beach_);
+  EXPECT_EQ(beach->modificationTime, utcDate(2010, 5, 3, 10, 0));
+  EXPECT_EQ(ReadOnlyFile::readAll(destination / "dog.PNG")->bytes, dog_);
+  EXPECT_EQ(fixtures::snapshot(backup_), before);
+}
+
+TEST_F(ABackupOnTheCommandLine, ExportsThePhotosNamedByFileNameOrUniquePathUnderFreeNames) {
+  std::ofstream(destination_.path() / "beach.JPG") << "someone else's";
+  CliRun result = run({"export", backup_, destination_.path().string(), "beach.JPG",
+                       backup_ + "/Media/DCIM/100APPLE/dog.PNG"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "Exported 2 of 2 photos to " + destination_.path().string() + "\n");
+  EXPECT_EQ(ReadOnlyFile::readAll(destination_.path() / "beach 1.JPG")->bytes, beach_);
+  EXPECT_TRUE(std::filesystem::exists(destination_.path() / "dog.PNG"));
+}
+
+TEST_F(ABackupOnTheCommandLine, ExportsNothingWhenANameMatchesNoPhoto) {
+  CliRun result = run({"export", backup_, destination_.path().string(), "beach.JPG", "nowhere.JPG"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("nowhere.JPG"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_empty(destination_.path()));
+}
+
+TEST_F(ABackupOnTheCommandLine, RefusesToExportAnEncryptedBackup) {
+  write(true);
+  CliRun listed = run({"photos", backup_});
+  EXPECT_EQ(listed.out.substr(listed.out.rfind("3 photos")), "3 photos, Backup is Encrypted\n");
+  CliRun result = run({"export", backup_, destination_.path().string()});
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err,
+            "This Backup is Encrypted\nFotolode cannot recover photos from this backup because it is encrypted.  You "
+            "must use iTunes to restore them to an iOS device.\n");
+  EXPECT_TRUE(std::filesystem::is_empty(destination_.path()));
+}
+
+TEST(AFolderThatIsNotABackup, IsRefusedByPhotosAndExport) {
+  LogCapture log;
+  TemporaryFolder folder;
+  TemporaryFolder destination;
+  EXPECT_EQ(run({"photos", folder.path().string()}).status, 1);
+  EXPECT_EQ(run({"export", folder.path().string(), destination.path().string()}).status, 1);
+  EXPECT_EQ(log.lines().size(), 2u);
+  EXPECT_EQ(run({"photos"}).status, 2);
+  EXPECT_EQ(run({"export", folder.path().string()}).status, 2);
+}
+
+}  // namespace
+}  // namespace fotolode::cli
