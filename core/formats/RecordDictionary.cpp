@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "catalogue/UniquePath.h"
+#include "formats/ContentFile.h"
+
 namespace fotolode {
 namespace {
 
@@ -50,6 +53,21 @@ std::optional<Key> keyNamed(std::string_view name) {
 
 }  // namespace
 
+const std::string& RecordDictionary::domain() const {
+  static const std::string kNone;
+  return domain_ ? *domain_ : kNone;
+}
+
+std::optional<std::string> RecordDictionary::filename() const {
+  if (!backupFolder_) return std::nullopt;
+  return contentFileName(domain(), path_);
+}
+
+std::optional<std::string> RecordDictionary::uniquePath() const {
+  if (!backupFolder_) return std::nullopt;
+  return fotolode::uniquePath(*backupFolder_, path_);
+}
+
 void RecordDictionary::addProperty(std::string name, std::string value) {
   auto key = keyNamed(name);
   if (!key || *key == Key::Filename || *key == Key::UniquePath) {
@@ -58,7 +76,7 @@ void RecordDictionary::addProperty(std::string name, std::string value) {
     return;
   }
   switch (*key) {
-    case Key::Domain: domain_ = std::move(value); return;
+    case Key::Domain: domain_ = std::make_shared<const std::string>(std::move(value)); return;
     case Key::Path: path_ = std::move(value); return;
     case Key::LinkTarget: linkTarget_ = std::move(value); return;
     case Key::DataHash: dataHash_ = std::move(value); return;
@@ -78,7 +96,7 @@ std::optional<RecordDictionary::Value> RecordDictionary::value(std::string_view 
   auto known = keyNamed(key);
   if (!known) return property();
   switch (*known) {
-    case Key::Domain: return domain_;
+    case Key::Domain: return domain();
     case Key::Path: return path_;
     case Key::LinkTarget: return linkTarget_;
     case Key::DataHash: return dataHash_;
@@ -90,8 +108,8 @@ std::optional<RecordDictionary::Value> RecordDictionary::value(std::string_view 
     case Key::AddedDate: return addedDate();
     case Key::ModificationDate: return modificationDate();
     case Key::CreationDate: return creationDate();
-    case Key::Filename: return filename_ ? std::optional<Value>(*filename_) : property();
-    case Key::UniquePath: return uniquePath_ ? std::optional<Value>(*uniquePath_) : property();
+    case Key::Filename: return backupFolder_ ? std::optional<Value>(*filename()) : property();
+    case Key::UniquePath: return backupFolder_ ? std::optional<Value>(*uniquePath()) : property();
   }
   return std::nullopt;
 }
@@ -106,8 +124,10 @@ std::vector<std::string> RecordDictionary::keys() const {
                                "modificationDate", "creationDate"}) {
     keys.emplace_back(key);
   }
-  if (filename_) add("filename");
-  if (uniquePath_) add("uniquePath");
+  if (backupFolder_) {
+    add("filename");
+    add("uniquePath");
+  }
   return keys;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +23,8 @@ class iOS5MBDBReader;
 // replaced by it, and of two properties with one name the later stays.
 //
 // Texts are the bytes as stored (a NUL or a byte above 0x7F included), so that the SHA-1 of
-// domain and path names the content file the device wrote.
+// domain and path names the content file the device wrote. The records of one domain share its
+// text.
 class RecordDictionary {
  public:
   using Value = std::variant<std::string, std::uint64_t, TimePoint>;
@@ -31,7 +34,7 @@ class RecordDictionary {
     std::string value;
   };
 
-  const std::string& domain() const { return domain_; }
+  const std::string& domain() const;
   const std::string& path() const { return path_; }
   const std::string& linkTarget() const { return linkTarget_; }
   // Upper-case hexadecimal; empty when absent.
@@ -50,11 +53,18 @@ class RecordDictionary {
   // The properties that no typed field overrides, in file order, repeats included.
   const std::vector<Property>& properties() const { return properties_; }
 
-  // Added by the iOS 5 catalogue to the records it keeps; written after every other key.
-  const std::optional<std::string>& filename() const { return filename_; }
-  void setFilename(std::string filename) { filename_ = std::move(filename); }
-  const std::optional<std::string>& uniquePath() const { return uniquePath_; }
-  void setUniquePath(std::string uniquePath) { uniquePath_ = std::move(uniquePath); }
+  // Makes this a record the iOS 5 catalogue keeps for the backup in `backupFolder`: it then has
+  // the keys "filename" and "uniquePath", written after every other key. Both follow from the
+  // domain and path, which never change once read, so they are worked out when asked for rather
+  // than stored: a catalogue of a few hundred thousand records would otherwise hold a 40-digit
+  // name and a full path for each, to use a few of them.
+  void setBackupFolder(std::shared_ptr<const std::filesystem::path> backupFolder) {
+    backupFolder_ = std::move(backupFolder);
+  }
+  // The content file's name: SHA-1 of domain, hyphen, path. None unless kept by the catalogue.
+  std::optional<std::string> filename() const;
+  // The backup folder joined with the path. None unless kept by the catalogue.
+  std::optional<std::string> uniquePath() const;
 
   // The value under a key, or none when the record has no such key.
   std::optional<Value> value(std::string_view key) const;
@@ -71,14 +81,13 @@ class RecordDictionary {
   // Stores a property as the dictionary's write order would leave it.
   void addProperty(std::string name, std::string value);
 
-  std::string domain_;
+  std::shared_ptr<const std::string> domain_;
   std::string path_;
   std::string linkTarget_;
   std::string dataHash_;
   std::string something_;
   std::vector<Property> properties_;
-  std::optional<std::string> filename_;
-  std::optional<std::string> uniquePath_;
+  std::shared_ptr<const std::filesystem::path> backupFolder_;
   std::uint64_t filelength_ = 0;
   std::uint32_t creationDate_ = 0;
   std::uint32_t modificationDate_ = 0;

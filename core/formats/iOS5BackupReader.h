@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,16 +21,17 @@ class iOS5BackupReader {
   explicit iOS5BackupReader(std::filesystem::path backupFolderPath);
 
   // Built from Manifest.mbdb on the first call and kept; the file's buffer is let go once built.
-  // Its records do not move afterwards, so pointers to them stay good for the reader's life.
+  // Unless records are added, they do not move afterwards.
   const Catalogue& records();
 
-  // Sets the record's "uniquePath" and appends it to its domain's list.
+  // Gives the record its "uniquePath" (and "filename") and appends it to its domain's list.
   void addBackupRowToRecords(RecordDictionary record);
 
-  const std::filesystem::path& backupFolderPath() const { return backupFolderPath_; }
+  const std::filesystem::path& backupFolderPath() const { return *backupFolderPath_; }
 
  private:
-  std::filesystem::path backupFolderPath_;
+  // Shared with every kept record, which derives its unique path from it.
+  std::shared_ptr<const std::filesystem::path> backupFolderPath_;
   Catalogue records_;
   bool built_ = false;
   // Real catalogues list a domain's files together; this spares a hash lookup per record.

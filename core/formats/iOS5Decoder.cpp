@@ -22,11 +22,13 @@ void iOS5Decoder::loadContents() {
   if (cameraRoll == records.end()) return;
 
   std::vector<const RecordDictionary*> photos;
-  for (const RecordDictionary& record : cameraRoll->second) {
-    if (hasPhotoSuffix(record.path())) photos.push_back(&record);
-  }
   photosByPath_.clear();
-  for (const RecordDictionary* photo : photos) photosByPath_.insert_or_assign(*photo->uniquePath(), photo);
+  for (const RecordDictionary& record : cameraRoll->second) {
+    if (!hasPhotoSuffix(record.path())) continue;
+    photos.push_back(&record);
+    // The last record of a path is the one that answers for it.
+    photosByPath_.insert_or_assign(*record.uniquePath(), &record);
+  }
   mediaDomain_ = std::move(photos);
 }
 

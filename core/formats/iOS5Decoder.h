@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -40,8 +39,7 @@ class iOS5Decoder final : public BackupDecoderDelegate {
   std::filesystem::path backupPath_;
   std::unique_ptr<iOS5BackupReader> reader_;
   std::optional<std::vector<const RecordDictionary*>> mediaDomain_;
-  // Keys view the records' unique paths, which live as long as the catalogue.
-  std::unordered_map<std::string_view, const RecordDictionary*> photosByPath_;
+  std::unordered_map<std::string, const RecordDictionary*> photosByPath_;
   std::optional<std::vector<std::string>> imageFilePaths_;
   bool encrypted_ = false;
 };

@@ -7,10 +7,8 @@ namespace fotolode {
 namespace {
 
 constexpr std::uint64_t kAbsentString = 0xFFFF;
-// Passed over between the mode and the timestamps.
-constexpr std::uint64_t kSkippedBytes = 16;
-constexpr std::uint64_t kFixedBlockSize = 1 + 1 + kSkippedBytes + 3 * 4 + 8 + 1 + 1;
-static_assert(kFixedBlockSize == 40);
+// Mode (2), passed over (16), three stamps (12), length (8), a byte and the property count.
+constexpr std::uint64_t kFixedBlockSize = 40;
 
 Bytes contentsOf(const std::filesystem::path& path) {
   auto contents = ReadOnlyFile::readAll(path);
@@ -82,33 +80,37 @@ std::optional<std::string> iOS5MBDBReader::hexStringFromOffset(std::uint64_t& of
 std::optional<RecordDictionary> iOS5MBDBReader::dictionaryFromOffset(std::uint64_t offset) {
   auto parse = [this](std::uint64_t& at) -> std::optional<RecordDictionary> {
     RecordDictionary record;
-    auto domain = stringFromOffset(at);
+    auto domain = stringBytes(at);
     if (!domain) return std::nullopt;
-    auto path = stringFromOffset(at);
-    if (!path) return std::nullopt;
-    auto linkTarget = stringFromOffset(at);
-    if (!linkTarget) return std::nullopt;
-    auto dataHash = hexStringFromOffset(at);
+    if (!lastDomain_ || *lastDomain_ != asText(*domain)) {
+      lastDomain_ = std::make_shared<const std::string>(asText(*domain));
+    }
+    record.domain_ = lastDomain_;
+    for (std::string* text : {&record.path_, &record.linkTarget_}) {
+      auto bytes = stringBytes(at);
+      if (!bytes) return std::nullopt;
+      text->assign(asText(*bytes));
+    }
+    auto dataHash = stringBytes(at);
     if (!dataHash) return std::nullopt;
-    auto something = stringFromOffset(at);
+    record.dataHash_ = stringWithHexBytes(*dataHash);
+    auto something = stringBytes(at);
     if (!something) return std::nullopt;
-    record.domain_ = std::move(*domain);
-    record.path_ = std::move(*path);
-    record.linkTarget_ = std::move(*linkTarget);
-    record.dataHash_ = std::move(*dataHash);
-    record.something_ = std::move(*something);
+    record.something_.assign(asText(*something));
 
     // Fields 6 to 14 are fixed in size: once the block fits, none of its reads can fail.
     if (!fits(at, kFixedBlockSize)) return std::nullopt;
-    record.mode_ = static_cast<std::uint8_t>(*int8fromOffset(at));
-    record.mode2_ = static_cast<std::uint8_t>(*int8fromOffset(at));
-    at += kSkippedBytes;
-    record.creationDate_ = static_cast<std::uint32_t>(*int32fromOffset(at));
-    record.modificationDate_ = static_cast<std::uint32_t>(*int32fromOffset(at));
-    record.addedDate_ = static_cast<std::uint32_t>(*int32fromOffset(at));
-    record.filelength_ = *int64fromOffset(at);
-    record.something2_ = static_cast<std::uint8_t>(*int8fromOffset(at));
-    const std::uint64_t count = *int8fromOffset(at);
+    ByteView block = ByteView(data_).subspan(at, kFixedBlockSize);
+    auto field = [&block](std::size_t from, std::size_t width) { return bigEndianInt(block.subspan(from, width)); };
+    record.mode_ = static_cast<std::uint8_t>(field(0, 1));
+    record.mode2_ = static_cast<std::uint8_t>(field(1, 1));
+    record.creationDate_ = static_cast<std::uint32_t>(field(18, 4));
+    record.modificationDate_ = static_cast<std::uint32_t>(field(22, 4));
+    record.addedDate_ = static_cast<std::uint32_t>(field(26, 4));
+    record.filelength_ = number(block.subspan(30, 8));
+    record.something2_ = static_cast<std::uint8_t>(field(38, 1));
+    const auto count = static_cast<std::uint64_t>(field(39, 1));
+    at += kFixedBlockSize;
 
     for (std::uint64_t i = 0; i < count; ++i) {
       auto name = stringFromOffset(at);

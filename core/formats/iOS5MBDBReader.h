@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -52,6 +53,8 @@ class iOS5MBDBReader {
 
   Bytes data_;
   std::uint64_t position_ = kHeaderSize;
+  // Consecutive records mostly share a domain; they share its text too.
+  std::shared_ptr<const std::string> lastDomain_;
 };
 
 }  // namespace fotolode

@@ -173,10 +173,11 @@ TEST(ARecordsProperties, NamedFilenameGiveWayToTheCataloguesOwn) {
   auto records = readAll(MbdbWriter().record(record));
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(text(records[0], "filename"), "../../outside");
-  records[0].setFilename("0123456789012345678901234567890123456789");
-  records[0].setUniquePath("/backup/Media/a.jpg");
-  EXPECT_EQ(text(records[0], "filename"), "0123456789012345678901234567890123456789");
-  EXPECT_EQ(text(records[0], "uniquePath"), "/backup/Media/a.jpg");
+  EXPECT_EQ(records[0].filename(), std::nullopt);
+  records[0].setBackupFolder(std::make_shared<const std::filesystem::path>("/backup"));
+  EXPECT_EQ(text(records[0], "filename"), "343e26971dfe9c395c425c0ccf799df63ae6261e");
+  EXPECT_EQ(text(records[0], "uniquePath"), "/backup/Media/DCIM/100APPLE/IMG_0001.JPG");
+  EXPECT_EQ(records[0].keys().size(), 14u);
 }
 
 TEST(ARecordReader, KeepsStringBytesAsStored) {
