@@ -32,28 +32,28 @@ std::optional<RecordDictionary> iOS5MBDBReader::nextEntry() {
 }
 
 std::optional<std::uint64_t> iOS5MBDBReader::int8fromOffset(std::uint64_t& offset) const {
-  if (offset > data_.size() || !fits(offset, 1)) return std::nullopt;
+  if (!fits(offset, 1)) return std::nullopt;
   auto value = static_cast<std::uint64_t>(bigEndianInt(ByteView(data_).subspan(offset, 1)));
   offset += 1;
   return value;
 }
 
 std::optional<std::int64_t> iOS5MBDBReader::int32fromOffset(std::uint64_t& offset) const {
-  if (offset > data_.size() || !fits(offset, 4)) return std::nullopt;
+  if (!fits(offset, 4)) return std::nullopt;
   std::int64_t value = bigEndianInt(ByteView(data_).subspan(offset, 4));
   offset += 4;
   return value;
 }
 
 std::optional<std::uint64_t> iOS5MBDBReader::int64fromOffset(std::uint64_t& offset) const {
-  if (offset > data_.size() || !fits(offset, 8)) return std::nullopt;
+  if (!fits(offset, 8)) return std::nullopt;
   std::uint64_t value = number(ByteView(data_).subspan(offset, 8));
   offset += 8;
   return value;
 }
 
 std::optional<ByteView> iOS5MBDBReader::stringBytes(std::uint64_t& offset) const {
-  if (offset > data_.size() || !fits(offset, 2)) return std::nullopt;
+  if (!fits(offset, 2)) return std::nullopt;
   auto length = static_cast<std::uint64_t>(bigEndianInt(ByteView(data_).subspan(offset, 2)));
   if (length == kAbsentString) {
     offset += 2;
@@ -122,8 +122,7 @@ std::optional<RecordDictionary> iOS5MBDBReader::dictionaryFromOffset(std::uint64
     return record;
   };
 
-  std::optional<RecordDictionary> record;
-  if (offset <= data_.size()) record = parse(offset);
+  std::optional<RecordDictionary> record = parse(offset);
   position_ = record ? offset : data_.size();
   return record;
 }

@@ -49,7 +49,9 @@ class iOS5MBDBReader {
  private:
   // The bytes of a string field and the offset past it.
   std::optional<ByteView> stringBytes(std::uint64_t& offset) const;
-  bool fits(std::uint64_t offset, std::uint64_t count) const { return count <= data_.size() - offset; }
+  bool fits(std::uint64_t offset, std::uint64_t count) const {
+    return offset <= data_.size() && count <= data_.size() - offset;
+  }
 
   Bytes data_;
   std::uint64_t position_ = kHeaderSize;

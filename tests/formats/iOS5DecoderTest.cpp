@@ -2,6 +2,7 @@
 
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BackupFixture.h"
@@ -154,6 +155,30 @@ TEST_F(AnIOS5Decoder, ReadsContentOnlyUnderTheDigestWhateverTheRecordsProperties
   iOS5Decoder& d = decoder();
   ASSERT_EQ(d.imageFilePaths(), std::vector<std::string>{unique("Media/DCIM/100APPLE/IMG_0001.JPG")});
   EXPECT_EQ(d.dataForFileAtPath(unique("Media/DCIM/100APPLE/IMG_0001.JPG")), jpeg);
+}
+
+TEST_F(AnIOS5Decoder, GivesEachPhotosBytesToSeveralThreadsAtOnce) {
+  std::vector<Bytes> images;
+  for (std::uint32_t i = 0; i < 8; ++i) {
+    images.push_back(fixtures::sampleJpeg(8, 8, i));
+    photo("Media/DCIM/100APPLE/IMG_000" + std::to_string(i) + ".JPG", images.back());
+  }
+  iOS5Decoder& d = decoder();
+  const std::vector<std::string> paths = d.imageFilePaths();
+  ASSERT_EQ(paths.size(), images.size());
+  std::vector<int> mismatches(4, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < mismatches.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 50; ++round) {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+          if (d.dataForFileAtPath(paths[i]) != images[i]) ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 TEST_F(AnIOS5Decoder, KnowsNothingBeforeItLoads) {
