@@ -2,10 +2,13 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "BackupFixture.h"
 #include "ManifestDatabaseWriter.h"
 #include "LegacyLayoutWriter.h"
+#include "MbdbWriter.h"
 #include "platform/PropertyListWriter.h"
 
 // fotolode-fuzz-seeds DIR: writes DIR/<fuzz target>/<seed> files, built by the same fixture code
@@ -74,6 +77,38 @@ void legacyManifestSeeds(const std::filesystem::path& folder) {
   }
 }
 
+void mbdbSeeds(const std::filesystem::path& folder) {
+  const TimePoint when = fixtures::utcDate(2012, 6, 1);
+  fixtures::MbdbRecord photo = fixtures::fileRecord("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0001.JPG", 2048, when);
+  photo.dataHash = std::string(20, '\x5A');
+  photo.properties = {{"com.apple.assetsd.UUID", std::string(16, '\x01')}, {"com.example.note", "hello"}};
+  fixtures::MbdbRecord encrypted = photo;
+  encrypted.path = "Media/DCIM/100APPLE/IMG_0002.PNG";
+  encrypted.something = std::string(44, '\xC7');
+  encrypted.properties = {{"com.apple.installd.static_usage", std::string("\x00\x10", 2)}, {"path", "x.jpg"}};
+  fixtures::MbdbRecord bare = fixtures::directoryRecord("MediaDomain", "Media/DCIM", when);
+  for (fixtures::MbdbString* field : {&bare.linkTarget, &bare.dataHash, &bare.something}) field->reset();
+  fixtures::MbdbRecord link = fixtures::fileRecord("HomeDomain", "Library/link", 0, when);
+  link.mode = 0xA1;
+  link.linkTarget = "../target";
+
+  const fixtures::MbdbWriter realistic = fixtures::MbdbWriter().record(bare).record(photo).record(encrypted).record(link);
+  fixtures::MbdbRecord announced = photo;
+  announced.propertyCount = 255;
+  const Bytes& whole = realistic.bytes();
+  std::vector<std::pair<std::string, Bytes>> seeds = {
+      {"realistic", whole},
+      {"header-only", fixtures::MbdbWriter().bytes()},
+      {"truncated", Bytes(whole.begin(), whole.end() - 9)},
+      {"many-properties-announced", fixtures::MbdbWriter().record(bare).record(announced).bytes()},
+      {"non-ascii-path", fixtures::MbdbWriter()
+                             .record(fixtures::fileRecord("CameraRollDomain",
+                                                          "Media/DCIM/100APPLE/\xC3\x89t\xC3\xA9.JPG", 10, when))
+                             .bytes()},
+  };
+  for (const auto& [name, bytes] : seeds) write(folder, name, bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,5 +120,6 @@ int main(int argc, char** argv) {
   propertyListSeeds(root / "fuzz_property_list");
   fileArchiveSeeds(root / "fuzz_file_archive");
   legacyManifestSeeds(root / "fuzz_legacy_manifest");
+  mbdbSeeds(root / "fuzz_mbdb_reader");
   return 0;
 }

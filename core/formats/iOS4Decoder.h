@@ -1,24 +1,49 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "catalogue/BackupDecoderDelegate.h"
+#include "formats/MBDBXReader.h"
 
 namespace fotolode {
 
-// Placeholder until the layout reader lands: lists no photos.
+// The photos of a backup made on iOS 4: the "MediaDomain" files (links count as files) whose
+// paths end in png or jpg, oldest first by modification date.
 class iOS4Decoder final : public BackupDecoderDelegate {
  public:
-  explicit iOS4Decoder(std::filesystem::path backupPath) : backupPath_(std::move(backupPath)) {}
+  // Reads nothing.
+  explicit iOS4Decoder(std::filesystem::path backupPath);
+  ~iOS4Decoder() override;
 
-  std::optional<Bytes> dataForFileAtPath(const std::string&) const override { return std::nullopt; }
-  const std::vector<std::string>& imageFilePaths() override { return imageFilePaths_; }
-  void loadContents() override {}
-  bool encrypted() const override { return false; }
+  std::optional<Bytes> dataForFileAtPath(const std::string& uniquePath) const override;
+  const std::vector<std::string>& imageFilePaths() override;
+  void loadContents() override;
+  bool encrypted() const override { return encrypted_; }
+  // The record's first stamp.
+  std::optional<TimePoint> dateForFileAtPath(const std::string& uniquePath) const override;
+  std::optional<std::uint64_t> sizeOfFileAtPath(const std::string& uniquePath) const override;
+
+  // The catalogue, built on first use.
+  MBDBXReader& reader();
 
  private:
+  // The last photo row with this unique path, or none.
+  const MBDBXRow* photoAtPath(const std::string& uniquePath) const;
+
   std::filesystem::path backupPath_;
-  std::vector<std::string> imageFilePaths_;
+  std::unique_ptr<MBDBXReader> reader_;
+  std::optional<std::vector<const MBDBXRow*>> mediaDomain_;
+  // Keys view the rows' unique paths, which live as long as the catalogue.
+  std::unordered_map<std::string_view, const MBDBXRow*> photosByPath_;
+  std::optional<std::vector<std::string>> imageFilePaths_;
+  bool encrypted_ = false;
 };
 
 }  // namespace fotolode

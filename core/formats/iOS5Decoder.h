@@ -1,24 +1,47 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "catalogue/BackupDecoderDelegate.h"
+#include "formats/iOS5BackupReader.h"
 
 namespace fotolode {
 
-// Placeholder until the layout reader lands: lists no photos.
+// The Camera Roll photos of a backup made on iOS 5 or later: the "CameraRollDomain" files of the
+// catalogue whose paths end in png or jpg, in catalogue order.
 class iOS5Decoder final : public BackupDecoderDelegate {
  public:
-  explicit iOS5Decoder(std::filesystem::path backupPath) : backupPath_(std::move(backupPath)) {}
+  // Reads nothing.
+  explicit iOS5Decoder(std::filesystem::path backupPath);
+  ~iOS5Decoder() override;
 
-  std::optional<Bytes> dataForFileAtPath(const std::string&) const override { return std::nullopt; }
-  const std::vector<std::string>& imageFilePaths() override { return imageFilePaths_; }
-  void loadContents() override {}
-  bool encrypted() const override { return false; }
+  std::optional<Bytes> dataForFileAtPath(const std::string& uniquePath) const override;
+  const std::vector<std::string>& imageFilePaths() override;
+  void loadContents() override;
+  bool encrypted() const override { return encrypted_; }
+  // The record's first stamp.
+  std::optional<TimePoint> dateForFileAtPath(const std::string& uniquePath) const override;
+  std::optional<std::uint64_t> sizeOfFileAtPath(const std::string& uniquePath) const override;
+
+  // The catalogue, created on first use.
+  iOS5BackupReader& reader();
 
  private:
+  // The last photo record with this unique path, or none.
+  const RecordDictionary* photoAtPath(const std::string& uniquePath) const;
+
   std::filesystem::path backupPath_;
-  std::vector<std::string> imageFilePaths_;
+  std::unique_ptr<iOS5BackupReader> reader_;
+  std::optional<std::vector<const RecordDictionary*>> mediaDomain_;
+  std::unordered_map<std::string, const RecordDictionary*> photosByPath_;
+  std::optional<std::vector<std::string>> imageFilePaths_;
+  bool encrypted_ = false;
 };
 
 }  // namespace fotolode

@@ -1,0 +1,42 @@
+#include "formats/MBDBXReader.h"
+
+#include <algorithm>
+
+#include "catalogue/UniquePath.h"
+#include "formats/ContentFile.h"
+#include "platform/CaseInsensitiveLookup.h"
+
+namespace fotolode {
+namespace {
+
+iOS5MBDBReader openCatalogueFile(const std::filesystem::path& backupFolder) {
+  if (auto path = CaseInsensitiveLookup::find(backupFolder, "Manifest.mbdb")) return iOS5MBDBReader(*path);
+  return iOS5MBDBReader(Bytes{});
+}
+
+}  // namespace
+
+MBDBXReader::MBDBXReader(const std::filesystem::path& backupFolder) : mbdb_(openCatalogueFile(backupFolder)) {
+  std::vector<MBDBXRow>* list = nullptr;
+  while (auto record = mbdb_.nextEntry()) {
+    MBDBXRow row;
+    row.setHash(contentFileName(record->domain(), record->path()));
+    row.setPath(record->path());
+    row.setTypeFromMode(record->mode());
+    if (record->filelength() != 0) row.setType(MBDBXRow::kFile);
+    row.setUniquePath(uniquePath(backupFolder, record->path()));
+    row.setDomain(record->domain());
+    row.setModificationDate(record->modificationDate());
+    row.setCreationDate(record->creationDate());
+    // Real catalogues list a domain's files together; this spares a hash lookup per record.
+    if (list == nullptr || list->front().domain() != row.domain()) list = &records_[row.domain()];
+    list->push_back(std::move(row));
+  }
+  for (auto& [domain, rows] : records_) {
+    std::stable_sort(rows.begin(), rows.end(), [](const MBDBXRow& a, const MBDBXRow& b) {
+      return a.modificationDate() < b.modificationDate();
+    });
+  }
+}
+
+}  // namespace fotolode

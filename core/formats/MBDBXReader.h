@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "formats/MBDBXRow.h"
+#include "formats/iOS5MBDBReader.h"
+
+namespace fotolode {
+
+// The catalogue of an iOS 4 backup, built from Manifest.mbdb alone: one row for every record,
+// directories, links and empty files included, grouped by domain and each domain's rows in
+// ascending order of modification date (rows of one date keep their file order).
+class MBDBXReader {
+ public:
+  using Catalogue = std::unordered_map<std::string, std::vector<MBDBXRow>>;
+
+  // Builds the whole catalogue.
+  explicit MBDBXReader(const std::filesystem::path& backupFolder);
+
+  const Catalogue& records() const { return records_; }
+  // The record reader, kept with its buffer for the reader's life.
+  iOS5MBDBReader& mbdb() { return mbdb_; }
+
+ private:
+  iOS5MBDBReader mbdb_;
+  Catalogue records_;
+};
+
+}  // namespace fotolode

@@ -1,0 +1,20 @@
+#include "formats/MBDBXRow.h"
+
+#include "formats/FormatMessages.h"
+#include "platform/SystemLog.h"
+
+namespace fotolode {
+
+void MBDBXRow::setTypeFromMode(std::uint64_t mode) {
+  switch (mode) {
+    case 0x41: type_ = kDirectory; return;
+    case 0x81:
+    case 0xA1: type_ = kFile; return;
+    default:
+      type_ = kOther;
+      SystemLog::write(format_messages::kOtherMode, {mode, path_});
+      return;
+  }
+}
+
+}  // namespace fotolode

@@ -1,0 +1,70 @@
+#include "formats/iOS5Decoder.h"
+
+#include "formats/ContentFile.h"
+#include "formats/ManifestPlist.h"
+#include "formats/PhotoSuffix.h"
+
+namespace fotolode {
+
+iOS5Decoder::iOS5Decoder(std::filesystem::path backupPath) : backupPath_(std::move(backupPath)) {}
+
+iOS5Decoder::~iOS5Decoder() = default;
+
+iOS5BackupReader& iOS5Decoder::reader() {
+  if (!reader_) reader_ = std::make_unique<iOS5BackupReader>(backupPath_);
+  return *reader_;
+}
+
+void iOS5Decoder::loadContents() {
+  encrypted_ = manifestSaysEncrypted(backupPath_);
+  const auto& records = reader().records();
+  auto cameraRoll = records.find("CameraRollDomain");
+  if (cameraRoll == records.end()) return;
+
+  std::vector<const RecordDictionary*> photos;
+  photosByPath_.clear();
+  for (const RecordDictionary& record : cameraRoll->second) {
+    if (!hasPhotoSuffix(record.path())) continue;
+    photos.push_back(&record);
+    // The last record of a path is the one that answers for it.
+    photosByPath_.insert_or_assign(*record.uniquePath(), &record);
+  }
+  mediaDomain_ = std::move(photos);
+}
+
+const std::vector<std::string>& iOS5Decoder::imageFilePaths() {
+  static const std::vector<std::string> kNone;
+  if (imageFilePaths_) return *imageFilePaths_;
+  if (!mediaDomain_) loadContents();
+  if (!mediaDomain_) return kNone;
+  std::vector<std::string> paths;
+  paths.reserve(mediaDomain_->size());
+  for (const RecordDictionary* photo : *mediaDomain_) paths.push_back(*photo->uniquePath());
+  imageFilePaths_ = std::move(paths);
+  return *imageFilePaths_;
+}
+
+const RecordDictionary* iOS5Decoder::photoAtPath(const std::string& uniquePath) const {
+  auto found = photosByPath_.find(uniquePath);
+  return found == photosByPath_.end() ? nullptr : found->second;
+}
+
+std::optional<Bytes> iOS5Decoder::dataForFileAtPath(const std::string& uniquePath) const {
+  const RecordDictionary* photo = photoAtPath(uniquePath);
+  if (photo == nullptr) return std::nullopt;
+  return readContentFile(backupPath_, *photo->filename());
+}
+
+std::optional<TimePoint> iOS5Decoder::dateForFileAtPath(const std::string& uniquePath) const {
+  const RecordDictionary* photo = photoAtPath(uniquePath);
+  if (photo == nullptr) return std::nullopt;
+  return photo->creationDate();
+}
+
+std::optional<std::uint64_t> iOS5Decoder::sizeOfFileAtPath(const std::string& uniquePath) const {
+  const RecordDictionary* photo = photoAtPath(uniquePath);
+  if (photo == nullptr) return std::nullopt;
+  return contentFileSize(backupPath_, *photo->filename());
+}
+
+}  // namespace fotolode

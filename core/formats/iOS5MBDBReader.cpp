@@ -1,0 +1,130 @@
+#include "formats/iOS5MBDBReader.h"
+
+#include "formats/BinaryMethods.h"
+#include "platform/ReadOnlyFile.h"
+
+namespace fotolode {
+namespace {
+
+constexpr std::uint64_t kAbsentString = 0xFFFF;
+// Mode (2), passed over (16), three stamps (12), length (8), a byte and the property count.
+constexpr std::uint64_t kFixedBlockSize = 40;
+
+Bytes contentsOf(const std::filesystem::path& path) {
+  auto contents = ReadOnlyFile::readAll(path);
+  if (!contents) return {};
+  return std::move(contents->bytes);
+}
+
+bool isHexValued(std::string_view propertyName) {
+  return propertyName == "com.apple.assetsd.UUID" || propertyName == "com.apple.installd.static_usage";
+}
+
+}  // namespace
+
+iOS5MBDBReader::iOS5MBDBReader(const std::filesystem::path& mbdbFilePath) : data_(contentsOf(mbdbFilePath)) {}
+
+iOS5MBDBReader::iOS5MBDBReader(Bytes data) : data_(std::move(data)) {}
+
+std::optional<RecordDictionary> iOS5MBDBReader::nextEntry() {
+  if (position_ >= data_.size()) return std::nullopt;
+  return dictionaryFromOffset(position_);
+}
+
+std::optional<std::uint64_t> iOS5MBDBReader::int8fromOffset(std::uint64_t& offset) const {
+  if (!fits(offset, 1)) return std::nullopt;
+  auto value = static_cast<std::uint64_t>(bigEndianInt(ByteView(data_).subspan(offset, 1)));
+  offset += 1;
+  return value;
+}
+
+std::optional<std::int64_t> iOS5MBDBReader::int32fromOffset(std::uint64_t& offset) const {
+  if (!fits(offset, 4)) return std::nullopt;
+  std::int64_t value = bigEndianInt(ByteView(data_).subspan(offset, 4));
+  offset += 4;
+  return value;
+}
+
+std::optional<std::uint64_t> iOS5MBDBReader::int64fromOffset(std::uint64_t& offset) const {
+  if (!fits(offset, 8)) return std::nullopt;
+  std::uint64_t value = number(ByteView(data_).subspan(offset, 8));
+  offset += 8;
+  return value;
+}
+
+std::optional<ByteView> iOS5MBDBReader::stringBytes(std::uint64_t& offset) const {
+  if (!fits(offset, 2)) return std::nullopt;
+  auto length = static_cast<std::uint64_t>(bigEndianInt(ByteView(data_).subspan(offset, 2)));
+  if (length == kAbsentString) {
+    offset += 2;
+    return ByteView();
+  }
+  if (!fits(offset + 2, length)) return std::nullopt;
+  ByteView bytes = ByteView(data_).subspan(offset + 2, length);
+  offset += 2 + length;
+  return bytes;
+}
+
+std::optional<std::string> iOS5MBDBReader::stringFromOffset(std::uint64_t& offset) const {
+  auto bytes = stringBytes(offset);
+  if (!bytes) return std::nullopt;
+  return std::string(asText(*bytes));
+}
+
+std::optional<std::string> iOS5MBDBReader::hexStringFromOffset(std::uint64_t& offset) const {
+  auto bytes = stringBytes(offset);
+  if (!bytes) return std::nullopt;
+  return stringWithHexBytes(*bytes);
+}
+
+std::optional<RecordDictionary> iOS5MBDBReader::dictionaryFromOffset(std::uint64_t offset) {
+  auto parse = [this](std::uint64_t& at) -> std::optional<RecordDictionary> {
+    RecordDictionary record;
+    auto domain = stringBytes(at);
+    if (!domain) return std::nullopt;
+    if (!lastDomain_ || *lastDomain_ != asText(*domain)) {
+      lastDomain_ = std::make_shared<const std::string>(asText(*domain));
+    }
+    record.domain_ = lastDomain_;
+    for (std::string* text : {&record.path_, &record.linkTarget_}) {
+      auto bytes = stringBytes(at);
+      if (!bytes) return std::nullopt;
+      text->assign(asText(*bytes));
+    }
+    auto dataHash = stringBytes(at);
+    if (!dataHash) return std::nullopt;
+    record.dataHash_ = stringWithHexBytes(*dataHash);
+    auto something = stringBytes(at);
+    if (!something) return std::nullopt;
+    record.something_.assign(asText(*something));
+
+    // Fields 6 to 14 are fixed in size: once the block fits, none of its reads can fail.
+    if (!fits(at, kFixedBlockSize)) return std::nullopt;
+    ByteView block = ByteView(data_).subspan(at, kFixedBlockSize);
+    auto field = [&block](std::size_t from, std::size_t width) { return bigEndianInt(block.subspan(from, width)); };
+    record.mode_ = static_cast<std::uint8_t>(field(0, 1));
+    record.mode2_ = static_cast<std::uint8_t>(field(1, 1));
+    record.creationDate_ = static_cast<std::uint32_t>(field(18, 4));
+    record.modificationDate_ = static_cast<std::uint32_t>(field(22, 4));
+    record.addedDate_ = static_cast<std::uint32_t>(field(26, 4));
+    record.filelength_ = number(block.subspan(30, 8));
+    record.something2_ = static_cast<std::uint8_t>(field(38, 1));
+    const auto count = static_cast<std::uint64_t>(field(39, 1));
+    at += kFixedBlockSize;
+
+    for (std::uint64_t i = 0; i < count; ++i) {
+      auto name = stringFromOffset(at);
+      if (!name) return std::nullopt;
+      auto value = isHexValued(*name) ? hexStringFromOffset(at) : stringFromOffset(at);
+      if (!value) return std::nullopt;
+      record.addProperty(std::move(*name), std::move(*value));
+    }
+    return record;
+  };
+
+  std::optional<RecordDictionary> record = parse(offset);
+  position_ = record ? offset : data_.size();
+  return record;
+}
+
+}  // namespace fotolode

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "formats/RecordDictionary.h"
+#include "platform/Bytes.h"
+
+namespace fotolode {
+
+// Reads Manifest.mbdb, the catalogue of every backed-up file of an iOS 4 or later backup, front to
+// back: a 6-byte header that is not examined, then records back to back with no count and no
+// terminator. One record per nextEntry(), parsed when asked for.
+//
+// The file is outside input. No read goes past the buffer: a record that runs past the end (a
+// catalogue cut short by a failed copy, or a length that points beyond it) ends the pass, and the
+// records before it stand. Every record takes at least 50 bytes, so the pass always ends.
+class iOS5MBDBReader {
+ public:
+  static constexpr std::uint64_t kHeaderSize = 6;
+
+  // Reads the whole file; a missing or unreadable one reads as no records.
+  explicit iOS5MBDBReader(const std::filesystem::path& mbdbFilePath);
+  explicit iOS5MBDBReader(Bytes data);
+
+  // The next record, or none at the end of the records.
+  std::optional<RecordDictionary> nextEntry();
+  // Parses the record at `offset` and moves the position past it; none, and the position at the
+  // end, when the record does not fit in the buffer.
+  std::optional<RecordDictionary> dictionaryFromOffset(std::uint64_t offset);
+
+  // Field readers: read the field at `offset` and move `offset` past it, or give none and leave
+  // `offset` alone when the field does not fit.
+  std::optional<std::uint64_t> int8fromOffset(std::uint64_t& offset) const;
+  // The signed reading of the four bytes.
+  std::optional<std::int64_t> int32fromOffset(std::uint64_t& offset) const;
+  std::optional<std::uint64_t> int64fromOffset(std::uint64_t& offset) const;
+  // Length FF FF: the empty text in 2 bytes. Otherwise the bytes as stored.
+  std::optional<std::string> stringFromOffset(std::uint64_t& offset) const;
+  // As stringFromOffset, the bytes written as upper-case hexadecimal.
+  std::optional<std::string> hexStringFromOffset(std::uint64_t& offset) const;
+
+  const Bytes& data() const { return data_; }
+  std::uint64_t position() const { return position_; }
+
+ private:
+  // The bytes of a string field and the offset past it.
+  std::optional<ByteView> stringBytes(std::uint64_t& offset) const;
+  bool fits(std::uint64_t offset, std::uint64_t count) const {
+    return offset <= data_.size() && count <= data_.size() - offset;
+  }
+
+  Bytes data_;
+  std::uint64_t position_ = kHeaderSize;
+  // Consecutive records mostly share a domain; they share its text too.
+  std::shared_ptr<const std::string> lastDomain_;
+};
+
+}  // namespace fotolode
