@@ -11,4 +11,9 @@ bool hasPhotoSuffix(std::string_view path) {
          CaseInsensitiveLookup::equalIgnoringCase(suffix, "jpg");
 }
 
+bool hasCurrentPhotoSuffix(std::string_view path) {
+  return hasPhotoSuffix(path) ||
+         (path.size() >= 4 && CaseInsensitiveLookup::equalIgnoringCase(path.substr(path.size() - 4), "heic"));
+}
+
 }  // namespace fotolode

@@ -8,4 +8,7 @@ namespace fotolode {
 // in any letter case. The suffix is matched without its dot, so "xpng" counts and ".jpeg" does not.
 bool hasPhotoSuffix(std::string_view path);
 
+// The same for Manifest.db backups, whose devices mostly take HEIC photos: "jpg", "png" or "heic".
+bool hasCurrentPhotoSuffix(std::string_view path);
+
 }  // namespace fotolode

@@ -61,7 +61,8 @@ class RecordDictionary {
   void setBackupFolder(std::shared_ptr<const std::filesystem::path> backupFolder) {
     backupFolder_ = std::move(backupFolder);
   }
-  // The content file's name: SHA-1 of domain, hyphen, path. None unless kept by the catalogue.
+  // The content file's name: SHA-1 of domain, hyphen, path (for a Manifest.db row, its place in
+  // the hashed sub-folder). None unless kept by the catalogue.
   std::optional<std::string> filename() const;
   // The backup folder joined with the path. None unless kept by the catalogue.
   std::optional<std::string> uniquePath() const;
@@ -70,6 +71,14 @@ class RecordDictionary {
   std::optional<Value> value(std::string_view key) const;
   // Every key of the record once.
   std::vector<std::string> keys() const;
+
+  // A record made from a Manifest.db row: its content lies at `contentLocation` (a sub-folder
+  // named by the first two digits of the digest, then the digest), its creation date is the row's
+  // birth and its modification date the row's last modification.
+  static RecordDictionary fromCatalogueRow(std::string domain, std::string path, std::uint64_t filelength,
+                                           std::optional<TimePoint> lastModified, std::optional<TimePoint> birth,
+                                           std::string contentLocation);
+  bool isCatalogueRow() const { return !contentLocation_.empty(); }
 
   // A stamp counts as unsigned: no device wrote a file before 1970, while one may well have a
   // clock past January 2038, and the dates then keep their order.
@@ -88,6 +97,7 @@ class RecordDictionary {
   std::string something_;
   std::vector<Property> properties_;
   std::shared_ptr<const std::filesystem::path> backupFolder_;
+  std::string contentLocation_;
   std::uint64_t filelength_ = 0;
   std::uint32_t creationDate_ = 0;
   std::uint32_t modificationDate_ = 0;

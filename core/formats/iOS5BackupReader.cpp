@@ -1,5 +1,6 @@
 #include "formats/iOS5BackupReader.h"
 
+#include "formats/ManifestDatabase.h"
 #include "formats/iOS5MBDBReader.h"
 #include "platform/CaseInsensitiveLookup.h"
 
@@ -12,7 +13,10 @@ const iOS5BackupReader::Catalogue& iOS5BackupReader::records() {
   if (built_) return records_;
   built_ = true;
   auto mbdbPath = CaseInsensitiveLookup::find(*backupFolderPath_, "Manifest.mbdb");
-  if (!mbdbPath) return records_;
+  if (!mbdbPath) {
+    readManifestDatabase();
+    return records_;
+  }
   iOS5MBDBReader mbdb(*mbdbPath);
   while (auto record = mbdb.nextEntry()) {
     // Directories and files without content have nothing to give.
@@ -21,6 +25,25 @@ const iOS5BackupReader::Catalogue& iOS5BackupReader::records() {
   }
   lastList_ = nullptr;
   return records_;
+}
+
+void iOS5BackupReader::readManifestDatabase() {
+  auto path = CaseInsensitiveLookup::find(*backupFolderPath_, "Manifest.db");
+  if (!path) return;
+  fromManifestDatabase_ = true;
+  auto database = ManifestDatabase::open(*path);
+  if (!database) return;
+  // Only the rows the photo list can use are fetched: a real catalogue has hundreds of thousands.
+  auto rows = database->regularFiles("CameraRollDomain", "Media/DCIM/");
+  if (!rows) return;
+  for (ManifestDatabaseRow& row : *rows) {
+    if (row.file.size == 0) continue;
+    std::string location = row.contentLocation();
+    addBackupRowToRecords(RecordDictionary::fromCatalogueRow(std::move(row.domain), std::move(row.relativePath),
+                                                             row.file.size, row.file.lastModified, row.file.birth,
+                                                             std::move(location)));
+  }
+  lastList_ = nullptr;
 }
 
 void iOS5BackupReader::addBackupRowToRecords(RecordDictionary record) {

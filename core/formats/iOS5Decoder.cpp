@@ -23,8 +23,9 @@ void iOS5Decoder::loadContents() {
 
   std::vector<const RecordDictionary*> photos;
   photosByPath_.clear();
+  const bool current = reader().fromManifestDatabase();
   for (const RecordDictionary& record : cameraRoll->second) {
-    if (!hasPhotoSuffix(record.path())) continue;
+    if (!(current ? hasCurrentPhotoSuffix(record.path()) : hasPhotoSuffix(record.path()))) continue;
     photos.push_back(&record);
     // The last record of a path is the one that answers for it.
     photosByPath_.insert_or_assign(*record.uniquePath(), &record);
@@ -58,7 +59,8 @@ std::optional<Bytes> iOS5Decoder::dataForFileAtPath(const std::string& uniquePat
 std::optional<TimePoint> iOS5Decoder::dateForFileAtPath(const std::string& uniquePath) const {
   const RecordDictionary* photo = photoAtPath(uniquePath);
   if (photo == nullptr) return std::nullopt;
-  return photo->creationDate();
+  // In Manifest.mbdb the first stamp is the file's last modification; Manifest.db names it.
+  return photo->isCatalogueRow() ? photo->modificationDate() : photo->creationDate();
 }
 
 std::optional<std::uint64_t> iOS5Decoder::sizeOfFileAtPath(const std::string& uniquePath) const {

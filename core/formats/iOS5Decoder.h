@@ -14,7 +14,9 @@
 namespace fotolode {
 
 // The Camera Roll photos of a backup made on iOS 5 or later: the "CameraRollDomain" files of the
-// catalogue whose paths end in png or jpg, in catalogue order.
+// catalogue whose paths end in png or jpg, in catalogue order. Backups since iOS 10 keep their
+// catalogue in Manifest.db instead; their photos are the regular files under Media/DCIM/ ending in
+// jpg, png or heic (derived copies under Media/PhotoData/ are not the photos people mean).
 class iOS5Decoder final : public BackupDecoderDelegate {
  public:
   // Reads nothing.

@@ -265,17 +265,5 @@ INSTANTIATE_TEST_SUITE_P(
         EncryptionCase{"NotAPropertyList", [](fixtures::BackupFixture& b) { b.file("Manifest.plist", "IsEncrypted"); },
                        false}));
 
-// The only real backup at hand is of the later Manifest.db layout, which an iOS 5 decoder is
-// chosen for by its version but cannot read: it must list nothing and fail on nothing.
-TEST(AnIOS5DecoderOnARealBackup, OfTheLaterLayoutListsNothing) {
-  const std::filesystem::path real =
-      std::filesystem::path(FOTOLODE_REALDATA_DIR) / "mvt-project_mvt/tests/artifacts/ios_backup";
-  if (!std::filesystem::exists(real)) GTEST_SKIP() << "no real backup at " << real;
-  iOS5Decoder d(real);
-  d.loadContents();
-  EXPECT_TRUE(d.imageFilePaths().empty());
-  EXPECT_FALSE(d.encrypted());
-}
-
 }  // namespace
 }  // namespace fotolode
