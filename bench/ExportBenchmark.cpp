@@ -1,6 +1,7 @@
 // Exports every photo of a generated iOS 5 backup into an empty folder through `fotolode export`,
 // and copies the same content files with cp in the same run, then prints both times, their ratio
-// and the export's peak memory.
+// and the export's peak memory. Each is timed until its files are on disk (sync), twice, in turns,
+// so neither profits from the other's writes still waiting in memory; the better of the two counts.
 //
 //   bench_export [PHOTOS [MEGABYTES_EACH [WORK_FOLDER]]]     (default 2000 photos of 3 MB)
 
@@ -79,26 +80,44 @@ int main(int argc, char** argv) {
   }
   ::sync();
 
-  const std::filesystem::path copied = work / "copied";
-  const std::filesystem::path exported = work / "exported";
-  std::filesystem::create_directories(copied);
-  ChildRun cp = inChild([&] {
-    std::vector<std::string> arguments{"cp", "--reflink=never", "-t", copied.string()};
-    arguments.insert(arguments.end(), contentFiles.begin(), contentFiles.end());
-    std::vector<char*> argvCp;
-    for (std::string& a : arguments) argvCp.push_back(a.data());
-    argvCp.push_back(nullptr);
-    ::execvp("cp", argvCp.data());
-    return 127;
-  });
-  ::sync();
-  ChildRun ours = inChild([&] {
-    SystemLog::setSink([](const std::string&) {});
-    std::ostringstream out;
-    std::ostringstream err;
-    return cli::runCommandLine({"export", folder.string(), exported.string()}, out, err);
-  });
-  ::sync();
+  auto copy = [&](const std::filesystem::path& copied) {
+    std::filesystem::create_directories(copied);
+    return inChild([&] {
+      pid_t pid = ::fork();
+      if (pid == 0) {
+        std::vector<std::string> arguments{"cp", "--reflink=never", "-t", copied.string()};
+        arguments.insert(arguments.end(), contentFiles.begin(), contentFiles.end());
+        std::vector<char*> argvCp;
+        for (std::string& a : arguments) argvCp.push_back(a.data());
+        argvCp.push_back(nullptr);
+        ::execvp("cp", argvCp.data());
+        std::_Exit(127);
+      }
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      ::sync();
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    });
+  };
+  auto exportAll = [&](const std::filesystem::path& exported) {
+    return inChild([&] {
+      SystemLog::setSink([](const std::string&) {});
+      std::ostringstream out;
+      std::ostringstream err;
+      int status = cli::runCommandLine({"export", folder.string(), exported.string()}, out, err);
+      ::sync();
+      return status;
+    });
+  };
+  ChildRun ours = exportAll(work / "exported-1");
+  ChildRun cp = copy(work / "copied-1");
+  std::filesystem::remove_all(work / "copied-1");
+  ChildRun ours2 = exportAll(work / "exported-2");
+  std::filesystem::remove_all(work / "exported-1");
+  ChildRun cp2 = copy(work / "copied-2");
+  if (ours2.seconds < ours.seconds) ours = ours2;
+  if (cp2.seconds < cp.seconds) cp = cp2;
+  const std::filesystem::path exported = work / "exported-2";
 
   std::size_t written = 0;
   for (auto it = std::filesystem::directory_iterator(exported); it != std::filesystem::directory_iterator(); ++it) ++written;

@@ -90,15 +90,17 @@ ManifestDatabase::~ManifestDatabase() { sqlite3_close(database_); }
 
 Result<std::vector<ManifestDatabaseRow>, ManifestDatabaseError> ManifestDatabase::regularFiles(
     const std::string& domain, const std::string& pathPrefix) const {
-  // Flags 1 is a regular file. The prefix is compared as bytes (LIKE would ignore case and read
-  // wildcards out of the prefix).
-  Statement statement(database_,
-                      "SELECT fileID, domain, relativePath, file FROM Files "
-                      "WHERE domain = ?1 AND flags = 1 AND substr(relativePath, 1, length(?2)) = ?2 "
-                      "ORDER BY rowid");
+  // Flags 1 is a regular file. The prefix is a range of the path index, compared as bytes (LIKE
+  // would ignore case and read wildcards out of the prefix); the unary "+" keeps SQLite, which has
+  // no statistics for these files, from walking the far larger flags or domain index instead.
+  std::string end = pathPrefix;
+  if (end.empty() || static_cast<unsigned char>(end.back()) == 0xFF) return ManifestDatabaseError::NotADatabase;
+  end.back() = static_cast<char>(end.back() + 1);
+  Statement statement(database_, kRegularFilesQuery);
   if (!statement.get()) return ManifestDatabaseError::NotADatabase;
   sqlite3_bind_text(statement.get(), 1, domain.data(), static_cast<int>(domain.size()), SQLITE_TRANSIENT);
   sqlite3_bind_text(statement.get(), 2, pathPrefix.data(), static_cast<int>(pathPrefix.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(statement.get(), 3, end.data(), static_cast<int>(end.size()), SQLITE_TRANSIENT);
 
   std::vector<ManifestDatabaseRow> rows;
   int status = SQLITE_ROW;

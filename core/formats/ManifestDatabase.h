@@ -46,6 +46,11 @@ class ManifestDatabase {
   Result<std::vector<ManifestDatabaseRow>, ManifestDatabaseError> regularFiles(const std::string& domain,
                                                                                const std::string& pathPrefix) const;
 
+  // ?1 the domain, ?2 the path prefix, ?3 the prefix with its last byte raised by one.
+  static constexpr const char* kRegularFilesQuery =
+      "SELECT fileID, domain, relativePath, file FROM Files "
+      "WHERE relativePath >= ?2 AND relativePath < ?3 AND +domain = ?1 AND +flags = 1 ORDER BY rowid";
+
   // "file:" URI of a path, with every byte that could change the URI's meaning percent-encoded.
   static std::string immutableUri(const std::filesystem::path& path);
 

@@ -2,8 +2,10 @@
 
 #include "BackupFixture.h"
 #include "LegacyLayoutWriter.h"
+#include "ManifestDatabaseWriter.h"
 #include "SampleImages.h"
 #include "MbdbSamples.h"
+#include "MbdbWriter.h"
 
 namespace fotolode::samples {
 
@@ -62,6 +64,48 @@ void writeIos2Layout(BackupFixture& backup) {
   layout.writeManifest();
 }
 
+// iOS 10 and later: Manifest.db, content in hashed sub-folders, mostly HEIC photos, with the
+// thumbnails and edits the device derives from them, a Live Photo's movie and some of the rest.
+void writeCurrentLayout(BackupFixture& backup) {
+  auto heic = [](std::uint32_t seed) {
+    return fixtures::sampleHeic(96, 72, seed).value_or(fixtures::sampleJpeg(96, 72, seed));
+  };
+  auto file = [](std::string domain, std::string path, TimePoint modified, Bytes content) {
+    fixtures::DatabaseRow row;
+    row.domain = std::move(domain);
+    row.relativePath = std::move(path);
+    row.size = content.size();
+    row.lastModified = modified;
+    row.content = std::move(content);
+    return row;
+  };
+  auto folder = [](std::string domain, std::string path) {
+    fixtures::DatabaseRow row;
+    row.domain = std::move(domain);
+    row.relativePath = std::move(path);
+    row.flags = 2;
+    return row;
+  };
+  const std::string roll = "CameraRollDomain";
+  fixtures::writeManifestDatabase(
+      backup.path(),
+      {folder(roll, "Media/DCIM"), folder(roll, "Media/DCIM/100APPLE"),
+       file(roll, "Media/DCIM/100APPLE/IMG_0001.HEIC", utcDate(2023, 7, 14, 18, 2), heic(300)),
+       file(roll, "Media/DCIM/100APPLE/IMG_0002.HEIC", utcDate(2023, 7, 15, 9, 30), heic(320)),
+       file(roll, "Media/DCIM/100APPLE/IMG_0002.MOV", utcDate(2023, 7, 15, 9, 30), otherFile("moov", 8192)),
+       file(roll, "Media/DCIM/100APPLE/IMG_0003.JPG", utcDate(2023, 8, 1, 12, 0), fixtures::sampleJpeg(96, 72, 340)),
+       file(roll, "Media/DCIM/100APPLE/IMG_0004.PNG", utcDate(2023, 8, 2, 21, 45), fixtures::samplePng(72, 96, 360)),
+       folder(roll, "Media/PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_0001.HEIC"),
+       file(roll, "Media/PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_0001.HEIC/5003.JPG", utcDate(2023, 7, 14, 18, 3),
+            fixtures::sampleJpeg(32, 24, 300)),
+       file(roll, "Media/PhotoData/Mutations/DCIM/100APPLE/IMG_0003/Adjustments/FullSizeRender.jpg",
+            utcDate(2023, 8, 1, 12, 5), fixtures::sampleJpeg(96, 72, 345)),
+       file("HomeDomain", "Library/SMS/sms.db", utcDate(2023, 8, 3), otherFile("SQLite format 3", 4096)),
+       file("HomeDomain", "Library/Preferences/.GlobalPreferences.plist", utcDate(2023, 8, 3), otherFile("bplist00", 256))},
+      true);
+  fixtures::writeManifestPlist(backup, PropertyList(false));
+}
+
 }  // namespace
 
 void writeSampleBackupRoot(const std::filesystem::path& root) {
@@ -76,6 +120,8 @@ void writeSampleBackupRoot(const std::filesystem::path& root) {
     return BackupFixture(root / folder).info(info);
   };
 
+  auto bensIphone = backup("00008110-001A2B3C4D5E801E", "Ben's iPhone", "16.6", utcDate(2023, 8, 4));
+  writeCurrentLayout(bensIphone);
   auto officeIpad = backup("3f1c2b7e9a0d4c5b8e6f7a8b9c0d1e2f3a4b5c6d", "Office iPad", "6.1.3", utcDate(2013, 5, 2));
   writeMbdbBackupContents(officeIpad, "CameraRollDomain", 6, utcDate(2013, 2, 1), 10);
   auto officeIpadBefore =
