@@ -71,13 +71,14 @@ int main(int argc, char** argv) {
   const std::filesystem::path work = argc > 3 ? std::filesystem::path(argv[3]) : scratch.path();
   const std::filesystem::path folder = work / "backup";
 
-  std::cout << "writing a Manifest.db of " << rows << " rows with " << photos << " Camera Roll photos\n";
+  const bool reuse = std::filesystem::exists(folder / "Manifest.db");
+  if (!reuse) std::cout << "writing a Manifest.db of " << rows << " rows with " << photos << " Camera Roll photos\n";
   fixtures::BackupFixture backup(folder);
   backup.info(fixtures::infoPlist("iPhone", "17.2", fixtures::utcDate(2024, 1, 5)));
   std::vector<fixtures::DatabaseRow> table;
   table.reserve(static_cast<std::size_t>(rows));
   const int every = photos > 0 ? rows / photos : rows + 1;
-  for (int i = 0; i < rows; ++i) {
+  for (int i = 0; i < rows && !reuse; ++i) {
     fixtures::DatabaseRow row;
     if (i % every == 0 && i / every < photos) {
       row.domain = "CameraRollDomain";
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
     row.encryptionKey = true;
     table.push_back(std::move(row));
   }
-  fixtures::writeManifestDatabase(folder, table, true);
+  // A work folder that already holds the generated backup is used again as it is.
+  if (!reuse) fixtures::writeManifestDatabase(folder, table, true);
   table.clear();
   table.shrink_to_fit();
   std::cout << "Manifest.db: " << std::filesystem::file_size(folder / "Manifest.db") / (1024 * 1024) << " MB\n";

@@ -1,56 +1,79 @@
 #include "formats/BackedUpFileRecord.h"
 
-#include "platform/PropertyListReader.h"
+#include "platform/BinaryPropertyListView.h"
 
 namespace fotolode {
 namespace {
 
-// The object a keyed-archive reference points to, or none.
-const PropertyList* resolve(const PropertyList::Array& objects, const PropertyList* value) {
-  if (!value) return nullptr;
-  if (auto uid = value->asUid()) {
-    if (uid->index >= objects.size()) return nullptr;
-    return &objects[static_cast<std::size_t>(uid->index)];
-  }
-  return value;
-}
+using Object = BinaryPropertyListView::Object;
 
-std::optional<TimePoint> unixTime(const PropertyList* value) {
-  if (!value) return std::nullopt;
-  if (auto seconds = value->asSigned()) {
-    // Far outside any device's clock: damage, not a date.
-    if (*seconds < -(std::int64_t{1} << 33) || *seconds > (std::int64_t{1} << 33)) return std::nullopt;
-    return timeFromUnixSeconds(*seconds);
+// A catalogue holds one archive per backed-up file, hundreds of thousands of them: the few fields
+// wanted are read in place rather than by building each archive's whole tree.
+class KeyedArchive {
+ public:
+  static std::optional<KeyedArchive> open(ByteView bytes) {
+    auto view = BinaryPropertyListView::open(bytes);
+    if (!view) return std::nullopt;
+    auto objects = view->valueForKey(view->top(), "$objects");
+    auto top = view->valueForKey(view->top(), "$top");
+    if (!objects || !top) return std::nullopt;
+    KeyedArchive archive(*view, *objects);
+    auto root = archive.resolve(view->valueForKey(*top, "root"));
+    if (!root || !view->isDictionary(*root)) return std::nullopt;
+    archive.root_ = *root;
+    return archive;
   }
-  return std::nullopt;
+
+  // Every entry of the root object, references into the object table followed.
+  template <typename Visit>
+  void forEachField(Visit visit) const {
+    view_.forEachEntry(root_, [&](std::string_view key, Object value) {
+      if (auto resolved = resolve(value)) visit(key, *resolved);
+    });
+  }
+  const BinaryPropertyListView& view() const { return view_; }
+
+ private:
+  KeyedArchive(BinaryPropertyListView view, Object objects) : view_(view), objects_(objects) {}
+
+  std::optional<Object> resolve(std::optional<Object> value) const {
+    if (!value) return std::nullopt;
+    if (auto index = view_.uid(*value)) return view_.element(objects_, static_cast<std::size_t>(*index));
+    return value;
+  }
+
+  BinaryPropertyListView view_;
+  Object objects_;
+  Object root_ = 0;
+};
+
+std::optional<TimePoint> unixTime(std::optional<std::uint64_t> seconds) {
+  // Far outside any device's clock (or negative, which a binary list stores as a huge number):
+  // damage, not a date.
+  if (!seconds || *seconds > (std::uint64_t{1} << 33)) return std::nullopt;
+  return timeFromUnixSeconds(static_cast<std::int64_t>(*seconds));
 }
 
 }  // namespace
 
-std::optional<BackedUpFileRecord> BackedUpFileRecord::decode(ByteView archive) {
-  auto parsed = PropertyListReader::parse(archive);
-  if (!parsed) return std::nullopt;
-  const PropertyList* objectsValue = parsed->get("$objects");
-  const PropertyList::Array* objects = objectsValue ? objectsValue->asArray() : nullptr;
-  const PropertyList* top = parsed->get("$top");
-  if (!objects || !top) return std::nullopt;
-  const PropertyList* root = resolve(*objects, top->get("root"));
-  if (!root || !root->asDictionary()) return std::nullopt;
-
+std::optional<BackedUpFileRecord> BackedUpFileRecord::decode(ByteView bytes) {
+  auto archive = KeyedArchive::open(bytes);
+  if (!archive) return std::nullopt;
+  const BinaryPropertyListView& view = archive->view();
   BackedUpFileRecord record;
-  auto number = [&](std::string_view key) -> std::optional<std::uint64_t> {
-    const PropertyList* value = resolve(*objects, root->get(key));
-    return value ? value->asUnsigned() : std::nullopt;
-  };
-  record.size = number("Size").value_or(0);
-  record.mode = number("Mode");
-  record.protectionClass = number("ProtectionClass");
-  record.lastModified = unixTime(resolve(*objects, root->get("LastModified")));
-  record.birth = unixTime(resolve(*objects, root->get("Birth")));
-  if (const PropertyList* path = resolve(*objects, root->get("RelativePath")); path && path->asString()) {
-    record.relativePath = *path->asString();
-  }
-  record.hasEncryptionKey = resolve(*objects, root->get("EncryptionKey")) != nullptr;
+  // One pass over the root's entries; of two entries with one key, the later counts.
+  archive->forEachField([&](std::string_view key, Object value) {
+    if (key == "Size") record.size = view.integer(value).value_or(0);
+    else if (key == "Mode") record.mode = view.integer(value);
+    else if (key == "ProtectionClass") record.protectionClass = view.integer(value);
+    else if (key == "LastModified") record.lastModified = unixTime(view.integer(value));
+    else if (key == "Birth") record.birth = unixTime(view.integer(value));
+    else if (key == "EncryptionKey") record.hasEncryptionKey = true;
+    else if (key == "RelativePath") {
+      auto text = view.asciiString(value);
+      record.relativePath = text ? std::optional<std::string>(std::string(*text)) : std::nullopt;
+    }
+  });
   return record;
 }
 

@@ -16,10 +16,11 @@ struct BackedUpFileRecord {
   std::optional<TimePoint> birth;
   std::optional<std::uint64_t> mode;
   std::optional<std::uint64_t> protectionClass;
+  // As stored, when stored as ASCII text (the catalogue row carries the path in any case).
   std::optional<std::string> relativePath;
   bool hasEncryptionKey = false;
 
-  // None when the bytes are not a keyed archive whose root object is a dictionary.
+  // None when the bytes are not a binary keyed archive whose root object is a dictionary.
   static std::optional<BackedUpFileRecord> decode(ByteView archive);
 };
 

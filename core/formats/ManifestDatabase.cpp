@@ -72,6 +72,8 @@ Result<ManifestDatabase, ManifestDatabaseError> ManifestDatabase::open(const std
     sqlite3_close(database);
     return ManifestDatabaseError::Unreadable;
   }
+  // The sort into catalogue order stays in memory rather than in a temporary file.
+  sqlite3_exec(database, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
   return ManifestDatabase(database);
 }
 
