@@ -114,3 +114,38 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace fotolode
+
+#include "platform/BinaryPropertyListView.h"
+
+namespace fotolode {
+namespace {
+
+TEST(ABinaryPropertyListView, ReadsSingleValuesInPlace) {
+  // {"Size": 42, "Path": "a.JPG", "List": [UID 7]}
+  std::string bytes = assemble({std::string("\xD3\x01\x02\x03\x04\x05\x06", 7), "\x54Size", "\x54Path", "\x54List",
+                                "\x10\x2A", "\x55" "a.JPG", std::string("\xA1\x07", 2), std::string("\x80\x07", 2)});
+  auto view = BinaryPropertyListView::open(asBytes(bytes));
+  ASSERT_TRUE(view);
+  auto size = view->valueForKey(view->top(), "Size");
+  ASSERT_TRUE(size);
+  EXPECT_EQ(view->integer(*size), 42u);
+  EXPECT_EQ(view->asciiString(*view->valueForKey(view->top(), "Path")), "a.JPG");
+  auto list = view->valueForKey(view->top(), "List");
+  EXPECT_EQ(view->uid(*view->element(*list, 0)), 7u);
+  EXPECT_FALSE(view->element(*list, 1));
+  EXPECT_FALSE(view->valueForKey(view->top(), "Missing"));
+  EXPECT_FALSE(view->integer(view->top()));
+  EXPECT_FALSE(view->valueForKey(*size, "Size"));  // not a dictionary
+}
+
+TEST(ABinaryPropertyListView, AnswersNothingForCountsAndReferencesBeyondTheBuffer) {
+  auto view = BinaryPropertyListView::open(asBytes(assemble({std::string("\xDF\x10\x7F\x01", 4), "\x5F\x10\x40" "ab"})));
+  ASSERT_TRUE(view);
+  EXPECT_FALSE(view->valueForKey(view->top(), "ab"));
+  EXPECT_FALSE(view->asciiString(1));
+  EXPECT_FALSE(view->asciiString(9));
+  EXPECT_FALSE(BinaryPropertyListView::open(asBytes(std::string("bplist00"))));
+}
+
+}  // namespace
+}  // namespace fotolode
