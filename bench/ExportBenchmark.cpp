@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "BackupFixture.h"
+#include "ChildProcess.h"
 #include "CommandLine.h"
 #include "MbdbWriter.h"
 #include "TemporaryFolder.h"
@@ -29,27 +30,8 @@ namespace {
 using namespace fotolode;
 using Clock = std::chrono::steady_clock;
 
-struct ChildRun {
-  double seconds = 0;
-  long peakKilobytes = 0;
-  int status = -1;
-};
-
-// Runs `body` in a child process, so its time and peak memory are its own.
-template <typename Body>
-ChildRun inChild(Body body) {
-  auto start = Clock::now();
-  pid_t pid = ::fork();
-  if (pid == 0) std::_Exit(body());
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  ChildRun run;
-  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  run.peakKilobytes = usage.ru_maxrss;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using bench::ChildRun;
+using bench::inChild;
 
 }  // namespace
 
@@ -83,6 +65,7 @@ int main(int argc, char** argv) {
   auto copy = [&](const std::filesystem::path& copied) {
     std::filesystem::create_directories(copied);
     return inChild([&] {
+      auto start = Clock::now();
       pid_t pid = ::fork();
       if (pid == 0) {
         std::vector<std::string> arguments{"cp", "--reflink=never", "-t", copied.string()};
@@ -96,7 +79,8 @@ int main(int argc, char** argv) {
       int status = 0;
       ::waitpid(pid, &status, 0);
       ::sync();
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+      bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      return succeeded ? std::chrono::duration<double>(Clock::now() - start).count() : -1.0;
     });
   };
   auto exportAll = [&](const std::filesystem::path& exported) {
@@ -104,9 +88,10 @@ int main(int argc, char** argv) {
       SystemLog::setSink([](const std::string&) {});
       std::ostringstream out;
       std::ostringstream err;
+      auto start = Clock::now();
       int status = cli::runCommandLine({"export", folder.string(), exported.string()}, out, err);
       ::sync();
-      return status;
+      return status == 0 ? std::chrono::duration<double>(Clock::now() - start).count() : -1.0;
     });
   };
   ChildRun ours = exportAll(work / "exported-1");

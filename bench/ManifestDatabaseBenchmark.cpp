@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "BackupFixture.h"
+#include "ChildProcess.h"
 #include "ManifestDatabaseWriter.h"
 #include "TemporaryFolder.h"
 #include "catalogue/BackupModel.h"
@@ -32,35 +33,7 @@ namespace {
 using namespace fotolode;
 using Clock = std::chrono::steady_clock;
 
-struct ChildRun {
-  double seconds = 0;
-  long peakKilobytes = 0;
-  int status = -1;
-};
-
-// The child reports the time it measured itself through a pipe; its peak memory comes from wait4.
-template <typename Body>
-ChildRun inChild(Body body) {
-  int channel[2];
-  if (::pipe(channel) != 0) return {};
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(channel[0]);
-    double seconds = body();
-    ssize_t wrote = ::write(channel[1], &seconds, sizeof seconds);
-    std::_Exit(wrote == sizeof seconds ? 0 : 1);
-  }
-  ::close(channel[1]);
-  ChildRun run;
-  if (::read(channel[0], &run.seconds, sizeof run.seconds) != sizeof run.seconds) run.seconds = -1;
-  ::close(channel[0]);
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  run.peakKilobytes = usage.ru_maxrss;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using bench::inChild;
 
 }  // namespace
 
@@ -143,10 +116,10 @@ int main(int argc, char** argv) {
     });
   };
 
-  ChildRun sqlite = floor();
-  ChildRun ours = load();
-  ChildRun sqlite2 = floor();
-  ChildRun ours2 = load();
+  bench::ChildRun sqlite = floor();
+  bench::ChildRun ours = load();
+  bench::ChildRun sqlite2 = floor();
+  bench::ChildRun ours2 = load();
   if (sqlite2.seconds < sqlite.seconds) sqlite = sqlite2;
   if (ours2.seconds < ours.seconds) ours = ours2;
   std::printf("sqlite3 query (floor): %.1f ms\n", sqlite.seconds * 1000);

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "BackupFixture.h"
-#include "CommandLine.h"
+#include "CliRun.h"
 #include "TemporaryFolder.h"
 #include "platform/LogCapture.h"
 
@@ -14,19 +14,6 @@ using fixtures::BackupFixture;
 using fixtures::InfoPlist;
 using fixtures::TemporaryFolder;
 using fixtures::utcDate;
-
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliRun run(std::vector<std::string> arguments) {
-  std::ostringstream out;
-  std::ostringstream err;
-  int status = runCommandLine(arguments, out, err);
-  return {status, out.str(), err.str()};
-}
 
 class TheDevicesCommand : public ::testing::Test {
  protected:

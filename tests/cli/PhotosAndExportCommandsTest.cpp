@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "BackupFixture.h"
-#include "CommandLine.h"
+#include "CliRun.h"
 #include "FolderSnapshot.h"
 #include "LegacyLayoutWriter.h"
 #include "SampleImages.h"
@@ -18,19 +18,6 @@ namespace {
 using fixtures::BackupFixture;
 using fixtures::TemporaryFolder;
 using fixtures::utcDate;
-
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliRun run(std::vector<std::string> arguments) {
-  std::ostringstream out;
-  std::ostringstream err;
-  int status = runCommandLine(arguments, out, err);
-  return {status, out.str(), err.str()};
-}
 
 // An iOS 3 backup of three photos (one whose bytes are missing) and a movie.
 class ABackupOnTheCommandLine : public ::testing::Test {
