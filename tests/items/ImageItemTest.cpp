@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include <sys/resource.h>
@@ -126,6 +128,35 @@ TEST_F(AnImageItem, ExportedAtTheSameTimeAsItsNamesakesGetsANameOfItsOwn) {
   std::vector<Bytes> written;
   for (const std::string& name : names) written.push_back(contentsOf(destination_.path() / name));
   for (const auto& photo : photos) EXPECT_NE(std::find(written.begin(), written.end(), *photo.bytes), written.end());
+}
+
+TEST_F(AnImageItem, ExportedInTwoBatchesThroughOneQueueIsCountedWithTheOtherBatch) {
+  std::vector<TestDecoder::Photo> photos;
+  for (int i = 0; i < 10; ++i) photos.push_back({"IMG_" + std::to_string(i) + ".JPG", toBytes("x"), std::nullopt});
+  makeBackup(photos);
+  TemporaryFolder second;
+  OperationQueue queue(2);
+  std::mutex mutex;
+  std::size_t most = 0;
+  queue.setChangeCallback([&](std::size_t count) {
+    std::lock_guard lock(mutex);
+    most = std::max(most, count);
+  });
+  std::atomic<bool> open{false};
+  for (std::size_t i = 0; i < 10; ++i) {
+    const std::filesystem::path& folder = i < 5 ? destination_.path() : second.path();
+    queue.addOperation([&, i, folder] {
+      while (!open) std::this_thread::yield();
+      EXPECT_TRUE(item(i).extract(folder));
+    });
+  }
+  EXPECT_EQ(queue.operationCount(), 10u);
+  open = true;
+  queue.waitUntilAllOperationsAreFinished();
+  EXPECT_EQ(most, 10u);
+  EXPECT_EQ(queue.operationCount(), 0u);
+  EXPECT_EQ(namesIn(destination_.path()).size(), 5u);
+  EXPECT_EQ(namesIn(second.path()).size(), 5u);
 }
 
 TEST_F(AnImageItem, IntoAFolderItCannotWriteLeavesNothingAndLogsTheFailure) {
