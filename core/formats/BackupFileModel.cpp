@@ -3,7 +3,27 @@
 #include "catalogue/UniquePath.h"
 #include "platform/CaseInsensitiveLookup.h"
 
+#include "platform/CaseInsensitiveLookup.h"
+#include "platform/FileAttributes.h"
+#include "platform/ReadOnlyFile.h"
+
 namespace fotolode {
+
+std::optional<Bytes> BackupFileModel::readBackupFile() const {
+  auto path = CaseInsensitiveLookup::find(backupFolder_, backupFileName_);
+  if (!path) return std::nullopt;
+  auto contents = ReadOnlyFile::readAll(*path);
+  if (!contents) return std::nullopt;
+  return std::move(contents->bytes);
+}
+
+std::optional<std::uint64_t> BackupFileModel::backupFileSize() const {
+  auto path = CaseInsensitiveLookup::find(backupFolder_, backupFileName_);
+  if (!path) return std::nullopt;
+  auto attributes = FileAttributes::ofPath(*path);
+  if (!attributes || attributes->type != FileType::Regular) return std::nullopt;
+  return attributes->size;
+}
 
 const std::string& BackupFileModel::uniquePath() const {
   if (!uniquePath_) uniquePath_ = fotolode::uniquePath(backupFolder_, path_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,6 +34,11 @@ class BackupFileModel {
 
   const std::optional<Bytes>& data() const { return data_; }
   void setData(std::optional<Bytes> data) { data_ = std::move(data); }
+
+  // The bytes of the backup file that holds this file, and its size from the file system without
+  // reading it; none when it is missing or not a plain file. The name is matched ignoring case.
+  std::optional<Bytes> readBackupFile() const;
+  std::optional<std::uint64_t> backupFileSize() const;
 
   // Whether a device path names a photo: the part after its last dot is "jpg" or "png", in any
   // letter case.

@@ -2,10 +2,8 @@
 
 #include "formats/LegacyManifest.h"
 #include "platform/CaseInsensitiveFolder.h"
-#include "platform/CaseInsensitiveLookup.h"
 #include "platform/FileAttributes.h"
 #include "platform/PropertyListReader.h"
-#include "platform/ReadOnlyFile.h"
 
 namespace fotolode {
 namespace {
@@ -80,11 +78,7 @@ std::optional<Bytes> iOS2Decoder::dataForFileAtPath(const std::string& uniquePat
   if (!record) return std::nullopt;
   if (record->data()) return *record->data();
   if (holdsItsOwnBytes(*record)) return std::nullopt;
-  auto path = CaseInsensitiveLookup::find(backupPath_, record->backupFileName());
-  if (!path) return std::nullopt;
-  auto contents = ReadOnlyFile::readAll(*path);
-  if (!contents) return std::nullopt;
-  return std::move(contents->bytes);
+  return record->readBackupFile();
 }
 
 std::optional<TimePoint> iOS2Decoder::dateForFileAtPath(const std::string& uniquePath) const {
@@ -98,11 +92,7 @@ std::optional<std::uint64_t> iOS2Decoder::sizeOfFileAtPath(const std::string& un
   if (!record) return std::nullopt;
   if (record->data()) return record->data()->size();
   if (holdsItsOwnBytes(*record)) return std::nullopt;
-  auto path = CaseInsensitiveLookup::find(backupPath_, record->backupFileName());
-  if (!path) return std::nullopt;
-  auto attributes = FileAttributes::ofPath(*path);
-  if (!attributes || attributes->type != FileType::Regular) return std::nullopt;
-  return attributes->size;
+  return record->backupFileSize();
 }
 
 }  // namespace fotolode

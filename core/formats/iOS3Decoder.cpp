@@ -2,10 +2,7 @@
 
 #include "formats/LegacyManifest.h"
 #include "platform/CaseInsensitiveFolder.h"
-#include "platform/CaseInsensitiveLookup.h"
-#include "platform/FileAttributes.h"
 #include "platform/PropertyListReader.h"
-#include "platform/ReadOnlyFile.h"
 
 namespace fotolode {
 
@@ -54,11 +51,7 @@ const std::vector<std::string>& iOS3Decoder::imageFilePaths() {
 std::optional<Bytes> iOS3Decoder::dataForFileAtPath(const std::string& uniquePath) const {
   const BackupFileModel* record = fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
   if (!record) return std::nullopt;
-  auto path = CaseInsensitiveLookup::find(backupPath_, record->backupFileName());
-  if (!path) return std::nullopt;
-  auto contents = ReadOnlyFile::readAll(*path);
-  if (!contents) return std::nullopt;
-  return std::move(contents->bytes);
+  return record->readBackupFile();
 }
 
 std::optional<TimePoint> iOS3Decoder::dateForFileAtPath(const std::string& uniquePath) const {
@@ -70,11 +63,7 @@ std::optional<TimePoint> iOS3Decoder::dateForFileAtPath(const std::string& uniqu
 std::optional<std::uint64_t> iOS3Decoder::sizeOfFileAtPath(const std::string& uniquePath) const {
   const BackupFileModel* record = fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
   if (!record) return std::nullopt;
-  auto path = CaseInsensitiveLookup::find(backupPath_, record->backupFileName());
-  if (!path) return std::nullopt;
-  auto attributes = FileAttributes::ofPath(*path);
-  if (!attributes || attributes->type != FileType::Regular) return std::nullopt;
-  return attributes->size;
+  return record->backupFileSize();
 }
 
 }  // namespace fotolode
