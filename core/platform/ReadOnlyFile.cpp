@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,8 +35,26 @@ Result<ReadOnlyFile, FileReadError> ReadOnlyFile::open(const std::filesystem::pa
   return ReadOnlyFile(std::move(file), static_cast<std::uint64_t>(status.st_size), modified);
 }
 
+namespace {
+
+// A catalogue of a few hundred thousand files is tens of megabytes, and filling a fresh buffer
+// that size page by page costs more than parsing it: ask for huge pages before it is touched.
+void preferHugePages(Bytes& bytes, std::size_t size) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  if (size < 4 * kHugePage) return;
+  bytes.reserve(size);
+  auto start = (reinterpret_cast<std::uintptr_t>(bytes.data()) + kHugePage - 1) & ~(kHugePage - 1);
+  auto end = (reinterpret_cast<std::uintptr_t>(bytes.data()) + size) & ~(kHugePage - 1);
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
 Result<Bytes, FileReadError> ReadOnlyFile::readPrefix(std::size_t count) const {
-  Bytes bytes(static_cast<std::size_t>(std::min<std::uint64_t>(count, size_)));
+  Bytes bytes;
+  std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_));
+  preferHugePages(bytes, wanted);
+  bytes.resize(wanted);
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t got = ::pread(fd_.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
