@@ -1,5 +1,6 @@
 #include "ExportCommand.h"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -41,6 +42,18 @@ bool selectItems(const std::vector<std::unique_ptr<ImageItem>>& items, const std
   return true;
 }
 
+// Whether `inner` is `outer` or lies below it, once both are resolved as far as they exist.
+bool isWithin(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+  std::error_code error;
+  auto resolvedInner = std::filesystem::weakly_canonical(inner, error);
+  if (error) return false;
+  auto resolvedOuter = std::filesystem::weakly_canonical(outer, error);
+  if (error) return false;
+  auto [outerEnd, innerAt] = std::mismatch(resolvedOuter.begin(), resolvedOuter.end(), resolvedInner.begin(),
+                                           resolvedInner.end());
+  return outerEnd == resolvedOuter.end();
+}
+
 }  // namespace
 
 int runExportCommand(const std::vector<std::string>& arguments, CommandStreams streams) {
@@ -53,6 +66,10 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
   const std::filesystem::path destination = parser.positional()[1];
   const std::vector<std::string> names(parser.positional().begin() + 2, parser.positional().end());
 
+  // A backup is never written, not even by an export into it.
+  if (isWithin(destination, parser.positional()[0])) {
+    return usageError(command, streams, "the destination lies inside the backup, which is never written");
+  }
   auto backup = openAndLoadBackup(parser.positional()[0]);
   if (!backup) return kNothingFound;
   if (backup->encrypted()) {

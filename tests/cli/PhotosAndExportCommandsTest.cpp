@@ -105,6 +105,16 @@ TEST_F(ABackupOnTheCommandLine, ExportsNothingWhenANameMatchesNoPhoto) {
   EXPECT_TRUE(std::filesystem::is_empty(destination_.path()));
 }
 
+TEST_F(ABackupOnTheCommandLine, NeverExportsIntoTheBackupItself) {
+  auto before = fixtures::snapshot(backup_);
+  for (const std::string& inside : {backup_, backup_ + "/exported", backup_ + "/../backup/x"}) {
+    CliRun result = run({"export", backup_, inside});
+    EXPECT_EQ(result.status, 2) << inside;
+    EXPECT_NE(result.err.find("inside the backup"), std::string::npos);
+  }
+  EXPECT_EQ(fixtures::snapshot(backup_), before);
+}
+
 TEST_F(ABackupOnTheCommandLine, RefusesToExportAnEncryptedBackup) {
   write(true);
   CliRun listed = run({"photos", backup_});
