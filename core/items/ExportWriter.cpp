@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/CaseInsensitiveLookup.h"
 #include "platform/FileDescriptor.h"
 
 namespace fotolode {
@@ -171,8 +172,7 @@ Result<std::string, ExportError> writeInPlace(const std::filesystem::path& folde
 void ExportWriter::setUnnamedTemporaries(bool enabled) { unnamedTemporaries = enabled; }
 
 bool ExportWriter::isPlainFileName(const std::string& fileName) {
-  return !fileName.empty() && fileName != "." && fileName != ".." && fileName.find('/') == std::string::npos &&
-         fileName.find('\0') == std::string::npos;
+  return CaseInsensitiveLookup::isPlainName(fileName) && fileName != "." && fileName != "..";
 }
 
 std::string ExportWriter::numberedName(const std::string& fileName, int number) {

@@ -26,15 +26,28 @@ bool CaseInsensitiveLookup::equalIgnoringCase(std::string_view a, std::string_vi
   return true;
 }
 
-std::optional<std::filesystem::path> CaseInsensitiveLookup::find(const std::filesystem::path& folder,
-                                                                  std::string_view name) {
-  if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
-
+std::string CaseInsensitiveLookup::lowerCased(std::string_view name) {
   std::string lower(name);
   for (char& c : lower) c = lowerAscii(c);
+  return lower;
+}
+
+std::array<std::string, 2> CaseInsensitiveLookup::usualSpellings(std::string_view name) {
+  std::string lower = lowerCased(name);
   std::string capitalised = lower;
-  capitalised[0] = upperAscii(capitalised[0]);
-  for (const std::string& candidate : {std::string(name), lower, capitalised}) {
+  if (!capitalised.empty()) capitalised[0] = upperAscii(capitalised[0]);
+  return {std::move(lower), std::move(capitalised)};
+}
+
+bool CaseInsensitiveLookup::isPlainName(std::string_view name) {
+  return !name.empty() && name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+std::optional<std::filesystem::path> CaseInsensitiveLookup::find(const std::filesystem::path& folder,
+                                                                  std::string_view name) {
+  if (!isPlainName(name)) return std::nullopt;
+  if (std::filesystem::path exact = folder / std::string(name); entryExists(exact)) return exact;
+  for (const std::string& candidate : usualSpellings(name)) {
     std::filesystem::path path = folder / candidate;
     if (entryExists(path)) return path;
   }

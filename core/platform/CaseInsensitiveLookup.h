@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace fotolode {
@@ -17,6 +19,11 @@ class CaseInsensitiveLookup {
   static std::optional<std::filesystem::path> find(const std::filesystem::path& folder, std::string_view name);
 
   static bool equalIgnoringCase(std::string_view a, std::string_view b);
+  static std::string lowerCased(std::string_view name);
+  // The two spellings real backups use for a name: all lower case, then first letter capitalised.
+  static std::array<std::string, 2> usualSpellings(std::string_view name);
+  // A name that can only mean an entry of the folder itself: not empty, no separator, no NUL.
+  static bool isPlainName(std::string_view name);
 };
 
 }  // namespace fotolode
