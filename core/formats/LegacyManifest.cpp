@@ -46,8 +46,7 @@ std::vector<LegacyManifest::Entry> LegacyManifest::entriesOfDomain(std::string_v
 }
 
 bool LegacyManifest::isPlainFileName(std::string_view key) {
-  if (key.empty() || key == "." || key == "..") return false;
-  return key.find('/') == std::string_view::npos && key.find('\0') == std::string_view::npos;
+  return CaseInsensitiveLookup::isPlainName(key);
 }
 
 }  // namespace fotolode

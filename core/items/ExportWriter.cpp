@@ -172,7 +172,7 @@ Result<std::string, ExportError> writeInPlace(const std::filesystem::path& folde
 void ExportWriter::setUnnamedTemporaries(bool enabled) { unnamedTemporaries = enabled; }
 
 bool ExportWriter::isPlainFileName(const std::string& fileName) {
-  return CaseInsensitiveLookup::isPlainName(fileName) && fileName != "." && fileName != "..";
+  return CaseInsensitiveLookup::isPlainName(fileName);
 }
 
 std::string ExportWriter::numberedName(const std::string& fileName, int number) {

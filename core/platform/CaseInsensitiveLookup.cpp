@@ -40,7 +40,8 @@ std::array<std::string, 2> CaseInsensitiveLookup::usualSpellings(std::string_vie
 }
 
 bool CaseInsensitiveLookup::isPlainName(std::string_view name) {
-  return !name.empty() && name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
 }
 
 std::optional<std::filesystem::path> CaseInsensitiveLookup::find(const std::filesystem::path& folder,

@@ -22,7 +22,8 @@ class CaseInsensitiveLookup {
   static std::string lowerCased(std::string_view name);
   // The two spellings real backups use for a name: all lower case, then first letter capitalised.
   static std::array<std::string, 2> usualSpellings(std::string_view name);
-  // A name that can only mean an entry of the folder itself: not empty, no separator, no NUL.
+  // A name that can only mean an entry of the folder itself: not empty, not "." or "..", no
+  // separator, no NUL.
   static bool isPlainName(std::string_view name);
 };
 

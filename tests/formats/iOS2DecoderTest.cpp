@@ -10,6 +10,7 @@
 #include "OpenedFilesWatch.h"
 #include "SampleImages.h"
 #include "TemporaryFolder.h"
+#include "LegacyBackupTest.h"
 #include "formats/iOS2Decoder.h"
 #include "platform/LogCapture.h"
 
@@ -36,23 +37,9 @@ std::uint64_t peakResidentBytes() {
   return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
 }
 
-class AnIos2Backup : public ::testing::Test {
+class AnIos2Backup : public LegacyBackupTest<iOS2Decoder> {
  protected:
-  std::string unique(std::string_view devicePath) const { return backup.path().string() + "/" + std::string(devicePath); }
-
-  std::vector<std::string> listedPaths() {
-    std::vector<std::string> paths;
-    for (const std::string& path : decoder.imageFilePaths()) paths.push_back(path.substr(unique("").size()));
-    return paths;
-  }
-
-  TemporaryFolder root;
-  // One level down, so "../../" from the backup leads into the temporary folder and no further.
-  BackupFixture backup{root.path() / "backups" / "0123456789abcdef0123456789abcdef01234567"};
-  LegacyLayoutWriter layout{backup};
-  iOS2Decoder decoder{backup.path()};
-  Bytes jpeg = fixtures::sampleJpeg(8, 8, 1);
-  Bytes png = fixtures::samplePng(6, 4, 2);
+  AnIos2Backup() : LegacyBackupTest("0123456789abcdef0123456789abcdef01234567") {}
 };
 
 TEST_F(AnIos2Backup, ListsHomeDomainPhotosNewestFirstByTheTimesOfTheFilesThatHoldThem) {

@@ -5,6 +5,7 @@
 #include "OpenedFilesWatch.h"
 #include "SampleImages.h"
 #include "TemporaryFolder.h"
+#include "LegacyBackupTest.h"
 #include "formats/iOS3Decoder.h"
 #include "platform/LogCapture.h"
 
@@ -18,23 +19,9 @@ using fixtures::utcDate;
 
 constexpr const char* kPhoto = "Media/DCIM/100APPLE/IMG_0001.JPG";
 
-class AnIos3Backup : public ::testing::Test {
+class AnIos3Backup : public LegacyBackupTest<iOS3Decoder> {
  protected:
-  std::string unique(std::string_view devicePath) const { return backup.path().string() + "/" + std::string(devicePath); }
-
-  // The device paths of the listed photos, in the decoder's order.
-  std::vector<std::string> listedPaths() {
-    std::vector<std::string> paths;
-    for (const std::string& path : decoder.imageFilePaths()) paths.push_back(path.substr(unique("").size()));
-    return paths;
-  }
-
-  TemporaryFolder root;
-  // One level down, so "../../" from the backup leads into the temporary folder and no further.
-  BackupFixture backup{root.path() / "backups" / "c0ffee00c0ffee00c0ffee00c0ffee00c0ffee00"};
-  LegacyLayoutWriter layout{backup};
-  iOS3Decoder decoder{backup.path()};
-  Bytes jpeg = fixtures::sampleJpeg(8, 8, 1);
+  AnIos3Backup() : LegacyBackupTest("c0ffee00c0ffee00c0ffee00c0ffee00c0ffee00") {}
 };
 
 TEST_F(AnIos3Backup, ListsMediaDomainPhotosNewestFirstByTheManifestsDates) {
@@ -57,7 +44,6 @@ TEST_F(AnIos3Backup, ListsMediaDomainPhotosNewestFirstByTheManifestsDates) {
 }
 
 TEST_F(AnIos3Backup, GivesAPhotosBytesAndSizeFromItsMddataFile) {
-  Bytes png = fixtures::samplePng(6, 4, 2);
   layout.mediaFile("a", "MediaDomain", kPhoto, utcDate(2010, 5, 3), jpeg)
       .mediaFile("b", "MediaDomain", "Media/DCIM/100APPLE/IMG_0002.png", utcDate(2010, 5, 4), png)
       .writeManifest();
