@@ -9,11 +9,12 @@
 #include "CommandLine.h"
 #include "ExitStatus.h"
 #include "JsonWriter.h"
-#include "UserTexts.h"
+#include "catalogue/UserTexts.h"
 #include "catalogue/BackupController.h"
 #include "platform/TextCase.h"
 
 namespace fotolode::cli {
+using namespace user_texts;
 namespace {
 
 const Command& devicesCommand() { return *findCommand("devices"); }

@@ -13,11 +13,12 @@
 #include "ExitStatus.h"
 #include "JsonWriter.h"
 #include "ProgressBar.h"
-#include "UserTexts.h"
+#include "catalogue/UserTexts.h"
 #include "items/ImageItem.h"
 #include "platform/OperationQueue.h"
 
 namespace fotolode::cli {
+using namespace user_texts;
 namespace {
 
 // The items named on the command line, by unique path or by file name, in the backup's order; or

@@ -5,10 +5,11 @@
 #include "CommandLine.h"
 #include "ExitStatus.h"
 #include "JsonWriter.h"
-#include "UserTexts.h"
+#include "catalogue/UserTexts.h"
 #include "items/ImageItem.h"
 
 namespace fotolode::cli {
+using namespace user_texts;
 
 int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams streams) {
   const Command& command = *findCommand("photos");

@@ -2,10 +2,11 @@
 
 #include <string>
 
-#include "UserTexts.h"
+#include "catalogue/UserTexts.h"
 #include "platform/SystemLog.h"
 
 namespace fotolode::cli {
+using namespace user_texts;
 
 ProgressBar::~ProgressBar() {
   if (drawn_) stream_ << "\n" << std::flush;

@@ -107,6 +107,11 @@ bool BackupModel::encrypted() const {
   return delegate_->encrypted();
 }
 
+LoadOutcome BackupModel::loadOutcome() const {
+  if (!contentReady_) return {};
+  return LoadOutcome{LoadStatus::Complete, {}, {}};
+}
+
 std::vector<std::string> BackupModel::imagePaths() {
   std::lock_guard lock(contentMutex_);
   std::vector<std::string> paths = delegate_->imageFilePaths();

@@ -13,6 +13,7 @@
 
 #include "catalogue/BackupDecoderDelegate.h"
 #include "catalogue/DecoderKind.h"
+#include "formats/LoadOutcome.h"
 #include "platform/TimePoint.h"
 
 namespace fotolode {
@@ -70,6 +71,8 @@ class BackupModel {
   void waitForLoad();
 
   bool encrypted() const;
+  // How reading the catalogue went; NotLoaded until the content is ready.
+  LoadOutcome loadOutcome() const;
   // The decoder's photo paths; loads on the calling thread if nothing is loaded, and waits for a
   // background load that is running instead of starting another.
   std::vector<std::string> imagePaths();

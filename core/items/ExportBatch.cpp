@@ -1,0 +1,48 @@
+#include "items/ExportBatch.h"
+
+#include "items/ImageItem.h"
+#include "platform/OperationQueue.h"
+
+namespace fotolode {
+
+std::shared_ptr<ExportBatch> ExportBatch::create(std::vector<const ImageItem*> items,
+                                                 std::filesystem::path destination) {
+  return std::shared_ptr<ExportBatch>(new ExportBatch(std::move(items), std::move(destination)));
+}
+
+ExportBatch::ExportBatch(std::vector<const ImageItem*> items, std::filesystem::path destination)
+    : items_(std::move(items)),
+      destination_(std::move(destination)),
+      results_(items_.size(), ExportError{"not exported"}) {}
+
+std::vector<std::string> ExportBatch::addTo(OperationQueue& queue, Finished onFinished) {
+  onFinished_ = std::move(onFinished);
+  remaining_ = items_.size();
+  std::vector<std::string> names;
+  names.reserve(items_.size());
+  if (items_.empty()) {
+    if (onFinished_) onFinished_(*this);
+    return names;
+  }
+  auto self = shared_from_this();
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    names.push_back(items_[i]->fileName());
+    queue.addOperation([self, i] {
+      self->results_[i] = self->items_[i]->extract(self->destination_);
+      self->finishOne();
+    });
+  }
+  return names;
+}
+
+void ExportBatch::finishOne() {
+  if (remaining_.fetch_sub(1) == 1 && onFinished_) onFinished_(*this);
+}
+
+std::size_t ExportBatch::failureCount() const {
+  std::size_t failures = 0;
+  for (const auto& result : results_) failures += result ? 0 : 1;
+  return failures;
+}
+
+}  // namespace fotolode
