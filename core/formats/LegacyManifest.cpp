@@ -45,7 +45,12 @@ LegacyManifest LegacyManifest::fromPropertyList(const PropertyList& manifest) {
   if (!data) return damaged(encrypted, "it has no \"Data\"");
   if (!data->asData()) return damaged(encrypted, "its \"Data\" is not data");
   auto contents = PropertyListReader::parse(*data->asData());
-  if (!contents) return damaged(encrypted, std::string("its \"Data\": ") + describe(contents.error()));
+  if (!contents) {
+    if (contents.error() == PropertyListError::NotAPropertyList) {
+      return damaged(encrypted, "its \"Data\" is not a property list");
+    }
+    return damaged(encrypted, std::string("its \"Data\": ") + describe(contents.error()));
+  }
   PropertyList::Dictionary* top = contents->asDictionary();
   if (!top) return damaged(encrypted, "its \"Data\" is not a dictionary");
   auto files = top->find("Files");
