@@ -24,9 +24,12 @@ std::optional<int> reportCatalogue(const Command& command, const BackupModel& ba
 
 std::string_view catalogueJsonValue(LoadStatus status) {
   switch (status) {
-    case LoadStatus::Truncated: return "truncated";
-    case LoadStatus::Encrypted: return "encrypted";
-    default: return "complete";
+    case LoadStatus::Truncated:
+      return "truncated";
+    case LoadStatus::Encrypted:
+      return "encrypted";
+    default:
+      return "complete";
   }
 }
 

@@ -62,7 +62,8 @@ Result<ManifestDatabase, ManifestDatabaseFailure> ManifestDatabase::open(const s
   // encrypted catalogue is told apart by its first bytes.
   auto file = ReadOnlyFile::open(path);
   if (!file) {
-    auto kind = file.error() == FileReadError::NotFound ? ManifestDatabaseError::Missing : ManifestDatabaseError::Unreadable;
+    auto kind =
+        file.error() == FileReadError::NotFound ? ManifestDatabaseError::Missing : ManifestDatabaseError::Unreadable;
     return ManifestDatabaseFailure{kind, describe(file.error())};
   }
   auto head = file->readPrefix(kSqliteMagic.size());
@@ -129,7 +130,9 @@ Result<std::vector<ManifestDatabaseRow>, ManifestDatabaseFailure> ManifestDataba
     row.file = std::move(*file);
     rows.push_back(std::move(row));
   }
-  if (status != SQLITE_DONE) return ManifestDatabaseFailure{ManifestDatabaseError::Unreadable, sqlite3_errmsg(database_)};
+  if (status != SQLITE_DONE) {
+    return ManifestDatabaseFailure{ManifestDatabaseError::Unreadable, sqlite3_errmsg(database_)};
+  }
   return rows;
 }
 

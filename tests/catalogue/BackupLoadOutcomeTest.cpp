@@ -20,7 +20,9 @@ struct OutcomeCase {
   std::vector<std::string> logged;
 };
 
-void PrintTo(const OutcomeCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const OutcomeCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ABackupsLoadOutcome : public ::testing::TestWithParam<OutcomeCase> {
  protected:
@@ -73,9 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {LoadStatus::CatalogueDamaged, "/backups/b/Manifest.db", "not an SQLite database"},
                     {"catalogue of /backups/b: the catalogue cannot be read: /backups/b/Manifest.db: not an SQLite "
                      "database"}},
-        OutcomeCase{"Encrypted",
-                    {LoadStatus::Encrypted, "/backups/b/Manifest.db", "needs its password"},
-                    {"catalogue of /backups/b: the catalogue is encrypted: /backups/b/Manifest.db: needs its password"}}),
+        OutcomeCase{
+            "Encrypted",
+            {LoadStatus::Encrypted, "/backups/b/Manifest.db", "needs its password"},
+            {"catalogue of /backups/b: the catalogue is encrypted: /backups/b/Manifest.db: needs its password"}}),
     [](const ::testing::TestParamInfo<OutcomeCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

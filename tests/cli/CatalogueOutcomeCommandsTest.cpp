@@ -28,7 +28,9 @@ struct UnlistedCase {
   std::string line;  // after "fotolode <command>: ", with BACKUP for the folder
 };
 
-void PrintTo(const UnlistedCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const UnlistedCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 // The log lines about catalogues, without the "processing" line every iOS 5 backup writes.
 std::vector<std::string> catalogueLines(const LogCapture& log) {
@@ -61,8 +63,8 @@ class AnUnlistedCatalogue : public ::testing::TestWithParam<UnlistedCase> {
 };
 
 TEST_P(AnUnlistedCatalogue, EndsPhotosWithOneLineNamingTheFileAndNothingFound) {
-  for (std::vector<std::string> arguments : {std::vector<std::string>{"photos", backup_},
-                                             std::vector<std::string>{"photos", backup_, "--json"}}) {
+  for (std::vector<std::string> arguments :
+       {std::vector<std::string>{"photos", backup_}, std::vector<std::string>{"photos", backup_, "--json"}}) {
     CliRun result = run(arguments);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
@@ -93,9 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "the catalogue cannot be read: BACKUP/Manifest.mbdb: the file does not begin with \"mbdb\""},
         UnlistedCase{"NoManifestPlist", "3.1.3", [](BackupFixture&) {},
                      "the catalogue is missing: BACKUP/manifest.plist: no such file"},
-        UnlistedCase{"AManifestPlistWithoutData", "2.2.1",
-                     [](BackupFixture& b) { b.propertyListFile("Manifest.plist", PropertyList(PropertyList::Dictionary{})); },
-                     "the catalogue cannot be read: BACKUP/Manifest.plist: it has no \"Data\""}),
+        UnlistedCase{
+            "AManifestPlistWithoutData", "2.2.1",
+            [](BackupFixture& b) { b.propertyListFile("Manifest.plist", PropertyList(PropertyList::Dictionary{})); },
+            "the catalogue cannot be read: BACKUP/Manifest.plist: it has no \"Data\""}),
     [](const ::testing::TestParamInfo<UnlistedCase>& param) { return std::string(param.param.name); });
 
 // An iOS 5 backup whose Manifest.mbdb was cut off inside its third record; the two photos before
@@ -112,7 +115,10 @@ class ACatalogueCutShort : public ::testing::Test {
       fixtures::writeContentFile(backup, "CameraRollDomain", path, asBytes("photo"));
     }
     cutAt_ = mbdb.size();
-    mbdb.raw(asBytes(std::string("\x00\x10" "CameraRoll", 12)));
+    mbdb.raw(
+        asBytes(std::string("\x00\x10"
+                            "CameraRoll",
+                            12)));
     size_ = mbdb.size();
     fixtures::writeMbdb(backup, mbdb);
     backup_ = backup.path().string();
@@ -158,8 +164,8 @@ TEST(AReadableCatalogueWithoutPhotos, ListsNoPhotosAndSucceedsAsBefore) {
   TemporaryFolder destination;
   BackupFixture backup(root.path() / "backup");
   backup.info(fixtures::infoPlist("iPhone", "5.1.1", utcDate(2012, 6, 1)));
-  fixtures::writeMbdb(backup, MbdbWriter().record(fixtures::fileRecord("HomeDomain", "Library/notes.db", 4,
-                                                                      utcDate(2012, 5, 1))));
+  fixtures::writeMbdb(
+      backup, MbdbWriter().record(fixtures::fileRecord("HomeDomain", "Library/notes.db", 4, utcDate(2012, 5, 1))));
   CliRun listed = run({"photos", backup.path().string()});
   EXPECT_EQ(listed.status, 0);
   EXPECT_EQ(listed.out, "0 photos\n");
