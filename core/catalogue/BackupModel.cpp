@@ -108,6 +108,35 @@ bool BackupModel::encrypted() const {
   return delegate_->encrypted();
 }
 
+bool BackupModel::unlocked() const { return delegate_->unlocked(); }
+
+Result<BackupUnlocked, UnlockFailure> BackupModel::unlock(const SecureBytes& password) {
+  if (!delegate_->canUnlock()) {
+    return UnlockFailure{UnlockFailure::Kind::NotEncrypted,
+                         std::string(decoderName(decoderKind_)) + " backups keep no keys that a password unlocks"};
+  }
+  if (delegate_->unlocked()) return BackupUnlocked{};
+  // The slow part, with no lock held.
+  auto keys = BackupUnlocker::unlock(path_, password);
+  if (!keys) return keys.error();
+  bool mustLoadAgain = false;
+  {
+    // Waits for a load that runs, so the decoder is never changed under it.
+    std::lock_guard lock(contentMutex_);
+    if (delegate_->unlocked()) return BackupUnlocked{};
+    mustLoadAgain = delegate_->unlockWithKeys(std::move(*keys));
+    if (mustLoadAgain) {
+      contentReady_ = false;
+      outcomeLogged_ = false;
+    }
+  }
+  if (mustLoadAgain) {
+    std::lock_guard lock(itemsMutex_);
+    if (imageItems_) retiredItems_.push_back(std::move(imageItems_));
+  }
+  return BackupUnlocked{mustLoadAgain};
+}
+
 LoadOutcome BackupModel::loadOutcome() const {
   if (!contentReady_) return {};
   std::lock_guard lock(contentMutex_);

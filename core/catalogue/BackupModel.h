@@ -11,9 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "formats/BackupDecoderDelegate.h"
 #include "catalogue/DecoderKind.h"
+#include "formats/BackupDecoderDelegate.h"
+#include "formats/BackupUnlocker.h"
 #include "formats/LoadOutcome.h"
+#include "formats/SecureBytes.h"
 #include "items/PhotoSource.h"
 #include "platform/TimePoint.h"
 
@@ -21,6 +23,13 @@ namespace fotolode {
 
 class ImageItem;
 class NotificationCenter;
+
+// What a successful unlock changed.
+struct BackupUnlocked {
+  // The catalogue itself was encrypted (backups since iOS 10.2): the content is not ready until
+  // it has been loaded again, decrypted.
+  bool mustLoadAgain = false;
+};
 
 // One backup folder: its identity, read from its info.plist, the decoder for its layout, and its
 // photos once loaded. The photo list is loaded once, on a thread of its own; everything else may
@@ -72,6 +81,26 @@ class BackupModel : public PhotoSource {
   void waitForLoad();
 
   bool encrypted() const;
+
+  // Unlocks an encrypted backup with its password, so that its photos are listed and read as for
+  // any other backup. The key derivation takes seconds (10,000,000 rounds in backups since iOS
+  // 10.2), so call it off the GUI thread; no lock of the backup is held meanwhile, and the backup
+  // answers every other call as before. The password is only read; keys stay in memory, wiped
+  // when the backup goes, and nothing is written beside the backup.
+  //
+  // Where the catalogue itself was encrypted, the answer says so and contentReady() is false
+  // again: the next prepareContent() loads the decrypted catalogue, with both notifications, as
+  // for any other load, and the next imageItems() builds the photos anew (items handed out before
+  // stay alive, unchanged, for as long as the backup). Where only the files were encrypted (iOS 5
+  // to 9), the photo list stays and the photos' bytes are decrypted from now on. Once unlocked, a
+  // further call succeeds at once without a password check.
+  //
+  // Fails with WrongPassword, with DamagedKeybag and its reason (Manifest.plist, its keybag or
+  // its ManifestKey cannot be used), or with NotEncrypted (not encrypted, or a layout before iOS 5,
+  // whose keys no password unlocks).
+  Result<BackupUnlocked, UnlockFailure> unlock(const SecureBytes& password);
+  // Whether unlock() has succeeded.
+  bool unlocked() const;
   // How reading the catalogue went; NotLoaded until the content is ready. Anything but Complete is
   // logged once, when the decoder has loaded.
   LoadOutcome loadOutcome() const;
@@ -99,6 +128,8 @@ class BackupModel : public PhotoSource {
   DecoderKind decoderKind_;
   std::unique_ptr<BackupDecoderDelegate> delegate_;
   std::unique_ptr<std::vector<std::unique_ptr<ImageItem>>> imageItems_;
+  // Items built before an unlock replaced them, kept so that no reference handed out dangles.
+  std::vector<std::unique_ptr<std::vector<std::unique_ptr<ImageItem>>>> retiredItems_;
   std::atomic<bool> processing_{false};
   std::atomic<bool> contentReady_{false};
 

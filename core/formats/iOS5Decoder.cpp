@@ -1,5 +1,7 @@
 #include "formats/iOS5Decoder.h"
 
+#include "formats/BackupKeys.h"
+#include "formats/ContentDecryption.h"
 #include "formats/ContentFile.h"
 #include "formats/ManifestPlist.h"
 #include "formats/PhotoSuffix.h"
@@ -11,8 +13,32 @@ iOS5Decoder::iOS5Decoder(std::filesystem::path backupPath) : backupPath_(std::mo
 iOS5Decoder::~iOS5Decoder() = default;
 
 iOS5BackupReader& iOS5Decoder::reader() {
-  if (!reader_) reader_ = std::make_unique<iOS5BackupReader>(backupPath_);
+  if (!reader_) {
+    reader_ = std::make_unique<iOS5BackupReader>(backupPath_);
+    reader_->setKeys(currentKeys());
+  }
   return *reader_;
+}
+
+std::shared_ptr<const BackupKeys> iOS5Decoder::currentKeys() const {
+  std::lock_guard lock(keysMutex_);
+  return keys_;
+}
+
+bool iOS5Decoder::unlockWithKeys(std::shared_ptr<const BackupKeys> keys) {
+  {
+    std::lock_guard lock(keysMutex_);
+    keys_ = std::move(keys);
+  }
+  // Manifest.mbdb is not encrypted: its photos stay as listed and are now read decrypted. An
+  // encrypted Manifest.db gave no photos and is read again, decrypted.
+  if (!reader_ || !reader_->fromManifestDatabase()) return false;
+  reader_.reset();
+  mediaDomain_.reset();
+  photosByPath_.clear();
+  imageFilePaths_.reset();
+  outcome_ = LoadOutcome{};
+  return true;
 }
 
 void iOS5Decoder::loadContents() {
@@ -21,7 +47,7 @@ void iOS5Decoder::loadContents() {
   outcome_ = reader().outcome();
   // Since iOS 10 an encrypted backup encrypts Manifest.db itself, which then reads as damaged; only
   // manifest.plist tells the two apart.
-  if (encrypted_ && reader().fromManifestDatabase() && outcome_.status == LoadStatus::CatalogueDamaged) {
+  if (encrypted_ && !unlocked() && reader().fromManifestDatabase() && outcome_.status == LoadStatus::CatalogueDamaged) {
     outcome_ = LoadOutcome{LoadStatus::Encrypted, outcome_.file,
                            "manifest.plist marks the backup encrypted, and the catalogue cannot be read without its "
                            "password"};
@@ -61,7 +87,15 @@ const RecordDictionary* iOS5Decoder::photoAtPath(const std::string& uniquePath) 
 std::optional<Bytes> iOS5Decoder::dataForFileAtPath(const std::string& uniquePath) const {
   const RecordDictionary* photo = photoAtPath(uniquePath);
   if (photo == nullptr) return std::nullopt;
-  return readContentFile(backupPath_, *photo->filename());
+  auto bytes = readContentFile(backupPath_, *photo->filename());
+  auto keys = currentKeys();
+  if (!keys || !bytes) return bytes;
+  // The file's own key, unwrapped for this read only.
+  auto key = keys->unwrapStoredKey(photo->encryptionKey());
+  if (!key) return std::nullopt;
+  auto plain = decryptContent(*key, std::move(*bytes), photo->filelength());
+  if (!plain) return std::nullopt;
+  return std::move(*plain);
 }
 
 std::optional<TimePoint> iOS5Decoder::dateForFileAtPath(const std::string& uniquePath) const {
@@ -74,7 +108,12 @@ std::optional<TimePoint> iOS5Decoder::dateForFileAtPath(const std::string& uniqu
 std::optional<std::uint64_t> iOS5Decoder::sizeOfFileAtPath(const std::string& uniquePath) const {
   const RecordDictionary* photo = photoAtPath(uniquePath);
   if (photo == nullptr) return std::nullopt;
-  return contentFileSize(backupPath_, *photo->filename());
+  auto size = contentFileSize(backupPath_, *photo->filename());
+  if (!size || !unlocked()) return size;
+  // Encrypted, the file is the plain bytes padded to whole blocks of 16, by 1 to 16 bytes.
+  const std::uint64_t plain = photo->filelength();
+  if (*size % 16 != 0 || *size <= plain || *size - plain > 16) return std::nullopt;
+  return plain;
 }
 
 }  // namespace fotolode
