@@ -40,14 +40,15 @@ Result<BackupKeybag, KeybagFailure> BackupKeybag::parse(ByteView bytes) {
   std::optional<std::uint32_t> iterations;
   // Which of the current class key's fields were given.
   bool classGiven = false;
+  bool wrappedKeyGiven = false;
   std::size_t offset = 0;
   std::size_t index = 0;
 
   auto finishClassKey = [&]() -> std::optional<KeybagFailure> {
     if (!inClassKey) return std::nullopt;
-    if (!classGiven) {
-      return KeybagFailure{"class key " + std::to_string(bag.classKeys.size()) + " has no CLAS block"};
-    }
+    const std::string which = "class key " + std::to_string(bag.classKeys.size());
+    if (!classGiven) return KeybagFailure{which + " has no CLAS block"};
+    if (!wrappedKeyGiven) return KeybagFailure{which + " has no WPKY block"};
     return std::nullopt;
   };
 
@@ -96,6 +97,7 @@ Result<BackupKeybag, KeybagFailure> BackupKeybag::parse(ByteView bytes) {
       bag.classKeys.emplace_back();
       inClassKey = true;
       classGiven = false;
+      wrappedKeyGiven = false;
     } else if (block.tag == "SALT") {
       problem = salt(bag.salt);
     } else if (block.tag == "ITER") {
@@ -119,6 +121,7 @@ Result<BackupKeybag, KeybagFailure> BackupKeybag::parse(ByteView bytes) {
       problem = number(bag.classKeys.back().keyType);
     } else if (inClassKey && block.tag == "WPKY") {
       bag.classKeys.back().wrappedKey.assign(block.value.begin(), block.value.end());
+      wrappedKeyGiven = true;
     }
     // Every other block (VERS, TYPE, HMCK, the bag's own WRAP, PBKY, ...) is not needed to unlock.
     if (problem) return *problem;
