@@ -10,8 +10,11 @@ namespace {
 
 constexpr Command kCommands[] = {
     {"devices", "devices [--root DIR] [--json]", "list the devices and their backups", &runDevicesCommand},
-    {"photos", "photos BACKUP_DIR [--json]", "list the photos of one backup", &runPhotosCommand},
-    {"export", "export BACKUP_DIR DEST_DIR [--json] [PHOTO ...]",
+    {"photos", "photos BACKUP_DIR [--password-file FILE] [--json]",
+     "list the photos of one backup; an encrypted one is unlocked with the password on FILE's first line (- reads "
+     "standard input) or, without the option, asked for on a terminal",
+     &runPhotosCommand},
+    {"export", "export BACKUP_DIR DEST_DIR [--password-file FILE] [--json] [PHOTO ...]",
      "export all photos of a backup, or those named (by unique path or file name), into DEST_DIR", &runExportCommand},
 };
 
