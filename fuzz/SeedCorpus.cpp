@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BackupFixture.h"
+#include "EncryptedBackupWriter.h"
 #include "ManifestDatabaseWriter.h"
 #include "LegacyLayoutWriter.h"
 #include "MbdbWriter.h"
@@ -109,6 +110,17 @@ void mbdbSeeds(const std::filesystem::path& folder) {
   for (const auto& [name, bytes] : seeds) write(folder, name, bytes);
 }
 
+// Keybags of both schemes, one cut inside a class key, and a stored file key.
+void keybagSeeds(const std::filesystem::path& folder) {
+  fixtures::EncryptedBackupWriter current("password", fixtures::KeybagScheme::Current, 10000, 10000000);
+  fixtures::EncryptedBackupWriter legacy("password", fixtures::KeybagScheme::Legacy, 10000);
+  const Bytes& bag = current.keybag();
+  write(folder, "current", bag);
+  write(folder, "legacy", legacy.keybag());
+  write(folder, "cut", Bytes(bag.begin(), bag.begin() + static_cast<std::ptrdiff_t>(current.wrappedClassKeyOffset(2))));
+  write(folder, "stored-key", current.storedKey(3, fixtures::EncryptedBackupWriter::fileKeyFor("photo")));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,5 +133,6 @@ int main(int argc, char** argv) {
   fileArchiveSeeds(root / "fuzz_file_archive");
   legacyManifestSeeds(root / "fuzz_legacy_manifest");
   mbdbSeeds(root / "fuzz_mbdb_reader");
+  keybagSeeds(root / "fuzz_keybag");
   return 0;
 }
