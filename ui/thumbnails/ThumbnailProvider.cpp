@@ -87,6 +87,8 @@ int ThumbnailProvider::queuedCount() const {
   return static_cast<int>(queue_->jobs.size());
 }
 
+void ThumbnailProvider::setMaxWorkers(int workers) { pool_.setMaxThreadCount(std::max(1, workers)); }
+
 void ThumbnailProvider::clear() { cache_.clear(); }
 
 void ThumbnailProvider::startWorkers() {

@@ -53,6 +53,8 @@ class ThumbnailProvider : public QObject {
   // Waits until the queue is empty and no worker runs (tests and benchmarks).
   void waitForDone();
   int queuedCount() const;
+  // At most this many photos decoded at once; one per core unless told.
+  void setMaxWorkers(int workers);
 
   qint64 budgetBytes() const { return cache_.maxCost(); }
   qint64 cachedBytes() const { return cache_.totalCost(); }
