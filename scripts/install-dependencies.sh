@@ -8,6 +8,9 @@ packages=(
   libplist-dev libicu-dev libssl-dev libsqlite3-dev libheif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  qt6-base-dev
+  # djpeg, the yardstick of the thumbnail benchmark
+  libjpeg-turbo-progs
 )
 
 missing=()
