@@ -265,8 +265,8 @@ void SMAppDelegate::exportOperationsChanged() {
     exportSpinner()->hide();
     updateCentreText();
   } else {
-    centreText()->setText(formatted(user_texts::kExportingRemaining, {static_cast<long>(remaining)}));
     exportSpinner()->show();
+    setCentreText(formatted(user_texts::kExportingRemaining, {static_cast<long>(remaining)}));
   }
   emit exportOperationCountChanged();
 }
@@ -280,7 +280,12 @@ void SMAppDelegate::updateCentreText() {
   else if (total == 1) line = selected == 0 ? toQt(texts::kOnePhoto) : formatted(texts::kSelectedOfOnePhoto, {selected});
   else if (selected == 0) line = formatted(texts::kPhotos, {total});
   else line = formatted(texts::kSelectedOfPhotos, {selected, total});
+  setCentreText(line);
+}
+
+void SMAppDelegate::setCentreText(const QString& line) {
   centreText()->setText(line);
+  emit centreTextChanged(line);
 }
 
 BackupModel* SMAppDelegate::selectedBackup() const {

@@ -147,6 +147,7 @@ class SMAppDelegate : public QObject,
   void zoomLevelChanged();
   void hasSelectionChanged();
   void exportOperationCountChanged();
+  void centreTextChanged(const QString& text);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -154,6 +155,7 @@ class SMAppDelegate : public QObject,
  private:
   void showNoBackupsAlert();
   void showPanel(const QString& message);
+  void setCentreText(const QString& line);
   void showBrowser();
   // The photos of a backup whose content is ready; none before, so the main thread never waits for a load.
   const std::vector<std::unique_ptr<ImageItem>>* readyPhotos(BackupModel* backup) const;
