@@ -288,10 +288,12 @@ int measureScroll(const fs::path& folder, float zoom) {
   showWindow(view, zoom);
   const long windowShown = statusKilobytes("VmRSS");
 
-  enum Phase { Loading, Filling, Scrolling, LastScreen, Done };
-  const char* phaseNames[] = {"loading", "filling the first screen", "scrolling", "filling the last screen"};
+  enum Phase { Loading, Filling, ScrollingDown, ScrollingUp, LastScreen, Done };
+  const char* phaseNames[] = {"loading", "filling the first screen", "scrolling down", "scrolling up",
+                              "filling the last screen"};
+  constexpr int kPhases = 5;
   Phase phase = Loading;
-  double longest[4] = {0, 0, 0, 0};
+  double longest[kPhases] = {};
   long loadedKilobytes = 0;
   std::vector<long> samples;
   int steps = 0;
@@ -317,20 +319,25 @@ int measureScroll(const fs::path& folder, float zoom) {
       rows = rowsOnScreen(view);
       phase = Filling;
     } else if (phase == Filling && screenFilled(view, rows)) {
-      phase = Scrolling;
+      phase = ScrollingDown;
       scroller.start(16);
     } else if (phase == LastScreen && screenFilled(view, rowsOnScreen(view))) {
       phase = Done;
       loop.quit();
     }
   });
-  // A quick drag of the scroll bar: half a screen every frame of 16 ms, top to bottom.
+  // A quick drag of the scroll bar: half a screen every frame of 16 ms, top to bottom and back,
+  // so that twice as many photos pass by as the backup holds.
   QObject::connect(&scroller, &QTimer::timeout, [&] {
     QScrollBar* bar = view.verticalScrollBar();
-    bar->setValue(std::min(bar->maximum(), bar->value() + view.viewport()->height() / 2));
+    const int step = view.viewport()->height() / 2;
+    bar->setValue(phase == ScrollingDown ? std::min(bar->maximum(), bar->value() + step)
+                                         : std::max(0, bar->value() - step));
     ++steps;
-    if (steps % 100 == 0) samples.push_back(statusKilobytes("VmRSS"));
-    if (bar->value() >= bar->maximum()) {
+    if (steps % 200 == 0) samples.push_back(statusKilobytes("VmRSS"));
+    if (phase == ScrollingDown && bar->value() >= bar->maximum()) {
+      phase = ScrollingUp;
+    } else if (phase == ScrollingUp && bar->value() == 0) {
       scroller.stop();
       phase = LastScreen;
     }
@@ -346,15 +353,17 @@ int measureScroll(const fs::path& folder, float zoom) {
     return 1;
   }
 
-  std::printf("(b) longest main-thread stall: %.1f ms (goal at most 50 ms) over %.1f s; by phase:", 
-              *std::max_element(longest, longest + 4), seconds);
-  for (int i = 0; i < 4; ++i) std::printf(" %s %.1f ms%s", phaseNames[i], longest[i], i < 3 ? "," : "\n");
-  std::printf("    scrolled %d frames over %zu photos (%d pixels)\n", steps, backup->imageItems().size(),
-              view.verticalScrollBar()->maximum());
+  std::printf("(b) longest main-thread stall: %.1f ms (goal at most 50 ms) over %.1f s; by phase:",
+              *std::max_element(longest, longest + kPhases), seconds);
+  for (int i = 0; i < kPhases; ++i) {
+    std::printf(" %s %.1f ms%s", phaseNames[i], longest[i], i < kPhases - 1 ? "," : "\n");
+  }
+  std::printf("    scrolled down and up again in %d frames over %zu photos (%d pixels each way)\n", steps,
+              backup->imageItems().size(), view.verticalScrollBar()->maximum());
   std::printf("(c) resident memory: %ld MB before the window, %ld MB with it, %ld MB once the catalogue is loaded; "
               "peak %ld MB\n",
               baseline / 1024, windowShown / 1024, loadedKilobytes / 1024, statusKilobytes("VmHWM") / 1024);
-  std::printf("    while scrolling, every 100 frames (MB):");
+  std::printf("    while scrolling, every 200 frames (MB):");
   for (long sample : samples) std::printf(" %ld", sample / 1024);
   std::printf("\n    thumbnail cache: %lld MB held of a %lld MB budget\n",
               static_cast<long long>(view.thumbnailProvider().cachedBytes() / (1024 * 1024)),

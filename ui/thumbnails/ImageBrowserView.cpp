@@ -19,6 +19,7 @@ namespace {
 
 constexpr float kSmallestZoom = 0.1f;
 constexpr float kLargestCellZoom = 1.5f;
+constexpr qint64 kScreensAhead = 6;
 
 }  // namespace
 
@@ -189,10 +190,12 @@ void ImageBrowserView::requestThumbnails() {
   }
   const auto [first, last] = *rows;
   const int count = model_->rowCount();
-  // Beyond the screen, only as many as half the budget holds: asking for more would evict the
-  // very thumbnails on screen, and decode photos nobody is near.
+  // Beyond the screen, a few screens' worth in each direction, and never more than half the
+  // budget holds: asking for more would evict the very thumbnails on screen, decode photos nobody
+  // is near, and make every scroll step pay for rebuilding a long queue.
   const qint64 edge = provider_->pixelEdge();
-  const qint64 ahead = std::max<qint64>(0, provider_->budgetBytes() / 2 / (edge * edge * 4));
+  const qint64 onScreen = last - first + 1;
+  const qint64 ahead = std::min(kScreensAhead * onScreen, provider_->budgetBytes() / 2 / (edge * edge * 4));
   std::vector<const ImageItem*> wanted;
   wanted.reserve(static_cast<std::size_t>(last - first + 1 + ahead));
   for (int row = first; row <= last; ++row) wanted.push_back(model_->item(row));

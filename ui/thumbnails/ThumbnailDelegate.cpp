@@ -11,6 +11,14 @@
 
 namespace fotolode::ui {
 
+namespace {
+
+qreal devicePixelRatioOf(const QPainter* painter) {
+  return painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+}
+
+}  // namespace
+
 QRect ThumbnailDelegate::imageRect(const QRect& cell) {
   const int edge = std::max(1, cell.width() - 2 * kMargin);
   return {cell.x() + kMargin, cell.y() + kMargin, edge, edge};
@@ -42,17 +50,20 @@ void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   const auto state = static_cast<ThumbnailState>(index.data(ImageItemListModel::ThumbnailStateRole).toInt());
   if (state == ThumbnailState::Ready) {
     const QImage image = index.data(ImageItemListModel::ThumbnailRole).value<QImage>();
-    // The image is made at the screen's pixel ratio; its size in our pixels is smaller by it.
-    const QSizeF logical = QSizeF(image.size()) / std::max<qreal>(image.devicePixelRatio(), 1.0);
+    // The image is made at the screen's pixel ratio, so its size in our pixels is smaller by it.
+    const qreal ratio = std::max<qreal>(devicePixelRatioOf(painter), 1.0);
+    const QSizeF logical = QSizeF(image.size()) / ratio;
     const QSizeF fitted = logical.scaled(QSizeF(square.size()), Qt::KeepAspectRatio);
-    const QRectF target(square.x() + (square.width() - fitted.width()) / 2,
-                        square.y() + (square.height() - fitted.height()) / 2, fitted.width(), fitted.height());
+    // Whole pixels: a thumbnail made for this cell is then copied as it is, never resampled.
+    const QRect target(square.x() + qRound((square.width() - fitted.width()) / 2),
+                       square.y() + qRound((square.height() - fitted.height()) / 2), qRound(fitted.width()),
+                       qRound(fitted.height()));
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter->drawImage(target, image);
     if (selected) {
       painter->setPen(QPen(palette.color(QPalette::Highlight), 2));
       painter->setBrush(Qt::NoBrush);
-      painter->drawRect(target.adjusted(-1, -1, 1, 1));
+      painter->drawRect(QRectF(target).adjusted(-1, -1, 1, 1));
     }
   } else if (state == ThumbnailState::Broken) {
     paintBroken(painter, square, palette);

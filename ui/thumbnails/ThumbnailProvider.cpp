@@ -16,7 +16,6 @@ namespace {
 
 // A broken photo keeps no image, but it must still count, or broken entries would never leave.
 constexpr qint64 kBrokenEntryCost = 1024;
-constexpr int kEdgeStep = 64;
 
 qint64 costOf(const QImage& image) { return std::max<qint64>(image.sizeInBytes(), kBrokenEntryCost); }
 
@@ -24,7 +23,7 @@ qint64 costOf(const QImage& image) { return std::max<qint64>(image.sizeInBytes()
 
 ThumbnailProvider::ThumbnailProvider(qint64 budgetBytes, QObject* parent)
     : QObject(parent), cache_(budgetBytes), queue_(std::make_shared<ThumbnailQueue>()) {
-  pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+  pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
   connect(this, &ThumbnailProvider::decoded, this, &ThumbnailProvider::store, Qt::QueuedConnection);
 }
 
@@ -33,12 +32,7 @@ ThumbnailProvider::~ThumbnailProvider() {
   pool_.waitForDone();
 }
 
-int ThumbnailProvider::roundedPixelEdge(int edge) {
-  edge = std::max(edge, 1);
-  return (edge + kEdgeStep - 1) / kEdgeStep * kEdgeStep;
-}
-
-void ThumbnailProvider::setPixelEdge(int edge) { pixelEdge_ = roundedPixelEdge(edge); }
+void ThumbnailProvider::setPixelEdge(int edge) { pixelEdge_ = std::max(edge, 1); }
 
 Thumbnail ThumbnailProvider::thumbnail(const QString& uniquePath) {
   const Entry* entry = cache_.object(uniquePath);

@@ -35,11 +35,11 @@ class ThumbnailProvider : public QObject {
   // Drops the queue and waits for the photos being decoded.
   ~ThumbnailProvider() override;
 
-  // The longer side, in device pixels, of the thumbnails asked for from now on. Rounded up to a
-  // step, so that a zoom in small steps does not decode every photo again at each step.
+  // The longer side, in device pixels, of the thumbnails asked for from now on: exactly the
+  // cell's, so that painting copies pixels instead of scaling them on every frame. A thumbnail
+  // made for a larger edge serves a smaller one; only a larger edge decodes again.
   void setPixelEdge(int edge);
   int pixelEdge() const { return pixelEdge_; }
-  static int roundedPixelEdge(int edge);
 
   // What is known of one photo; a ready image may be smaller than the current edge while a
   // larger one is on its way.

@@ -115,9 +115,9 @@ TEST_F(AThumbnailProvider, DecodesAgainOnlyForALargerEdge) {
   provider.setPixelEdge(40);
   provider.request(itemsOf(photos_, 0, 1));
   provider.waitForDone();
-  EXPECT_EQ(thumbnailOf(provider, photos_, 0).image.size(), QSize(64, 48));  // edges go in steps of 64
+  EXPECT_EQ(thumbnailOf(provider, photos_, 0).image.size(), QSize(40, 30));
   photos_.decoder->forgetReads();
-  provider.setPixelEdge(60);
+  provider.setPixelEdge(32);
   provider.request(itemsOf(photos_, 0, 1));
   provider.waitForDone();
   EXPECT_TRUE(photos_.decoder->readOrder().empty());
@@ -125,7 +125,7 @@ TEST_F(AThumbnailProvider, DecodesAgainOnlyForALargerEdge) {
   provider.request(itemsOf(photos_, 0, 1));
   provider.waitForDone();
   EXPECT_EQ(photos_.decoder->readOrder().size(), 1u);
-  EXPECT_EQ(thumbnailOf(provider, photos_, 0).image.size(), QSize(80, 60));
+  EXPECT_EQ(thumbnailOf(provider, photos_, 0).image.size(), QSize(70, 52));
 }
 
 }  // namespace
