@@ -149,9 +149,12 @@ void ImageBrowserView::applyCellSize() {
   const QSize cell(edge, edge + lineHeight + ThumbnailDelegate::kMargin);
   delegate_->setCellSize(cell);
   setGridSize(cell);
-  const int imageEdge = ThumbnailDelegate::imageRect(QRect(QPoint(0, 0), cell)).width();
-  provider_->setPixelEdge(static_cast<int>(std::ceil(imageEdge * devicePixelRatioF())));
   scheduleThumbnailRequests();
+}
+
+void ImageBrowserView::applyPixelEdge() {
+  const int imageEdge = ThumbnailDelegate::imageRect(QRect(QPoint(0, 0), delegate_->cellSize())).width();
+  provider_->setPixelEdge(static_cast<int>(std::ceil(imageEdge * devicePixelRatioF())));
 }
 
 void ImageBrowserView::scheduleThumbnailRequests() {
@@ -183,6 +186,8 @@ std::optional<std::pair<int, int>> ImageBrowserView::visibleRows() const {
 }
 
 void ImageBrowserView::requestThumbnails() {
+  // Asked each time, since the window may have moved to a screen of another pixel ratio.
+  applyPixelEdge();
   const auto rows = visibleRows();
   if (!rows) {
     provider_->cancelAll();

@@ -63,6 +63,7 @@ class ImageBrowserView : public QListView {
 
  private:
   void applyCellSize();
+  void applyPixelEdge();
   void scheduleThumbnailRequests();
   void requestThumbnails();
   // The rows whose cells meet the viewport, first and last; none when nothing is shown.

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QSemaphore>
 #include <libheif/heif.h>
 
 namespace fotolode::ui {
@@ -33,6 +34,16 @@ struct HeifImageRelease {
 using HeifContext = std::unique_ptr<heif_context, HeifContextFree>;
 using HeifHandle = std::unique_ptr<heif_image_handle, HeifHandleRelease>;
 using HeifImage = std::unique_ptr<heif_image, HeifImageRelease>;
+
+// A HEIC without a large enough thumbnail is decoded whole, four bytes a pixel: 48 MB for 12
+// megapixels. So that the workers together cannot hold several gigabytes, only a few such decodes
+// run at once (libheif spreads each over threads of its own), and a picture larger than any
+// camera's is refused outright: a backup is outside input and its header may say anything.
+constexpr qint64 kLargestPixels = qint64{64} * 1000 * 1000;
+QSemaphore& fullDecodes() {
+  static QSemaphore permits(4);
+  return permits;
+}
 
 int longerSide(const heif_image_handle* handle) {
   return std::max(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
@@ -103,6 +114,16 @@ QImage ThumbnailDecoder::decodeHeif(const QByteArray& bytes, int edge) {
   HeifHandle thumbnail = thumbnailAtLeast(primary.get(), edge);
   heif_image_handle* chosen = thumbnail ? thumbnail.get() : primary.get();
 
+  const qint64 pixels =
+      qint64{heif_image_handle_get_width(chosen)} * qint64{heif_image_handle_get_height(chosen)};
+  if (pixels <= 0 || pixels > kLargestPixels) return {};
+
+  // Held until the full-size pixels are gone, at the end of this function.
+  QSemaphoreReleaser permit;
+  if (!thumbnail) {
+    fullDecodes().acquire();
+    permit = QSemaphoreReleaser(fullDecodes());
+  }
   heif_image* decodedImage = nullptr;
   if (heif_decode_image(chosen, &decodedImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
       heif_error_Ok) {

@@ -125,6 +125,18 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"PngSignatureOnly", [] { return encoded(twoColourImage(64, 64, kRed, kBlue), "PNG").left(8); }},
         BrokenCase{"HeifBoxesThenNothing",
                    [] { return QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic" "garbage", 31); }},
+        // The header of a small HEIC altered to claim 10,000 x 10,000 pixels: refused before
+        // anything that large is allocated.
+        BrokenCase{"HeicClaimingAHundredMegapixels",
+                   [] {
+                     QByteArray bytes = heic(64, 64).value_or(QByteArray("\0\0\0\x18" "ftypheic", 12));
+                     const qsizetype ispe = bytes.indexOf("ispe");
+                     if (ispe < 0) return bytes;
+                     const char size[] = {0, 0, 0x27, 0x10};  // 10,000, big-endian
+                     bytes.replace(ispe + 8, 4, size, 4);
+                     bytes.replace(ispe + 12, 4, size, 4);
+                     return bytes;
+                   }},
         BrokenCase{"HeicCutInHalf",
                    [] {
                      auto bytes = heic(64, 64);
