@@ -172,8 +172,8 @@ void SMAppDelegate::applicationDidFinishLaunching() {
 
   NotificationCenter& center = NotificationCenter::defaultCenter();
   observers_.push_back(std::make_unique<ObserverRegistration>(
-      center, std::string(kStartedLoadingImageFileSystem), [this](const void*) {
-        QMetaObject::invokeMethod(this, [this] { didStartLoading(); }, Qt::QueuedConnection);
+      center, std::string(kStartedLoadingImageFileSystem), [this](const void* backup) {
+        QMetaObject::invokeMethod(this, [this, backup] { didStartLoading(backup); }, Qt::QueuedConnection);
       }));
   observers_.push_back(std::make_unique<ObserverRegistration>(
       center, std::string(kFinishedLoadingImageFileSystem), [this](const void* backup) {
@@ -212,9 +212,16 @@ void SMAppDelegate::showNoBackupsAlert() {
               });
 }
 
-void SMAppDelegate::didStartLoading() { text()->setText(toQt(texts::kLoading)); }
+void SMAppDelegate::didStartLoading(const void* sender) {
+  text()->setText(toQt(texts::kLoading));
+  // The loading thread raises `processing` only after this notification, and nothing redraws
+  // the row when it does: the row is drawn again now, and counts as processing until it finishes.
+  loading_.insert(sender);
+  sourceList()->reloadItem(const_cast<void*>(sender));
+}
 
 void SMAppDelegate::finishedLoading(const void* sender) {
+  loading_.erase(sender);
   BackupModel* backup = selectedBackup();
   if (!backup || backup != sender) return;
 
@@ -505,7 +512,7 @@ QIcon SMAppDelegate::sourceListIconForItem(SourceListView&, SourceListItem) {
 
 std::optional<bool> SMAppDelegate::sourceListItemIsProcessing(KLVSourceList&, SourceListItem item) {
   if (!item || library_.deviceAt(item)) return false;
-  return static_cast<BackupModel*>(item)->processing();
+  return static_cast<BackupModel*>(item)->processing() || loading_.count(item) != 0;
 }
 
 std::optional<bool> SMAppDelegate::sourceListItemHasRightSideIcon(KLVSourceList& view, SourceListItem item) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,7 @@ class SMAppDelegate : public QObject,
   // The rename migration; nothing to do yet.
   void upgradeToFotolode();
 
-  void didStartLoading();
+  void didStartLoading(const void* backup);
   void finishedLoading(const void* backup);
   void exportOperationsChanged();
   void updateCentreText();
@@ -174,6 +175,8 @@ class SMAppDelegate : public QObject,
   std::unique_ptr<QMainWindow> window_;
   float zoomLevel_ = 0;
   QPointer<QAction> pendingMenuItem_;
+  // Backups between their started and finished notifications, as the main thread has heard.
+  std::set<const void*> loading_;
   bool quitConfirmed_ = false;
   QPointer<QMessageBox> quitQuestion_;
   std::vector<std::unique_ptr<ObserverRegistration>> observers_;

@@ -154,8 +154,8 @@ TEST_F(ASelectedBackup, ShowsItsSpinnerWhileLoadingAndStopsItAfterwards) {
   held.decoder->holdLoads();
   selectBackup(held.backup);
   held.decoder->waitUntilLoading();
-  window().sourceList()->viewport()->repaint();
-  EXPECT_TRUE(window().sourceList()->isAnimating());
+  // No one draws the row by hand: the started notification has it drawn with its spinner.
+  EXPECT_TRUE(waitUntil([&] { return window().sourceList()->isAnimating(); }));
   EXPECT_EQ(window().sourceList()->badgeSizeForRow(rowOf(held.backup)), QSize(18, 18));
 
   held.decoder->releaseLoads();

@@ -15,6 +15,8 @@ QMessageBox* Alert::show(QWidget* window, const QString& title, const QString& i
   box->setWindowTitle(title);
   box->setText(title);
   box->setInformativeText(informativeText);
+  // Qt wraps the informative text at a narrow width; a sentence or two reads better wider.
+  box->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_informativelabel { min-width: 360px; }"));
   box->setAccessibleName(title);
   box->setAccessibleDescription(informativeText);
   QList<QAbstractButton*> made;
