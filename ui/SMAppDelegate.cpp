@@ -361,9 +361,10 @@ std::vector<std::string> SMAppDelegate::imageBrowserExportItemsToDestination(KLV
                                                                             const std::filesystem::path& destination) {
   // A backup is only ever read: an export into a folder of its own would write into it.
   for (const ImageItem* item : items) {
-    if (isWithinFolder(destination, item->delegate().path())) {
+    const auto* backup = dynamic_cast<const BackupModel*>(&item->delegate());
+    if (backup && isWithinFolder(destination, backup->path())) {
       Alert::show(window(), toQt(texts::kInsideBackupTitle),
-                  formatted(texts::kInsideBackupText, {}, {pathText(item->delegate().path())}));
+                  formatted(texts::kInsideBackupText, {}, {pathText(backup->path())}));
       return {};
     }
   }
