@@ -105,6 +105,36 @@ TEST_F(ASelectedBackup, ThatIsEncryptedSaysSoEachTimeItIsSelectedAndStillCountsI
   }
 }
 
+struct UnreadableCase {
+  const char* name;
+  // What becomes of the catalogue: removed, or replaced by these bytes.
+  std::optional<std::string> catalogue;
+};
+
+class AnUnreadableCatalogue : public ASelectedBackup, public ::testing::WithParamInterface<UnreadableCase> {};
+
+// A catalogue that cannot be read must not pass for a backup without photos.
+TEST_P(AnUnreadableCatalogue, SaysSoOnThePanelWithTheReasonInAnAlert) {
+  auto folder = writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 2);
+  std::filesystem::remove(folder / "Manifest.mbdb");
+  if (GetParam().catalogue) fixtures::BackupFixture(folder).file("Manifest.mbdb", *GetParam().catalogue);
+  launch();
+  BackupModel* backup = backupAtRow(1);
+  selectAndLoad(backup);
+  EXPECT_TRUE(panelShown());
+  EXPECT_EQ(window().text()->text(), toQt(texts::kCatalogueUnreadable));
+  auto alerts = openAlerts(window().window());
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0]->text(), toQt(texts::kCatalogueUnreadableTitle));
+  EXPECT_EQ(alerts[0]->informativeText(), QString::fromStdString(backup->loadOutcome().describe()));
+  EXPECT_FALSE(alerts[0]->informativeText().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogues, AnUnreadableCatalogue,
+                         ::testing::Values(UnreadableCase{"Missing", std::nullopt},
+                                           UnreadableCase{"NotAManifest", std::string("this is no manifest at all")}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(ASelectedBackup, KeepsTheEarlierPhotosInViewWhileTheNextLoads) {
   HeldBackup first{}, second{};
   launch([&](SMAppDelegate& delegate) {
