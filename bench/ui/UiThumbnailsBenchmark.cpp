@@ -251,23 +251,34 @@ int measureFirstScreen(const fs::path& folder, float zoom) {
                 total, backup->imageItems().size(), loaded);
   }
   std::vector<double> runs;
+  std::vector<double> paints;
   for (int run = 0; run < 5; ++run) {
     // A new view each time: its thumbnail cache starts empty.
     ui::ImageBrowserView view;
     showWindow(view, zoom);
     runs.push_back(firstScreenMilliseconds(view, *backup, Clock::now(), &shown));
+    for (int paint = 0; paint < 20; ++paint) {
+      const auto start = Clock::now();
+      view.viewport()->repaint();
+      paints.push_back(millisecondsSince(start));
+    }
   }
+  std::sort(paints.begin(), paints.end());
   std::sort(runs.begin(), runs.end());
-  std::printf("(a) from setBackup on the loaded backup to the first screen: median %.0f ms, best %.0f, worst %.0f "
-              "(5 runs; %zu cells on screen, %u cores)\n",
-              runs[2], runs.front(), runs.back(), shown.size(), cores);
+  std::printf(
+      "(a) from setBackup on the loaded backup to the first screen: median %.0f ms, best %.0f, worst %.0f "
+      "(5 runs; %zu cells on screen, %u cores)\n",
+      runs[2], runs.front(), runs.back(), shown.size(), cores);
+  std::printf("    drawing that full screen of thumbnails on the main thread: median %.1f ms, worst %.1f ms\n",
+              paints[paints.size() / 2], paints.back());
   const double djpeg = djpegMilliseconds(folder, shown);
   if (djpeg < 0) {
     std::printf("    djpeg not available (Debian libjpeg-turbo-progs); no comparison\n");
   } else {
-    std::printf("    djpeg -scale 1/8 of the same %zu photos: %.0f ms one after another, %.0f ms divided by the "
-                "%u cores\n",
-                shown.size(), djpeg, djpeg / cores, cores);
+    std::printf(
+        "    djpeg -scale 1/8 of the same %zu photos: %.0f ms one after another, %.0f ms divided by the "
+        "%u cores\n",
+        shown.size(), djpeg, djpeg / cores, cores);
   }
   {
     ui::ImageBrowserView view;
@@ -360,9 +371,10 @@ int measureScroll(const fs::path& folder, float zoom) {
   }
   std::printf("    scrolled down and up again in %d frames over %zu photos (%d pixels each way)\n", steps,
               backup->imageItems().size(), view.verticalScrollBar()->maximum());
-  std::printf("(c) resident memory: %ld MB before the window, %ld MB with it, %ld MB once the catalogue is loaded; "
-              "peak %ld MB\n",
-              baseline / 1024, windowShown / 1024, loadedKilobytes / 1024, statusKilobytes("VmHWM") / 1024);
+  std::printf(
+      "(c) resident memory: %ld MB before the window, %ld MB with it, %ld MB once the catalogue is loaded; "
+      "peak %ld MB\n",
+      baseline / 1024, windowShown / 1024, loadedKilobytes / 1024, statusKilobytes("VmHWM") / 1024);
   std::printf("    while scrolling, every 200 frames (MB):");
   for (long sample : samples) std::printf(" %ld", sample / 1024);
   std::printf("\n    thumbnail cache: %lld MB held of a %lld MB budget\n",
@@ -385,12 +397,13 @@ int main(int argc, char** argv) {
   const int photos = argc > 1 ? std::atoi(argv[1]) : 20000;
   const std::string zoom = argc > 2 ? argv[2] : "0.3";
   const fs::path backup = ensureBackup(FOTOLODE_BENCH_CACHE_DIR, photos);
-  std::printf("backup: %d photos of 4032 x 3024 (%d distinct JPEGs, %.1f MB each on average), window %d x %d, "
-              "zoom %s\n",
-              photos, kDistinctPhotos,
-              static_cast<double>(fs::file_size(contentFileOf(backup, 0)) + fs::file_size(contentFileOf(backup, 1))) /
-                  2 / (1024 * 1024),
-              kWindowWidth, kWindowHeight, zoom.c_str());
+  std::printf(
+      "backup: %d photos of 4032 x 3024 (%d distinct JPEGs, %.1f MB each on average), window %d x %d, "
+      "zoom %s\n",
+      photos, kDistinctPhotos,
+      static_cast<double>(fs::file_size(contentFileOf(backup, 0)) + fs::file_size(contentFileOf(backup, 1))) / 2 /
+          (1024 * 1024),
+      kWindowWidth, kWindowHeight, zoom.c_str());
   std::fflush(stdout);
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   int failures = 0;

@@ -6,6 +6,7 @@
 #include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QScrollBar>
+#include <QStyle>
 
 #include "catalogue/BackupModel.h"
 #include "items/ImageItem.h"
@@ -42,8 +43,7 @@ ImageBrowserView::ImageBrowserView(QWidget* parent)
   setItemDelegate(delegate_.get());
   setModel(model_.get());
 
-  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          &ImageBrowserView::selectionIndexesChanged);
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ImageBrowserView::selectionIndexesChanged);
   connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
     if (index.isValid()) emit cellWasDoubleClicked(static_cast<std::size_t>(index.row()));
   });
@@ -73,9 +73,13 @@ void ImageBrowserView::setBackup(fotolode::BackupModel* backup) {
   if (hadSelection) emit selectionIndexesChanged();
 }
 
-fotolode::BackupModel* ImageBrowserView::backup() const { return model_->backup(); }
+fotolode::BackupModel* ImageBrowserView::backup() const {
+  return model_->backup();
+}
 
-ThumbnailProvider& ImageBrowserView::thumbnailProvider() const { return *provider_; }
+ThumbnailProvider& ImageBrowserView::thumbnailProvider() const {
+  return *provider_;
+}
 
 std::vector<std::size_t> ImageBrowserView::selectionIndexes() const {
   std::vector<std::size_t> indexes;
@@ -107,7 +111,9 @@ void ImageBrowserView::setSelectionIndexes(const std::vector<std::size_t>& index
   selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
-float ImageBrowserView::zoomValue() const { return zoomValue_; }
+float ImageBrowserView::zoomValue() const {
+  return zoomValue_;
+}
 
 void ImageBrowserView::setZoomValue(float zoom) {
   if (!std::isfinite(zoom) || zoom == zoomValue_) return;
@@ -129,6 +135,7 @@ std::optional<std::size_t> ImageBrowserView::indexOfItemAtPoint(QPoint point) co
 }
 
 void ImageBrowserView::resizeEvent(QResizeEvent* event) {
+  spreadCells();
   QListView::resizeEvent(event);
   scheduleThumbnailRequests();
 }
@@ -148,8 +155,24 @@ void ImageBrowserView::applyCellSize() {
   const int lineHeight = fontMetrics().height();
   const QSize cell(edge, edge + lineHeight + ThumbnailDelegate::kMargin);
   delegate_->setCellSize(cell);
-  setGridSize(cell);
+  spreadCells();
   scheduleThumbnailRequests();
+}
+
+// Shares a row's spare width out among its cells (the view centres each cell in its share), so
+// that the grid fills the view instead of leaving a strip on the right. Counted as if the scroll bar were always there,
+// so that its coming and going cannot change the column count and lay the grid out back and forth.
+void ImageBrowserView::spreadCells() {
+  const QSize cell = delegate_->cellSize();
+  // As QListView itself lays out: the largest viewport, less a scroll bar and its spacing.
+  int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+  if (style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, this)) {
+    scrollBar += style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, this) + 2 * frameWidth();
+  }
+  const int available = std::max(cell.width(), maximumViewportSize().width() - scrollBar - 2 * spacing() - 1);
+  const int columns = std::max(1, available / cell.width());
+  const QSize grid(std::max(cell.width(), available / columns), cell.height());
+  if (grid != gridSize()) setGridSize(grid);
 }
 
 void ImageBrowserView::applyPixelEdge() {

@@ -30,8 +30,9 @@ class ImageBrowserView : public QListView {
   explicit ImageBrowserView(QWidget* parent = nullptr);
   ~ImageBrowserView() override;
 
-  // Shows that backup's imageItems() in their order; nullptr shows nothing. The backup must
-  // outlive its time in the view (the catalogue keeps every backup for the whole run).
+  // Shows that backup's imageItems() in their order; nullptr shows nothing. Meant for a backup
+  // whose content is ready: before that, its photo list would be read on this thread. The
+  // backup must outlive its time in the view (the catalogue keeps every backup for the run).
   void setBackup(fotolode::BackupModel* backup);
   fotolode::BackupModel* backup() const;
 
@@ -63,6 +64,7 @@ class ImageBrowserView : public QListView {
 
  private:
   void applyCellSize();
+  void spreadCells();
   void applyPixelEdge();
   void scheduleThumbnailRequests();
   void requestThumbnails();

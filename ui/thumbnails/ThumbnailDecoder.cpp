@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <memory>
 
+#include <libheif/heif.h>
 #include <QBuffer>
 #include <QImageReader>
 #include <QSemaphore>
-#include <libheif/heif.h>
 
 namespace fotolode::ui {
 
@@ -114,8 +114,7 @@ QImage ThumbnailDecoder::decodeHeif(const QByteArray& bytes, int edge) {
   HeifHandle thumbnail = thumbnailAtLeast(primary.get(), edge);
   heif_image_handle* chosen = thumbnail ? thumbnail.get() : primary.get();
 
-  const qint64 pixels =
-      qint64{heif_image_handle_get_width(chosen)} * qint64{heif_image_handle_get_height(chosen)};
+  const qint64 pixels = qint64{heif_image_handle_get_width(chosen)} * qint64{heif_image_handle_get_height(chosen)};
   if (pixels <= 0 || pixels > kLargestPixels) return {};
 
   // Held until the full-size pixels are gone, at the end of this function.

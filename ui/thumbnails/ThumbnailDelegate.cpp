@@ -29,7 +29,9 @@ QRect ThumbnailDelegate::textRect(const QRect& cell, int lineHeight) {
   return {cell.x() + 2, square.bottom() + 1 + kMargin / 2, std::max(1, cell.width() - 4), lineHeight};
 }
 
-QSize ThumbnailDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return cellSize_; }
+QSize ThumbnailDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+  return cellSize_;
+}
 
 void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   painter->save();
@@ -101,9 +103,8 @@ void ThumbnailDelegate::paintPlaceholder(QPainter* painter, const QRect& square,
   fill.setAlpha(40);
   painter->setPen(Qt::NoPen);
   painter->setBrush(fill);
-  painter->drawRoundedRect(square.adjusted(square.width() / 8, square.height() / 6, -square.width() / 8,
-                                           -square.height() / 6),
-                           4, 4);
+  painter->drawRoundedRect(
+      square.adjusted(square.width() / 8, square.height() / 6, -square.width() / 8, -square.height() / 6), 4, 4);
 }
 
 // A picture frame with a mountain and a sun, torn by a jagged line, on a tinted tile: it reads as

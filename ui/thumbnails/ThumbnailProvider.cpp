@@ -17,7 +17,9 @@ namespace {
 // A broken photo keeps no image, but it must still count, or broken entries would never leave.
 constexpr qint64 kBrokenEntryCost = 1024;
 
-qint64 costOf(const QImage& image) { return std::max<qint64>(image.sizeInBytes(), kBrokenEntryCost); }
+qint64 costOf(const QImage& image) {
+  return std::max<qint64>(image.sizeInBytes(), kBrokenEntryCost);
+}
 
 }  // namespace
 
@@ -32,7 +34,9 @@ ThumbnailProvider::~ThumbnailProvider() {
   pool_.waitForDone();
 }
 
-void ThumbnailProvider::setPixelEdge(int edge) { pixelEdge_ = std::max(edge, 1); }
+void ThumbnailProvider::setPixelEdge(int edge) {
+  pixelEdge_ = std::max(edge, 1);
+}
 
 Thumbnail ThumbnailProvider::thumbnail(const QString& uniquePath) {
   const Entry* entry = cache_.object(uniquePath);
@@ -81,9 +85,13 @@ int ThumbnailProvider::queuedCount() const {
   return static_cast<int>(queue_->jobs.size());
 }
 
-void ThumbnailProvider::setMaxWorkers(int workers) { pool_.setMaxThreadCount(std::max(1, workers)); }
+void ThumbnailProvider::setMaxWorkers(int workers) {
+  pool_.setMaxThreadCount(std::max(1, workers));
+}
 
-void ThumbnailProvider::clear() { cache_.clear(); }
+void ThumbnailProvider::clear() {
+  cache_.clear();
+}
 
 void ThumbnailProvider::startWorkers() {
   std::lock_guard lock(queue_->mutex);

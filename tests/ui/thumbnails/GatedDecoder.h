@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/BackupDecoderDelegate.h"
-#include "catalogue/UniquePath.h"
+#include "formats/BackupDecoderDelegate.h"
+#include "formats/UniquePath.h"
 
 namespace fotolode::ui::testing {
 
@@ -57,6 +57,7 @@ class GatedDecoder final : public BackupDecoderDelegate {
   void loadContents() override {}
   const std::vector<std::string>& imageFilePaths() override { return paths_; }
   bool encrypted() const override { return false; }
+  LoadOutcome loadOutcome() const override { return {LoadStatus::Complete, {}, {}}; }
   std::optional<Bytes> dataForFileAtPath(const std::string& path) const override {
     std::unique_lock lock(mutex_);
     reads_.push_back(path);

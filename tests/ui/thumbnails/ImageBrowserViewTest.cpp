@@ -121,8 +121,17 @@ TEST_P(AZoomedImageBrowserView, SizesItsCellsByTheZoom) {
   EXPECT_EQ(changed.count(), view.zoomValue() == 0.5f ? 0 : 1);
   QApplication::processEvents();
   const QRect cell = view.visualRect(view.model()->index(0, 0));
+  const QRect next = view.visualRect(view.model()->index(1, 0));
+  // Thumbnails are made for the cell's square, a margin inside its edge.
+  EXPECT_NEAR(view.thumbnailProvider().pixelEdge() * 1.0 / view.devicePixelRatioF(), GetParam().cellEdge - 12, 3);
+  EXPECT_NEAR(cell.height(), GetParam().cellEdge + view.fontMetrics().height() + 6, 3);  // the name below
   EXPECT_NEAR(cell.width(), GetParam().cellEdge, 3);
-  EXPECT_GT(cell.height(), cell.width());  // room for the file name below
+  // A row's spare width is shared out between its cells, so the row fills the view.
+  const int share = next.left() - cell.left();
+  EXPECT_GE(share, cell.width());
+  EXPECT_LT(share, 2 * cell.width());
+  const int columns = view.viewport()->width() / share;
+  EXPECT_GT(columns * share, view.viewport()->width() - GetParam().cellEdge / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Zooms, AZoomedImageBrowserView,

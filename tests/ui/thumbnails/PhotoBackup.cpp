@@ -16,7 +16,9 @@ Bytes bytesOf(const QByteArray& array) {
   return {data, data + array.size()};
 }
 
-bool contains(const std::vector<int>& list, int value) { return std::find(list.begin(), list.end(), value) != list.end(); }
+bool contains(const std::vector<int>& list, int value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
 
 }  // namespace
 

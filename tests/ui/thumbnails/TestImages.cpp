@@ -3,10 +3,10 @@
 #include <cstring>
 #include <memory>
 
+#include <libheif/heif.h>
 #include <QBuffer>
 #include <QImageWriter>
 #include <QPainter>
-#include <libheif/heif.h>
 
 namespace fotolode::ui::testing {
 
@@ -32,10 +32,11 @@ QByteArray jpegWithOrientation(const QImage& image, int orientation) {
   const QByteArray jpeg = encoded(image, "JPG");
   // APP1 "Exif": a big-endian TIFF header and one IFD with the single Orientation entry (0x0112,
   // SHORT, count 1).
-  const unsigned char exif[] = {0xFF, 0xE1, 0x00, 0x22, 'E',  'x',  'i',  'f',  0x00, 0x00, 'M',  'M',
-                                0x00, 0x2A, 0x00, 0x00, 0x00, 0x08, 0x00, 0x01, 0x01, 0x12, 0x00, 0x03,
-                                0x00, 0x00, 0x00, 0x01, 0x00, static_cast<unsigned char>(orientation),
-                                0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const unsigned char exif[] = {
+      0xFF, 0xE1, 0x00, 0x22, 'E',  'x',  'i',  'f',  0x00, 0x00,
+      'M',  'M',  0x00, 0x2A, 0x00, 0x00, 0x00, 0x08, 0x00, 0x01,
+      0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, static_cast<unsigned char>(orientation),
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
   QByteArray out = jpeg.left(2);  // SOI
   out.append(reinterpret_cast<const char*>(exif), sizeof exif);
   out.append(jpeg.mid(2));

@@ -60,27 +60,50 @@ std::optional<QByteArray> heic(int width, int height) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, AThumbnailDecoder,
     ::testing::Values(
-        DecodeCase{"JpegWiderThanTall", [] { return encoded(twoColourImage(400, 300, kRed, kBlue), "JPG"); }, 128,
-                   {128, 96}, {{0.1, 0.5, kRed}, {0.9, 0.5, kBlue}}},
-        DecodeCase{"JpegTallerThanWide", [] { return encoded(twoColourImage(300, 400, kRed, kBlue), "JPG"); }, 100,
-                   {75, 100}, {}},
+        DecodeCase{"JpegWiderThanTall",
+                   [] { return encoded(twoColourImage(400, 300, kRed, kBlue), "JPG"); },
+                   128,
+                   {128, 96},
+                   {{0.1, 0.5, kRed}, {0.9, 0.5, kBlue}}},
+        DecodeCase{"JpegTallerThanWide",
+                   [] { return encoded(twoColourImage(300, 400, kRed, kBlue), "JPG"); },
+                   100,
+                   {75, 100},
+                   {}},
         // A photo smaller than the cell keeps its size; the cell centres it.
-        DecodeCase{"SmallJpegIsNotEnlarged", [] { return encoded(twoColourImage(40, 30, kRed, kBlue), "JPG"); }, 128,
-                   {40, 30}, {}},
-        DecodeCase{"Png", [] { return encoded(twoColourImage(300, 200, kRed, kBlue), "PNG"); }, 150, {150, 100},
+        DecodeCase{"SmallJpegIsNotEnlarged",
+                   [] { return encoded(twoColourImage(40, 30, kRed, kBlue), "JPG"); },
+                   128,
+                   {40, 30},
+                   {}},
+        DecodeCase{"Png",
+                   [] { return encoded(twoColourImage(300, 200, kRed, kBlue), "PNG"); },
+                   150,
+                   {150, 100},
                    {{0.1, 0.5, kRed}, {0.9, 0.5, kBlue}}},
-        DecodeCase{"HeicWithoutThumbnail", [] { return heic(320, 240); }, 64, {64, 48},
-                   {{0.1, 0.5, kRed}, {0.9, 0.5, kBlue}}},
+        DecodeCase{
+            "HeicWithoutThumbnail", [] { return heic(320, 240); }, 64, {64, 48}, {{0.1, 0.5, kRed}, {0.9, 0.5, kBlue}}},
         // Orientation 6: the stored picture turns a quarter clockwise, its left half comes on top.
-        DecodeCase{"ExifQuarterTurn", [] { return jpegWithOrientation(twoColourImage(64, 32, kRed, kBlue), 6); }, 64,
-                   {32, 64}, {{0.5, 0.1, kRed}, {0.5, 0.9, kBlue}}},
-        DecodeCase{"ExifQuarterTurnWhileScaled",
-                   [] { return jpegWithOrientation(twoColourImage(400, 200, kRed, kBlue), 6); }, 100, {50, 100},
+        DecodeCase{"ExifQuarterTurn",
+                   [] { return jpegWithOrientation(twoColourImage(64, 32, kRed, kBlue), 6); },
+                   64,
+                   {32, 64},
                    {{0.5, 0.1, kRed}, {0.5, 0.9, kBlue}}},
-        DecodeCase{"ExifHalfTurn", [] { return jpegWithOrientation(twoColourImage(64, 32, kRed, kBlue), 3); }, 64,
-                   {64, 32}, {{0.1, 0.5, kBlue}, {0.9, 0.5, kRed}}},
-        DecodeCase{"ExifUpright", [] { return jpegWithOrientation(twoColourImage(64, 32, kRed, kBlue), 1); }, 64,
-                   {64, 32}, {{0.1, 0.5, kRed}, {0.9, 0.5, kBlue}}}),
+        DecodeCase{"ExifQuarterTurnWhileScaled",
+                   [] { return jpegWithOrientation(twoColourImage(400, 200, kRed, kBlue), 6); },
+                   100,
+                   {50, 100},
+                   {{0.5, 0.1, kRed}, {0.5, 0.9, kBlue}}},
+        DecodeCase{"ExifHalfTurn",
+                   [] { return jpegWithOrientation(twoColourImage(64, 32, kRed, kBlue), 3); },
+                   64,
+                   {64, 32},
+                   {{0.1, 0.5, kBlue}, {0.9, 0.5, kRed}}},
+        DecodeCase{"ExifUpright",
+                   [] { return jpegWithOrientation(twoColourImage(64, 32, kRed, kBlue), 1); },
+                   64,
+                   {64, 32},
+                   {{0.1, 0.5, kRed}, {0.9, 0.5, kBlue}}}),
     [](const ::testing::TestParamInfo<DecodeCase>& row) { return row.param.name; });
 
 // The HEIC's own thumbnail is green and the photo red, so the colour tells which was decoded.
@@ -113,35 +136,50 @@ struct BrokenCase {
 
 class ABrokenPhoto : public ::testing::TestWithParam<BrokenCase> {};
 
-TEST_P(ABrokenPhoto, GivesNoImage) { EXPECT_TRUE(ThumbnailDecoder::decode(GetParam().bytes(), 128).isNull()); }
+TEST_P(ABrokenPhoto, GivesNoImage) {
+  EXPECT_TRUE(ThumbnailDecoder::decode(GetParam().bytes(), 128).isNull());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, ABrokenPhoto,
-    ::testing::Values(
-        BrokenCase{"None", [] { return QByteArray(); }},
-        BrokenCase{"NotAPicture", [] { return QByteArray("these are not the bytes of a photo"); }},
-        BrokenCase{"JpegCutBeforeItsFrame",
-                   [] { return encoded(twoColourImage(64, 64, kRed, kBlue), "JPG").left(20); }},
-        BrokenCase{"PngSignatureOnly", [] { return encoded(twoColourImage(64, 64, kRed, kBlue), "PNG").left(8); }},
-        BrokenCase{"HeifBoxesThenNothing",
-                   [] { return QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic" "garbage", 31); }},
-        // The header of a small HEIC altered to claim 10,000 x 10,000 pixels: refused before
-        // anything that large is allocated.
-        BrokenCase{"HeicClaimingAHundredMegapixels",
-                   [] {
-                     QByteArray bytes = heic(64, 64).value_or(QByteArray("\0\0\0\x18" "ftypheic", 12));
-                     const qsizetype ispe = bytes.indexOf("ispe");
-                     if (ispe < 0) return bytes;
-                     const char size[] = {0, 0, 0x27, 0x10};  // 10,000, big-endian
-                     bytes.replace(ispe + 8, 4, size, 4);
-                     bytes.replace(ispe + 12, 4, size, 4);
-                     return bytes;
-                   }},
-        BrokenCase{"HeicCutInHalf",
-                   [] {
-                     auto bytes = heic(64, 64);
-                     return bytes ? bytes->left(bytes->size() / 2) : QByteArray("\0\0\0\x18" "ftypheic", 12);
-                   }}),
+    ::testing::Values(BrokenCase{"None", [] { return QByteArray(); }},
+                      BrokenCase{"NotAPicture", [] { return QByteArray("these are not the bytes of a photo"); }},
+                      BrokenCase{"JpegCutBeforeItsFrame",
+                                 [] { return encoded(twoColourImage(64, 64, kRed, kBlue), "JPG").left(20); }},
+                      BrokenCase{"PngSignatureOnly",
+                                 [] { return encoded(twoColourImage(64, 64, kRed, kBlue), "PNG").left(8); }},
+                      BrokenCase{"HeifBoxesThenNothing",
+                                 [] {
+                                   return QByteArray(
+                                       "\0\0\0\x18"
+                                       "ftypheic\0\0\0\0mif1heic"
+                                       "garbage",
+                                       31);
+                                 }},
+                      // The header of a small HEIC altered to claim 10,000 x 10,000 pixels: refused before
+                      // anything that large is allocated.
+                      BrokenCase{"HeicClaimingAHundredMegapixels",
+                                 [] {
+                                   QByteArray bytes =
+                                       heic(64, 64).value_or(QByteArray("\0\0\0\x18"
+                                                                        "ftypheic",
+                                                                        12));
+                                   const qsizetype ispe = bytes.indexOf("ispe");
+                                   if (ispe < 0) return bytes;
+                                   const char size[] = {0, 0, 0x27, 0x10};  // 10,000, big-endian
+                                   bytes.replace(ispe + 8, 4, size, 4);
+                                   bytes.replace(ispe + 12, 4, size, 4);
+                                   return bytes;
+                                 }},
+                      BrokenCase{"HeicCutInHalf",
+                                 [] {
+                                   auto bytes = heic(64, 64);
+                                   return bytes ? bytes->left(bytes->size() / 2)
+                                                : QByteArray(
+                                                      "\0\0\0\x18"
+                                                      "ftypheic",
+                                                      12);
+                                 }}),
     [](const ::testing::TestParamInfo<BrokenCase>& row) { return row.param.name; });
 
 }  // namespace
