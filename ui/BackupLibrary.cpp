@@ -14,7 +14,9 @@ std::filesystem::path resolved(const std::filesystem::path& path) {
   return error ? path.lexically_normal() : canonical;
 }
 
-TimePoint dateOf(const BackupModel& backup) { return backup.date().value_or(TimePoint::min()); }
+TimePoint dateOf(const BackupModel& backup) {
+  return backup.date().value_or(TimePoint::min());
+}
 
 }  // namespace
 

@@ -21,8 +21,8 @@ class KLVImageBrowserViewDelegate {
   virtual ~KLVImageBrowserViewDelegate() = default;
   // Queues the photos' export and answers their file names at once.
   virtual std::vector<std::string> imageBrowserExportItemsToDestination(KLVImageBrowserView* browser,
-                                                                       const std::vector<const ImageItem*>& items,
-                                                                       const std::filesystem::path& destination) = 0;
+                                                                        const std::vector<const ImageItem*>& items,
+                                                                        const std::filesystem::path& destination) = 0;
   virtual double maxZoom() const = 0;
 };
 

@@ -36,8 +36,9 @@ void KLVSourceList::setDataSource(SourceListDataSource* dataSource) {
 void KLVSourceList::setDelegate(SourceListDelegate* delegate) {
   SourceListView::setDelegate(delegate);
   if (auto* klvDelegate = dynamic_cast<KLVSourceListDelegate*>(delegate)) {
-    subscribeDelegate(std::string(kSourceListRightSideIconWasClicked),
-                      [klvDelegate](const SourceListNotification& n) { klvDelegate->sourceListRightSideIconWasClicked(n); });
+    subscribeDelegate(std::string(kSourceListRightSideIconWasClicked), [klvDelegate](const SourceListNotification& n) {
+      klvDelegate->sourceListRightSideIconWasClicked(n);
+    });
   }
 }
 
@@ -119,10 +120,10 @@ std::array<KLVSourceList::Spoke, 12> KLVSourceList::spinnerSpokes(const QRectF& 
   for (int k = 0; k < 12; ++k) {
     const double c = std::cos(static_cast<double>(theta));
     const double s = std::sin(static_cast<double>(theta));
-    spokes[static_cast<std::size_t>(k)] = Spoke{
-        QPointF(cx + static_cast<double>(kInnerRadius) * c, cy + static_cast<double>(kInnerRadius) * s),
-        QPointF(cx + static_cast<double>(kOuterRadius) * c, cy + static_cast<double>(kOuterRadius) * s),
-        1.0 - 0.25 * std::sqrt(static_cast<double>(k))};
+    spokes[static_cast<std::size_t>(k)] =
+        Spoke{QPointF(cx + static_cast<double>(kInnerRadius) * c, cy + static_cast<double>(kInnerRadius) * s),
+              QPointF(cx + static_cast<double>(kOuterRadius) * c, cy + static_cast<double>(kOuterRadius) * s),
+              1.0 - 0.25 * std::sqrt(static_cast<double>(k))};
     theta = static_cast<float>(static_cast<double>(theta) - kSpokeAngle);
   }
   return spokes;
@@ -178,7 +179,8 @@ QSize KLVSourceList::badgeSizeForRow(int row) const {
 void KLVSourceList::mousePressEvent(QMouseEvent* event) {
   int row = rowAtPoint(event->position().toPoint());
   if (row >= 0 && hoveredRow_ != kNoRow && static_cast<std::uint64_t>(row) == hoveredRow_) {
-    postNotification({std::string(kSourceListRightSideIconWasClicked), this,
+    postNotification({std::string(kSourceListRightSideIconWasClicked),
+                      this,
                       {{QStringLiteral("row"), QVariant::fromValue<qulonglong>(hoveredRow_)}}});
     event->accept();
     return;

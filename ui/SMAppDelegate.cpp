@@ -32,7 +32,9 @@
 #include "ui_MainWindow.h"
 
 // The resources are in a static library: nothing would pull them in otherwise.
-static void loadResources() { Q_INIT_RESOURCE(Fotolode); }
+static void loadResources() {
+  Q_INIT_RESOURCE(Fotolode);
+}
 
 namespace fotolode::ui {
 using texts::formatted;
@@ -44,7 +46,9 @@ constexpr float kMinimumZoom = 0.1f;
 constexpr float kZoomStep = 0.1f;
 constexpr int kInitialSourceListWidth = 220;
 
-QString pathText(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+QString pathText(const std::filesystem::path& path) {
+  return QString::fromStdString(path.string());
+}
 
 }  // namespace
 
@@ -79,15 +83,33 @@ SMAppDelegate::Environment SMAppDelegate::defaultEnvironment(QSettings& settings
   return Environment{std::filesystem::path(QDir::homePath().toStdString()), &settings, {}};
 }
 
-QMainWindow* SMAppDelegate::window() const { return window_.get(); }
-KLVSourceList* SMAppDelegate::sourceList() const { return ui_->sourceList; }
-KLVImageBrowserView* SMAppDelegate::browser() const { return ui_->browser; }
-QWidget* SMAppDelegate::textView() const { return ui_->textView; }
-QLabel* SMAppDelegate::text() const { return ui_->text; }
-QLabel* SMAppDelegate::centreText() const { return ui_->centreText; }
-QSlider* SMAppDelegate::zoomSlider() const { return ui_->zoomSlider; }
-QProgressBar* SMAppDelegate::exportSpinner() const { return ui_->exportSpinner; }
-QSplitter* SMAppDelegate::splitView() const { return ui_->splitView; }
+QMainWindow* SMAppDelegate::window() const {
+  return window_.get();
+}
+KLVSourceList* SMAppDelegate::sourceList() const {
+  return ui_->sourceList;
+}
+KLVImageBrowserView* SMAppDelegate::browser() const {
+  return ui_->browser;
+}
+QWidget* SMAppDelegate::textView() const {
+  return ui_->textView;
+}
+QLabel* SMAppDelegate::text() const {
+  return ui_->text;
+}
+QLabel* SMAppDelegate::centreText() const {
+  return ui_->centreText;
+}
+QSlider* SMAppDelegate::zoomSlider() const {
+  return ui_->zoomSlider;
+}
+QProgressBar* SMAppDelegate::exportSpinner() const {
+  return ui_->exportSpinner;
+}
+QSplitter* SMAppDelegate::splitView() const {
+  return ui_->splitView;
+}
 QAction* SMAppDelegate::action(const char* objectName) const {
   return window_->findChild<QAction*>(QString::fromLatin1(objectName));
 }
@@ -173,17 +195,20 @@ void SMAppDelegate::applicationDidFinishLaunching() {
   NotificationCenter& center = NotificationCenter::defaultCenter();
   observers_.push_back(std::make_unique<ObserverRegistration>(
       center, std::string(kStartedLoadingImageFileSystem), [this](const void* backup) {
-        QMetaObject::invokeMethod(this, [this, backup] { didStartLoading(backup); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, backup] { didStartLoading(backup); }, Qt::QueuedConnection);
       }));
   observers_.push_back(std::make_unique<ObserverRegistration>(
       center, std::string(kFinishedLoadingImageFileSystem), [this](const void* backup) {
-        QMetaObject::invokeMethod(this, [this, backup] { finishedLoading(backup); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, backup] { finishedLoading(backup); }, Qt::QueuedConnection);
       }));
 
   // The count is read again on the main thread, so the texts come in order and the last one
   // reflects the queue as it is.
   exportOperationQueue_->setChangeCallback([this](std::size_t) {
-    QMetaObject::invokeMethod(this, [this] { exportOperationsChanged(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { exportOperationsChanged(); }, Qt::QueuedConnection);
   });
   connect(browser(), &ImageBrowserView::selectionIndexesChanged, this, [this] {
     emit hasSelectionChanged();
@@ -284,7 +309,8 @@ void SMAppDelegate::updateCentreText() {
   long selected = static_cast<long>(browser()->selectionIndexes().size());
   QString line;
   if (total == 0) line = toQt(texts::kNoPhotos);
-  else if (total == 1) line = selected == 0 ? toQt(texts::kOnePhoto) : formatted(texts::kSelectedOfOnePhoto, {selected});
+  else if (total == 1)
+    line = selected == 0 ? toQt(texts::kOnePhoto) : formatted(texts::kSelectedOfOnePhoto, {selected});
   else if (selected == 0) line = formatted(texts::kPhotos, {total});
   else line = formatted(texts::kSelectedOfPhotos, {selected, total});
   setCentreText(line);
@@ -301,9 +327,13 @@ BackupModel* SMAppDelegate::selectedBackup() const {
   return static_cast<BackupModel*>(item);
 }
 
-bool SMAppDelegate::hasSelection() const { return !browser()->selectionIndexes().empty(); }
+bool SMAppDelegate::hasSelection() const {
+  return !browser()->selectionIndexes().empty();
+}
 
-std::size_t SMAppDelegate::exportOperationCount() const { return exportOperationQueue_->operationCount(); }
+std::size_t SMAppDelegate::exportOperationCount() const {
+  return exportOperationQueue_->operationCount();
+}
 
 void SMAppDelegate::setZoomLevel(float zoomLevel) {
   if (zoomLevel == zoomLevel_) return;
@@ -320,7 +350,9 @@ bool SMAppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
   return true;
 }
 
-double SMAppDelegate::splitViewConstrainMinCoordinateOfSubviewAt(double, int) { return 200.0; }
+double SMAppDelegate::splitViewConstrainMinCoordinateOfSubviewAt(double, int) {
+  return 200.0;
+}
 
 double SMAppDelegate::splitViewConstrainMaxCoordinateOfSubviewAt(double, int dividerIndex) {
   return dividerIndex == 0 ? 300.0 : 5000.0;
@@ -357,8 +389,8 @@ void SMAppDelegate::exportAllPhotosFromSelectedBackup() {
 }
 
 std::vector<std::string> SMAppDelegate::imageBrowserExportItemsToDestination(KLVImageBrowserView*,
-                                                                            const std::vector<const ImageItem*>& items,
-                                                                            const std::filesystem::path& destination) {
+                                                                             const std::vector<const ImageItem*>& items,
+                                                                             const std::filesystem::path& destination) {
   // A backup is only ever read: an export into a folder of its own would write into it.
   for (const ImageItem* item : items) {
     const auto* backup = dynamic_cast<const BackupModel*>(&item->delegate());
@@ -388,8 +420,8 @@ std::vector<std::string> SMAppDelegate::imageBrowserExportItemsToDestination(KLV
   });
 }
 
-void SMAppDelegate::reportFailedExport(std::size_t failures, std::size_t total, const std::filesystem::path& destination,
-                                       const std::string& firstReason) {
+void SMAppDelegate::reportFailedExport(std::size_t failures, std::size_t total,
+                                       const std::filesystem::path& destination, const std::string& firstReason) {
   Alert::show(window(), toQt(texts::kExportFailedTitle),
               formatted(texts::kExportFailedText, {static_cast<long>(failures), static_cast<long>(total)},
                         {pathText(destination), QString::fromStdString(firstReason)}));
@@ -499,15 +531,22 @@ bool SMAppDelegate::sourceListIsItemExpandable(SourceListView&, SourceListItem i
   return library_.deviceAt(item) != nullptr;
 }
 
-bool SMAppDelegate::sourceListItemHasBadge(SourceListView&, SourceListItem) { return false; }
+bool SMAppDelegate::sourceListItemHasBadge(SourceListView&, SourceListItem) {
+  return false;
+}
 
-long SMAppDelegate::sourceListBadgeValueForItem(SourceListView&, SourceListItem) { return 0; }
+long SMAppDelegate::sourceListBadgeValueForItem(SourceListView&, SourceListItem) {
+  return 0;
+}
 
-bool SMAppDelegate::sourceListItemHasIcon(SourceListView&, SourceListItem item) { return !library_.deviceAt(item); }
+bool SMAppDelegate::sourceListItemHasIcon(SourceListView&, SourceListItem item) {
+  return !library_.deviceAt(item);
+}
 
 QIcon SMAppDelegate::sourceListIconForItem(SourceListView&, SourceListItem) {
-  static const QIcon icon(QStringLiteral(":/") + QString::fromLatin1(BackupModel::kIconResource.data(),
-                                                                     static_cast<qsizetype>(BackupModel::kIconResource.size())));
+  static const QIcon icon(QStringLiteral(":/") +
+                          QString::fromLatin1(BackupModel::kIconResource.data(),
+                                              static_cast<qsizetype>(BackupModel::kIconResource.size())));
   return icon;
 }
 
@@ -520,7 +559,9 @@ std::optional<bool> SMAppDelegate::sourceListItemHasRightSideIcon(KLVSourceList&
   return sourceListItemIsProcessing(view, item);
 }
 
-bool SMAppDelegate::sourceListIsGroupAlwaysExpanded(SourceListView&, SourceListItem) { return true; }
+bool SMAppDelegate::sourceListIsGroupAlwaysExpanded(SourceListView&, SourceListItem) {
+  return true;
+}
 
 std::unique_ptr<QMenu> SMAppDelegate::sourceListMenuForEvent(SourceListView&, const QMouseEvent& event,
                                                              SourceListItem item) {

@@ -116,8 +116,8 @@ class SMAppDelegate : public QObject,
   void exportSelectedPhotosFromSelectedBackup();
   void exportAllPhotosFromSelectedBackup();
   std::vector<std::string> imageBrowserExportItemsToDestination(KLVImageBrowserView* browser,
-                                                               const std::vector<const ImageItem*>& items,
-                                                               const std::filesystem::path& destination) override;
+                                                                const std::vector<const ImageItem*>& items,
+                                                                const std::filesystem::path& destination) override;
 
   // File ▸ Add Backup Folder…: a panel, then addBackupFolderAt with the folder chosen.
   void addBackupFolder();

@@ -40,9 +40,12 @@ inline constexpr std::string_view kQuitWhileExportingText = "If you quit now, th
 inline constexpr std::string_view kQuit = "Quit";
 inline constexpr std::string_view kCancel = "Cancel";
 
-inline QString toQt(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+inline QString toQt(std::string_view value) {
+  return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
 
 // Fills each "%ld" of a text in turn with a number, and each "%@" with a text.
-QString formatted(std::string_view format, std::initializer_list<long> numbers, std::initializer_list<QString> words = {});
+QString formatted(std::string_view format, std::initializer_list<long> numbers,
+                  std::initializer_list<QString> words = {});
 
 }  // namespace fotolode::ui::texts

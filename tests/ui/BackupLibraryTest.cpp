@@ -26,7 +26,7 @@ TEST(ABackupLibrary, ListsABackupReachedFromTwoFoldersOnce) {
   BackupLibrary library;
   EXPECT_EQ(library.addFolder(root.path()), 1u);
   EXPECT_EQ(library.addFolder(one), 0u);
-  EXPECT_EQ(library.addFolder(root.path() / "." ), 0u);
+  EXPECT_EQ(library.addFolder(root.path() / "."), 0u);
   EXPECT_EQ(names(library), std::vector<std::string>{"Office iPad:1"});
 }
 
@@ -60,13 +60,14 @@ TEST_P(ADestinationCheck, SeesThroughDotsAndLinks) {
   EXPECT_EQ(isWithinFolder(folder.path() / GetParam().inner, folder.path() / "backup"), GetParam().within);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, ADestinationCheck,
-    ::testing::Values(ContainmentCase{"Itself", "backup", true}, ContainmentCase{"Below", "backup/sub/new", true},
-                      ContainmentCase{"DotDotBack", "elsewhere/../backup/sub", true},
-                      ContainmentCase{"ThroughALink", "link/new", true}, ContainmentCase{"Beside", "elsewhere", false},
-                      ContainmentCase{"SharedPrefix", "backup-copy", false}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, ADestinationCheck,
+                         ::testing::Values(ContainmentCase{"Itself", "backup", true},
+                                           ContainmentCase{"Below", "backup/sub/new", true},
+                                           ContainmentCase{"DotDotBack", "elsewhere/../backup/sub", true},
+                                           ContainmentCase{"ThroughALink", "link/new", true},
+                                           ContainmentCase{"Beside", "elsewhere", false},
+                                           ContainmentCase{"SharedPrefix", "backup-copy", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace fotolode::ui

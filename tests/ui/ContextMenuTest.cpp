@@ -76,9 +76,9 @@ TEST_F(AContextMenu, OnALoadedBackupOffersExportAllOrSaysNoPhotos) {
     empty = addTestBackup(delegate, "Empty", 0);
     locked = addTestBackup(delegate, "Locked", 2, true);
   });
-  for (auto [backup, first, enabled] : {std::tuple{photos.backup, texts::kExportAll, true},
-                                        std::tuple{empty.backup, texts::kNoPhotos, false},
-                                        std::tuple{locked.backup, texts::kExportAll, true}}) {
+  for (auto [backup, first, enabled] :
+       {std::tuple{photos.backup, texts::kExportAll, true}, std::tuple{empty.backup, texts::kNoPhotos, false},
+        std::tuple{locked.backup, texts::kExportAll, true}}) {
     selectAndLoad(backup);
     for (auto* alert : openAlerts(window().window())) alert->close();
     rightClick(backup);

@@ -25,7 +25,8 @@ using texts::toQt;
 std::vector<std::string> namesIn(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   if (!std::filesystem::exists(folder)) return names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -152,8 +153,10 @@ TEST_F(AnExport, ShowsTheRemainingCountWhileAnExportIsHeld) {
   window().exportOperationQueue().addOperation([&] { gate.wait(); });
   window().exportAllPhotosFromSelectedBackup();
   confirmPanel(destination.path());
-  ASSERT_TRUE(waitUntil([&] { return window().centreText()->text() == "Exporting: 4 Photos Remaining" ||
-                                     window().centreText()->text() == "Exporting: 1 Photos Remaining"; }));
+  ASSERT_TRUE(waitUntil([&] {
+    return window().centreText()->text() == "Exporting: 4 Photos Remaining" ||
+           window().centreText()->text() == "Exporting: 1 Photos Remaining";
+  }));
   gate.open();
   waitForExports();
   EXPECT_EQ(window().centreText()->text(), "3 Photos");

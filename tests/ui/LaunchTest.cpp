@@ -43,10 +43,10 @@ TEST_F(ALaunch, SetsUpTheWindowBeforeAnythingLoads) {
 TEST_F(ALaunch, ListsTheDevicesOfEveryLayoutNewestFirstWithTheirBackupsUnderThem) {
   samples::writeSampleBackupRoot(root());
   launch();
-  EXPECT_EQ(rowTitles(window().sourceList()),
-            (QStringList{"BEN'S IPHONE", "August 4, 2023", "OFFICE IPAD", "May 2, 2013", "March 1, 2013",
-                         "ANNA'S IPHONE", "September 20, 2011", "OLD IPHONE", "June 1, 2010", "FIRST IPHONE",
-                         "January 15, 2009"}));
+  EXPECT_EQ(
+      rowTitles(window().sourceList()),
+      (QStringList{"BEN'S IPHONE", "August 4, 2023", "OFFICE IPAD", "May 2, 2013", "March 1, 2013", "ANNA'S IPHONE",
+                   "September 20, 2011", "OLD IPHONE", "June 1, 2010", "FIRST IPHONE", "January 15, 2009"}));
   EXPECT_TRUE(openAlerts(window().window()).empty());
   EXPECT_EQ(window().selectedBackup(), nullptr);
   EXPECT_EQ(window().centreText()->text(), toQt(texts::kNoPhotos));

@@ -69,12 +69,12 @@ TEST_P(ACentreText, CountsThePhotosAndTheSelection) {
   EXPECT_EQ(window().action("actionExportSelected")->isEnabled(), !c.selected.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ACentreText,
-    ::testing::Values(CountCase{"OnePhoto", 1, {}, "1 Photo"}, CountCase{"OneOfOne", 1, {0}, "1 of 1 Photos Selected"},
-                      CountCase{"Twelve", 12, {}, "12 Photos"},
-                      CountCase{"ThreeOfTwelve", 12, {2, 5, 7}, "3 of 12 Photos Selected"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ACentreText,
+                         ::testing::Values(CountCase{"OnePhoto", 1, {}, "1 Photo"},
+                                           CountCase{"OneOfOne", 1, {0}, "1 of 1 Photos Selected"},
+                                           CountCase{"Twelve", 12, {}, "12 Photos"},
+                                           CountCase{"ThreeOfTwelve", 12, {2, 5, 7}, "3 of 12 Photos Selected"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ASelectedBackup, WithoutPhotosShowsTheMessagePanel) {
   writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 0);

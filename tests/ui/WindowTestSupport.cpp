@@ -30,8 +30,7 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds) {
 }
 
 std::filesystem::path writeCameraRollBackup(const std::filesystem::path& root, const std::string& folder,
-                                            const std::string& deviceName, TimePoint date, int photos,
-                                            bool encrypted) {
+                                            const std::string& deviceName, TimePoint date, int photos, bool encrypted) {
   fixtures::BackupFixture backup(root / folder);
   backup.info(fixtures::infoPlist(deviceName, "6.1.3", date));
   fixtures::MbdbWriter mbdb;
@@ -91,9 +90,8 @@ AWindow::~AWindow() {
 }
 
 void AWindow::launch(const std::function<void(SMAppDelegate&)>& before) {
-  controller = std::make_unique<SMAppDelegate>(SMAppDelegate::Environment{home.path(), settings.get(), [this] {
-                                                                            ++terminations;
-                                                                          }});
+  controller = std::make_unique<SMAppDelegate>(
+      SMAppDelegate::Environment{home.path(), settings.get(), [this] { ++terminations; }});
   if (before) before(*controller);
   controller->window()->show();
   controller->applicationDidFinishLaunching();
@@ -111,8 +109,8 @@ AWindow::HeldBackup AWindow::addTestBackup(SMAppDelegate& delegate, const std::s
   }
   auto decoder = std::make_unique<fixtures::TestDecoder>(folder, std::move(list), encrypted);
   fixtures::TestDecoder* held = decoder.get();
-  auto backup = std::make_unique<BackupModel>(folder, std::move(decoder), DecoderKind::iOS5,
-                                              NotificationCenter::defaultCenter());
+  auto backup =
+      std::make_unique<BackupModel>(folder, std::move(decoder), DecoderKind::iOS5, NotificationCenter::defaultCenter());
   BackupModel* model = backup.get();
   auto device = std::make_unique<DeviceModel>(deviceName);
   device->addBackup(std::move(backup));
@@ -124,15 +122,20 @@ AWindow::HeldBackup AWindow::addTestBackup(SMAppDelegate& delegate, const std::s
   return {model, held};
 }
 
-int AWindow::rowOf(const void* item) const { return controller->sourceList()->rowForItem(const_cast<void*>(item)); }
+int AWindow::rowOf(const void* item) const {
+  return controller->sourceList()->rowForItem(const_cast<void*>(item));
+}
 
 void AWindow::clickRow(int row, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
   KLVSourceList* list = controller->sourceList();
-  QPoint at = row >= 0 ? list->rectOfRow(row).center() : QPoint(list->viewport()->width() / 2, list->viewport()->height() - 5);
+  QPoint at =
+      row >= 0 ? list->rectOfRow(row).center() : QPoint(list->viewport()->width() / 2, list->viewport()->height() - 5);
   QTest::mouseClick(list->viewport(), button, modifiers, at);
 }
 
-void AWindow::selectBackup(const BackupModel* backup) { clickRow(rowOf(backup)); }
+void AWindow::selectBackup(const BackupModel* backup) {
+  clickRow(rowOf(backup));
+}
 
 void AWindow::finishLoading(BackupModel& backup) {
   backup.waitForLoad();

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QMessageBox>
 #include <QSettings>
-#include <gtest/gtest.h>
 
 #include "TemporaryFolder.h"
 #include "TestDecoder.h"

@@ -1,7 +1,7 @@
 #include <cstdlib>
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 // The widgets are real; only the screen is not.
 int main(int argc, char** argv) {

@@ -21,16 +21,18 @@ QMessageBox* Alert::show(QWidget* window, const QString& title, const QString& i
   box->setAccessibleDescription(informativeText);
   QList<QAbstractButton*> made;
   for (int i = 0; i < buttons.size(); ++i) {
-    QPushButton* button = box->addButton(buttons[i], i == defaultButton ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+    QPushButton* button =
+        box->addButton(buttons[i], i == defaultButton ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
     if (i == defaultButton) {
       box->setDefaultButton(button);
       box->setEscapeButton(button);
     }
     made.push_back(button);
   }
-  QObject::connect(box, &QMessageBox::buttonClicked, box, [made, onClosed = std::move(onClosed)](QAbstractButton* button) {
-    if (onClosed) onClosed(static_cast<int>(made.indexOf(button)));
-  });
+  QObject::connect(box, &QMessageBox::buttonClicked, box,
+                   [made, onClosed = std::move(onClosed)](QAbstractButton* button) {
+                     if (onClosed) onClosed(static_cast<int>(made.indexOf(button)));
+                   });
   box->open();
   return box;
 }

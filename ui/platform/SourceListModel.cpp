@@ -59,7 +59,9 @@ int SourceListModel::rowCount(const QModelIndex& parent) const {
   return static_cast<int>(nodeFor(parent)->children.size());
 }
 
-int SourceListModel::columnCount(const QModelIndex&) const { return 1; }
+int SourceListModel::columnCount(const QModelIndex&) const {
+  return 1;
+}
 
 QModelIndex SourceListModel::indexForItem(SourceListItem item) const {
   // Source lists are short; a walk is cheaper than keeping a map in step with every reload.

@@ -39,9 +39,9 @@ void SourceListRowDelegate::paintGroup(QPainter* painter, const QStyleOptionView
   colour.setAlphaF(0.55f);
   painter->setPen(colour);
   QRect text = option.rect.adjusted(6, 6, -4, 0);
-  painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                    painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                      text.width()));
+  painter->drawText(
+      text, Qt::AlignLeft | Qt::AlignVCenter,
+      painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
   painter->restore();
 }
 
@@ -69,9 +69,9 @@ void SourceListRowDelegate::paintItem(QPainter* painter, const QStyleOptionViewI
   QRect title = titleRect(option.rect, hasIcon, badge);
   painter->setFont(option.font);
   painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-  painter->drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-                    option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                  title.width()));
+  painter->drawText(
+      title, Qt::AlignLeft | Qt::AlignVCenter,
+      option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, title.width()));
 
   if (index.data(SourceListModel::HasBadgeRole).toBool() && badge.width() > 0) {
     QString value = QString::number(index.data(SourceListModel::BadgeValueRole).toLongLong());

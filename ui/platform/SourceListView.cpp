@@ -69,7 +69,8 @@ void SourceListView::reloadData() {
     model_->reload();
     expandGroups();
     QModelIndex again = selected ? model_->indexForItem(selected) : QModelIndex();
-    if (again.isValid()) selectionModel()->select(again, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (again.isValid())
+      selectionModel()->select(again, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
   if (selected && !model_->indexForItem(selected).isValid()) {
     postNotification({std::string(kSourceListSelectionDidChange), this, {}});
@@ -101,7 +102,9 @@ int SourceListView::numberOfRows() const {
   return rows;
 }
 
-SourceListItem SourceListView::itemAtRow(int row) const { return model_->itemForIndex(indexAtRow(row)); }
+SourceListItem SourceListView::itemAtRow(int row) const {
+  return model_->itemForIndex(indexAtRow(row));
+}
 
 int SourceListView::rowForItem(SourceListItem item) const {
   int row = 0;
@@ -147,14 +150,18 @@ void SourceListView::selectRowIndexes(const std::vector<int>& rows, bool extendS
   }
   auto command = extendSelection ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect;
   selectionModel()->select(selection, command | QItemSelectionModel::Rows);
-  if (!selection.isEmpty()) selectionModel()->setCurrentIndex(selection.indexes().front(), QItemSelectionModel::NoUpdate);
+  if (!selection.isEmpty())
+    selectionModel()->setCurrentIndex(selection.indexes().front(), QItemSelectionModel::NoUpdate);
 }
 
-bool SourceListView::isGroupItem(SourceListItem item) const { return item && model_->isGroupItem(item); }
+bool SourceListView::isGroupItem(SourceListItem item) const {
+  return item && model_->isGroupItem(item);
+}
 
 QSize SourceListView::badgeSizeForRow(int row) const {
   SourceListItem item = itemAtRow(row);
-  if (!item || !dataSource_ || isGroupItem(item) || !dataSource_->sourceListItemHasBadge(const_cast<SourceListView&>(*this), item)) {
+  if (!item || !dataSource_ || isGroupItem(item) ||
+      !dataSource_->sourceListItemHasBadge(const_cast<SourceListView&>(*this), item)) {
     return {0, 0};
   }
   QString value = QString::number(dataSource_->sourceListBadgeValueForItem(const_cast<SourceListView&>(*this), item));
@@ -206,7 +213,8 @@ QModelIndex SourceListView::moveCursor(CursorAction cursorAction, Qt::KeyboardMo
               cursorAction == MoveEnd || cursorAction == MoveRight;
   while (next.isValid() && !model_->flags(next).testFlag(Qt::ItemIsSelectable)) {
     QModelIndex further = down ? indexBelow(next) : indexAbove(next);
-    if (!further.isValid()) return start.isValid() && model_->flags(start).testFlag(Qt::ItemIsSelectable) ? start : QModelIndex();
+    if (!further.isValid())
+      return start.isValid() && model_->flags(start).testFlag(Qt::ItemIsSelectable) ? start : QModelIndex();
     next = further;
   }
   return next;

@@ -81,7 +81,7 @@ class SourceListView : public QTreeView {
 
   SourceListDataSource* dataSource_ = nullptr;
   SourceListDelegate* delegate_ = nullptr;
-  SourceListModel* model_;  // child of the view
+  SourceListModel* model_;              // child of the view
   SourceListRowDelegate* rowDelegate_;  // child of the view
   std::multimap<std::string, NotificationHandler> subscriptions_;
   std::unique_ptr<QMenu> contextMenu_;

@@ -19,6 +19,8 @@ bool Workspace::openFolder(const std::filesystem::path& folder) {
   return QDesktopServices::openUrl(url);
 }
 
-void Workspace::setOpener(Opener opener_) { opener() = std::move(opener_); }
+void Workspace::setOpener(Opener opener_) {
+  opener() = std::move(opener_);
+}
 
 }  // namespace fotolode::ui
