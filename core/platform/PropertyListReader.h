@@ -14,6 +14,7 @@ enum class PropertyListError {
   FileUnreadable,
   NotAPropertyList,
   TooDeep,
+  TooLarge,  // shared references that would expand a small file into a huge tree
 };
 
 const char* describe(PropertyListError error);

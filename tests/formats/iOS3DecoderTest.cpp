@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "BackupFixture.h"
+#include "HostileInputs.h"
 #include "LegacyLayoutWriter.h"
 #include "OpenedFilesWatch.h"
 #include "SampleImages.h"
@@ -204,6 +205,21 @@ INSTANTIATE_TEST_SUITE_P(
                    [](LegacyLayoutWriter& l, BackupFixture&) {
                      addEntry(l);
                      l.mdinfo("bad", mdinfoWithMetadataValue(toBytes("Media/DCIM/100APPLE/IMG_0002.JPG")));
+                   }},
+        DamageCase{"MdinfoNestedTooDeeply",
+                   [](LegacyLayoutWriter& l, BackupFixture& b) {
+                     addEntry(l);
+                     b.file("bad.mdinfo", fixtures::nestedXmlArrays(175000));
+                   }},
+        DamageCase{"MetadataNestedTooDeeply",
+                   [](LegacyLayoutWriter& l, BackupFixture&) {
+                     addEntry(l);
+                     l.mdinfo("bad", mdinfoWithMetadataValue(toBytes(fixtures::nestedXmlArrays(175000))));
+                   }},
+        DamageCase{"MetadataExpandingSharedReferences",
+                   [](LegacyLayoutWriter& l, BackupFixture&) {
+                     addEntry(l);
+                     l.mdinfo("bad", mdinfoWithMetadataValue(fixtures::expandingBinaryPropertyList(131072, 131072)));
                    }},
         DamageCase{"MetadataAsText",
                    [](LegacyLayoutWriter& l, BackupFixture&) {
