@@ -169,7 +169,15 @@ Result<PropertyList, PropertyListError> PropertyListReader::parse(ByteView bytes
 }
 
 Result<PropertyList, PropertyListError> PropertyListReader::readFile(const std::filesystem::path& path) {
-  auto file = ReadOnlyFile::open(path);
+  return read(ReadOnlyFile::open(path));
+}
+
+Result<PropertyList, PropertyListError> PropertyListReader::readFileBeneath(const std::filesystem::path& folder,
+                                                                            const std::filesystem::path& relative) {
+  return read(ReadOnlyFile::openBeneath(folder, relative));
+}
+
+Result<PropertyList, PropertyListError> PropertyListReader::read(Result<ReadOnlyFile, FileReadError> file) {
   if (!file) {
     return file.error() == FileReadError::NotFound ? PropertyListError::FileMissing : PropertyListError::FileUnreadable;
   }
