@@ -4,6 +4,7 @@
 
 #include "catalogue/UniquePath.h"
 #include "formats/ContentFile.h"
+#include "formats/FormatMessages.h"
 #include "platform/CaseInsensitiveLookup.h"
 
 namespace fotolode {
@@ -18,11 +19,12 @@ iOS5MBDBReader openCatalogueFile(const std::filesystem::path& backupFolder) {
 
 MBDBXReader::MBDBXReader(const std::filesystem::path& backupFolder) : mbdb_(openCatalogueFile(backupFolder)) {
   std::vector<MBDBXRow>* list = nullptr;
+  LimitedLog otherModes(format_messages::kOtherModeLimit, format_messages::kOtherModeSuppressed);
   while (auto record = mbdb_.nextEntry()) {
     MBDBXRow row;
     row.setHash(contentFileName(record->domain(), record->path()));
     row.setPath(record->path());
-    row.setTypeFromMode(record->mode());
+    row.setTypeFromMode(record->mode(), &otherModes);
     if (record->filelength() != 0) row.setType(MBDBXRow::kFile);
     row.setUniquePath(uniquePath(backupFolder, record->path()));
     row.setDomain(record->domain());
@@ -32,6 +34,7 @@ MBDBXReader::MBDBXReader(const std::filesystem::path& backupFolder) : mbdb_(open
     if (list == nullptr || list->front().domain() != row.domain()) list = &records_[row.domain()];
     list->push_back(std::move(row));
   }
+  otherModes.finish();
   for (auto& [domain, rows] : records_) {
     std::stable_sort(rows.begin(), rows.end(), [](const MBDBXRow& a, const MBDBXRow& b) {
       return a.modificationDate() < b.modificationDate();
