@@ -11,9 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue/BackupDecoderDelegate.h"
+#include "formats/BackupDecoderDelegate.h"
 #include "catalogue/DecoderKind.h"
 #include "formats/LoadOutcome.h"
+#include "items/PhotoSource.h"
 #include "platform/TimePoint.h"
 
 namespace fotolode {
@@ -24,7 +25,7 @@ class NotificationCenter;
 // One backup folder: its identity, read from its info.plist, the decoder for its layout, and its
 // photos once loaded. The photo list is loaded once, on a thread of its own; everything else may
 // be asked from any thread.
-class BackupModel {
+class BackupModel : public PhotoSource {
  public:
   // None when the folder is not a usable backup (no readable info.plist dictionary, or no decoder
   // for its product version); the reason is logged.
@@ -37,7 +38,7 @@ class BackupModel {
 
   BackupModel(const BackupModel&) = delete;
   BackupModel& operator=(const BackupModel&) = delete;
-  ~BackupModel();
+  ~BackupModel() override;
 
   const std::optional<std::string>& deviceName() const { return deviceName_; }
   const std::optional<std::string>& productVersion() const { return productVersion_; }
@@ -71,22 +72,25 @@ class BackupModel {
   void waitForLoad();
 
   bool encrypted() const;
-  // How reading the catalogue went; NotLoaded until the content is ready.
+  // How reading the catalogue went; NotLoaded until the content is ready. Anything but Complete is
+  // logged once, when the decoder has loaded.
   LoadOutcome loadOutcome() const;
   // The decoder's photo paths; loads on the calling thread if nothing is loaded, and waits for a
   // background load that is running instead of starting another.
   std::vector<std::string> imagePaths();
   // The photos, built once, in the order of imagePaths().
   const std::vector<std::unique_ptr<ImageItem>>& imageItems();
-  std::optional<Bytes> imageDataForPath(const std::string& uniquePath) const;
-  std::optional<TimePoint> imageDateForPath(const std::string& uniquePath) const;
-  std::optional<std::uint64_t> imageSizeForPath(const std::string& uniquePath) const;
+  std::optional<Bytes> imageDataForPath(const std::string& uniquePath) const override;
+  std::optional<TimePoint> imageDateForPath(const std::string& uniquePath) const override;
+  std::optional<std::uint64_t> imageSizeForPath(const std::string& uniquePath) const override;
 
  private:
   BackupModel(std::filesystem::path path, std::optional<std::string> deviceName,
               std::optional<std::string> productVersion, std::optional<TimePoint> date, DecoderKind kind,
               NotificationCenter& center);
   void load();
+  // Once per backup: the decoder's outcome, when it is not Complete. Called with contentMutex_ held.
+  void logOutcomeOnce();
 
   std::optional<std::string> deviceName_;
   std::optional<std::string> productVersion_;
@@ -105,6 +109,7 @@ class BackupModel {
   // Set from the moment prepareContent decides to load until the load has lowered `processing`,
   // so that deciding and starting are one step.
   std::atomic<bool> loadPending_{false};
+  bool outcomeLogged_ = false;  // guarded by contentMutex_
   std::mutex threadMutex_;
   std::thread loader_;
 };

@@ -33,6 +33,7 @@ bool holdsItsOwnBytes(const BackupFileModel& record) {
 
 void iOS2Decoder::loadContents() {
   LegacyManifest manifest = LegacyManifest::read(backupPath_);
+  outcome_ = manifest.outcome();
 
   // One listing of the folder answers every name in another letter case, here and in later reads.
   CaseInsensitiveFolder folder(backupPath_);

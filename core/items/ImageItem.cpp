@@ -2,8 +2,7 @@
 
 #include <cstdlib>
 
-#include "catalogue/BackupModel.h"
-#include "catalogue/UniquePath.h"
+#include "formats/UniquePath.h"
 #include "items/ItemMessages.h"
 #include "platform/CaseInsensitiveLookup.h"
 #include "platform/SystemLog.h"
