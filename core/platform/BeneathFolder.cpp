@@ -73,6 +73,8 @@ Result<FileDescriptor, int> BeneathFolder::open(const std::filesystem::path& fol
   return walk(base.get(), components, flags);
 }
 
-void BeneathFolder::useKernelResolution(bool use) { kernelResolutionWanted.store(use, std::memory_order_relaxed); }
+void BeneathFolder::useKernelResolution(bool use) {
+  kernelResolutionWanted.store(use, std::memory_order_relaxed);
+}
 
 }  // namespace fotolode

@@ -77,8 +77,7 @@ TEST_P(ABackupFolderReadBeneath, NeverBlocksOnAFifo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, ABackupFolderReadBeneath,
-                         ::testing::Values(Resolution::Kernel, Resolution::ComponentByComponent),
-                         [](const auto& row) {
+                         ::testing::Values(Resolution::Kernel, Resolution::ComponentByComponent), [](const auto& row) {
                            return row.param == Resolution::Kernel ? "Kernel" : "ComponentByComponent";
                          });
 

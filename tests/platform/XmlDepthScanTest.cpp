@@ -19,7 +19,9 @@ struct DepthCase {
   XmlDepth expected;
 };
 
-void PrintTo(const DepthCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DepthCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class AnXmlDepthScan : public ::testing::TestWithParam<DepthCase> {};
 
@@ -48,11 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
         DepthCase{"SelfClosingTagsWithBlanksAndAttributes", repeated("<array /><array a=\"b\"/>", 100),
                   XmlDepth::Within},
         DepthCase{"TagsInsideAComment", "<!-- " + repeated("<array>", 100) + " -->", XmlDepth::Within},
-        DepthCase{"TagsInsideCdata", "<string><![CDATA[" + repeated("<array>", 100) + "]]></string>",
-                  XmlDepth::Within},
+        DepthCase{"TagsInsideCdata", "<string><![CDATA[" + repeated("<array>", 100) + "]]></string>", XmlDepth::Within},
         // A comment's quotes are text; what follows it still counts.
-        DepthCase{"AQuoteInACommentThenDeepTags", "<!-- \" -->" + repeated("<array>", kBound + 1),
-                  XmlDepth::TooDeep},
+        DepthCase{"AQuoteInACommentThenDeepTags", "<!-- \" -->" + repeated("<array>", kBound + 1), XmlDepth::TooDeep},
         // "<?>" is already complete: the tags after it are not part of it.
         DepthCase{"AnEmptyProcessingInstructionThenDeepTags", "<?>" + repeated("<array>", kBound + 1),
                   XmlDepth::TooDeep},
