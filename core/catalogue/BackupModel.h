@@ -81,6 +81,8 @@ class BackupModel {
   std::optional<Bytes> imageDataForPath(const std::string& uniquePath) const;
   std::optional<TimePoint> imageDateForPath(const std::string& uniquePath) const;
   std::optional<std::uint64_t> imageSizeForPath(const std::string& uniquePath) const;
+  // The file that holds the photo's bytes alone, for a copy in pieces; none where there is none.
+  std::optional<ReadOnlyFile> imageFileForPath(const std::string& uniquePath) const;
 
  private:
   BackupModel(std::filesystem::path path, std::optional<std::string> deviceName,

@@ -17,6 +17,14 @@ std::optional<Bytes> BackupFileModel::readBackupFile() const {
   return std::move(contents->bytes);
 }
 
+std::optional<ReadOnlyFile> BackupFileModel::openBackupFile() const {
+  auto path = CaseInsensitiveLookup::find(backupFolder_, backupFileName_);
+  if (!path) return std::nullopt;
+  auto file = ReadOnlyFile::open(*path);
+  if (!file) return std::nullopt;
+  return std::move(*file);
+}
+
 std::optional<std::uint64_t> BackupFileModel::backupFileSize() const {
   auto path = CaseInsensitiveLookup::find(backupFolder_, backupFileName_);
   if (!path) return std::nullopt;

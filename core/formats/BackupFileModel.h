@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/Bytes.h"
+#include "platform/ReadOnlyFile.h"
 #include "platform/TimePoint.h"
 
 namespace fotolode {
@@ -39,6 +40,8 @@ class BackupFileModel {
   // reading it; none when it is missing or not a plain file. The name is matched ignoring case.
   std::optional<Bytes> readBackupFile() const;
   std::optional<std::uint64_t> backupFileSize() const;
+  // That file opened for reading, or none.
+  std::optional<ReadOnlyFile> openBackupFile() const;
 
   // Whether a device path names a photo: the part after its last dot is "jpg" or "png", in any
   // letter case.

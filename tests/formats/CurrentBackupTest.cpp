@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sstream>
 
 #include "BackupFixture.h"
@@ -178,7 +179,9 @@ TEST_F(ARealCurrentBackup, FailsPhotoByPhotoOnItsMissingContentAndWritesNothingB
   EXPECT_EQ(summary.rfind("{\"exported\":[],\"failed\":[{", 0), 0u);
   EXPECT_TRUE(std::filesystem::is_empty(destination.path()));
   std::size_t failures = 0;
-  for (const std::string& line : log.lines()) failures += line.rfind("failed (0) to extract the file: ", 0) == 0;
+  // Each line names the system's error number: the photo's content file is missing.
+  const std::string missing = "failed (" + std::to_string(ENOENT) + ") to extract the file: ";
+  for (const std::string& line : log.lines()) failures += line.rfind(missing, 0) == 0;
   EXPECT_EQ(failures, 49u);
   EXPECT_EQ(fixtures::snapshot(real_), before);
 }
