@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -79,7 +80,8 @@ TEST_F(ABackupOnTheCommandLine, ExportsEveryPhotoItCanAndReportsTheRest) {
                         "{\"uniquePath\":\"" + backup_ + "/Media/DCIM/100APPLE/dog.PNG\",\"file\":\"dog.PNG\"},"
                         "{\"uniquePath\":\"" + backup_ + "/Media/DCIM/100APPLE/beach.JPG\",\"file\":\"beach.JPG\"}],"
                         "\"failed\":[{\"uniquePath\":\"" + backup_ + "/Media/DCIM/100APPLE/lost.JPG\","
-                        "\"error\":\"the backup holds no data for " + backup_ + "/Media/DCIM/100APPLE/lost.JPG\"}]}\n");
+                        "\"error\":\"the backup holds no data for " + backup_ + "/Media/DCIM/100APPLE/lost.JPG\","
+                        "\"reason\":\"no-bytes\",\"errno\":" + std::to_string(ENOENT) + "}]}\n");
   auto beach = ReadOnlyFile::readAll(destination / "beach.JPG");
   ASSERT_TRUE(beach);
   EXPECT_EQ(beach->bytes, beach_);
