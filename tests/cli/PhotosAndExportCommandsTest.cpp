@@ -4,6 +4,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include "BackupFixture.h"
 #include "CliRun.h"
 #include "FolderSnapshot.h"
@@ -114,6 +117,27 @@ TEST_F(ABackupOnTheCommandLine, NeverExportsIntoTheBackupItself) {
     EXPECT_EQ(result.status, 2) << inside;
     EXPECT_NE(result.err.find("inside the backup"), std::string::npos);
   }
+  EXPECT_EQ(fixtures::snapshot(backup_), before);
+}
+
+TEST_F(ABackupOnTheCommandLine, RefusesADestinationItCannotResolve) {
+  std::filesystem::create_directory_symlink(destination_.path() / "loop", destination_.path() / "loop");
+  CliRun result = run({"export", backup_, (destination_.path() / "loop" / "x").string()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("cannot be resolved"), std::string::npos);
+}
+
+TEST_F(ABackupOnTheCommandLine, RefusesABindMountOfTheBackup) {
+  auto before = fixtures::snapshot(backup_);
+  std::filesystem::path mountPoint = destination_.path() / "mount";
+  std::filesystem::create_directory(mountPoint);
+  if (::geteuid() != 0 || ::mount(backup_.c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "cannot bind-mount here";
+  }
+  CliRun result = run({"export", backup_, (mountPoint / "sub").string()});
+  ::umount2(mountPoint.c_str(), MNT_DETACH);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("inside the backup"), std::string::npos);
   EXPECT_EQ(fixtures::snapshot(backup_), before);
 }
 
