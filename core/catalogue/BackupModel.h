@@ -11,9 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue/BackupDecoderDelegate.h"
+#include "formats/BackupDecoderDelegate.h"
 #include "catalogue/DecoderKind.h"
 #include "formats/LoadOutcome.h"
+#include "items/PhotoSource.h"
 #include "platform/TimePoint.h"
 
 namespace fotolode {
@@ -24,7 +25,7 @@ class NotificationCenter;
 // One backup folder: its identity, read from its info.plist, the decoder for its layout, and its
 // photos once loaded. The photo list is loaded once, on a thread of its own; everything else may
 // be asked from any thread.
-class BackupModel {
+class BackupModel : public PhotoSource {
  public:
   // None when the folder is not a usable backup (no readable info.plist dictionary, or no decoder
   // for its product version); the reason is logged.
@@ -37,7 +38,7 @@ class BackupModel {
 
   BackupModel(const BackupModel&) = delete;
   BackupModel& operator=(const BackupModel&) = delete;
-  ~BackupModel();
+  ~BackupModel() override;
 
   const std::optional<std::string>& deviceName() const { return deviceName_; }
   const std::optional<std::string>& productVersion() const { return productVersion_; }
@@ -78,11 +79,10 @@ class BackupModel {
   std::vector<std::string> imagePaths();
   // The photos, built once, in the order of imagePaths().
   const std::vector<std::unique_ptr<ImageItem>>& imageItems();
-  std::optional<Bytes> imageDataForPath(const std::string& uniquePath) const;
-  std::optional<TimePoint> imageDateForPath(const std::string& uniquePath) const;
-  std::optional<std::uint64_t> imageSizeForPath(const std::string& uniquePath) const;
-  // The file that holds the photo's bytes alone, for a copy in pieces; none where there is none.
-  std::optional<ReadOnlyFile> imageFileForPath(const std::string& uniquePath) const;
+  std::optional<Bytes> imageDataForPath(const std::string& uniquePath) const override;
+  std::optional<TimePoint> imageDateForPath(const std::string& uniquePath) const override;
+  std::optional<std::uint64_t> imageSizeForPath(const std::string& uniquePath) const override;
+  std::optional<ReadOnlyFile> imageFileForPath(const std::string& uniquePath) const override;
 
  private:
   BackupModel(std::filesystem::path path, std::optional<std::string> deviceName,

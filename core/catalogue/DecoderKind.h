@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/BackupDecoderDelegate.h"
+#include "formats/BackupDecoderDelegate.h"
 
 namespace fotolode {
 

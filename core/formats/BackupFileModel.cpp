@@ -1,6 +1,6 @@
 #include "formats/BackupFileModel.h"
 
-#include "catalogue/UniquePath.h"
+#include "formats/UniquePath.h"
 #include "platform/CaseInsensitiveLookup.h"
 
 #include "platform/CaseInsensitiveLookup.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "catalogue/UniquePath.h"
+#include "formats/UniquePath.h"
 #include "formats/ContentFile.h"
 #include "platform/CaseInsensitiveLookup.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "catalogue/UniquePath.h"
+#include "formats/UniquePath.h"
 #include "formats/ContentFile.h"
 
 namespace fotolode {

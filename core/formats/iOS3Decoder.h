@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/BackupDecoderDelegate.h"
+#include "formats/BackupDecoderDelegate.h"
 #include "formats/BackupFileSystem.h"
 #include "platform/PropertyList.h"
 

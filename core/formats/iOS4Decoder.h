@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "catalogue/BackupDecoderDelegate.h"
+#include "formats/BackupDecoderDelegate.h"
 #include "formats/MBDBXReader.h"
 
 namespace fotolode {

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "catalogue/BackupDecoderDelegate.h"
+#include "formats/BackupDecoderDelegate.h"
 #include "formats/iOS5BackupReader.h"
 
 namespace fotolode {

@@ -3,8 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "catalogue/BackupModel.h"
-#include "catalogue/UniquePath.h"
+#include "formats/UniquePath.h"
 #include "items/ItemMessages.h"
 #include "platform/CaseInsensitiveLookup.h"
 #include "platform/SystemLog.h"

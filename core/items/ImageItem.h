@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "items/ExportWriter.h"
+#include "items/PhotoSource.h"
 #include "platform/Bytes.h"
 #include "platform/Result.h"
 
 namespace fotolode {
-
-class BackupModel;
 
 // The kinds of data a photo offers to a clipboard or a drag.
 enum class PasteboardType { FileUrl, Jpeg, Png };
@@ -20,11 +19,11 @@ enum class PasteboardType { FileUrl, Jpeg, Png };
 // backup for the bytes each time they are needed.
 class ImageItem {
  public:
-  ImageItem(std::string path, BackupModel& delegate) : path_(std::move(path)), delegate_(&delegate) {}
+  ImageItem(std::string path, const PhotoSource& delegate) : path_(std::move(path)), delegate_(&delegate) {}
 
   const std::string& path() const { return path_; }
   void setPath(std::string path) { path_ = std::move(path); }
-  BackupModel& delegate() const { return *delegate_; }
+  const PhotoSource& delegate() const { return *delegate_; }
 
   // The photo's file name as the device stored it ("beach.JPG").
   std::string fileName() const;
@@ -54,7 +53,7 @@ class ImageItem {
 
  private:
   std::string path_;
-  BackupModel* delegate_;
+  const PhotoSource* delegate_;
 };
 
 }  // namespace fotolode

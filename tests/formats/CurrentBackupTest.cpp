@@ -11,7 +11,7 @@
 #include "SampleImages.h"
 #include "TemporaryFolder.h"
 #include "catalogue/BackupModel.h"
-#include "catalogue/UniquePath.h"
+#include "formats/UniquePath.h"
 #include "formats/iOS5Decoder.h"
 #include "platform/LogCapture.h"
 #include "platform/ReadOnlyFile.h"

@@ -6,7 +6,7 @@
 #include "SampleBackups.h"
 #include "TemporaryFolder.h"
 #include "catalogue/BackupModel.h"
-#include "catalogue/UniquePath.h"
+#include "formats/UniquePath.h"
 #include "platform/LogCapture.h"
 
 namespace fotolode {

@@ -3,7 +3,7 @@
 #include "SampleBackups.h"
 #include "TemporaryFolder.h"
 #include "catalogue/BackupModel.h"
-#include "catalogue/UniquePath.h"
+#include "formats/UniquePath.h"
 
 namespace fotolode {
 namespace {

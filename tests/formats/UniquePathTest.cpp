@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "catalogue/UniquePath.h"
+#include "formats/UniquePath.h"
 
 namespace fotolode {
 namespace {

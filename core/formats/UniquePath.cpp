@@ -1,4 +1,4 @@
-#include "catalogue/UniquePath.h"
+#include "formats/UniquePath.h"
 
 namespace fotolode {
 
