@@ -176,7 +176,7 @@ TEST_F(ARealCurrentBackup, FailsPhotoByPhotoOnItsMissingContentAndWritesNothingB
   auto before = fixtures::snapshot(real_);
   std::string summary;
   EXPECT_EQ(runCli({"export", real_.string(), destination.path().string(), "--json"}, &summary), 4);
-  EXPECT_EQ(summary.rfind("{\"exported\":[],\"failed\":[{", 0), 0u);
+  EXPECT_EQ(summary.rfind("{\"catalogue\":\"complete\",\"exported\":[],\"failed\":[{", 0), 0u);
   EXPECT_TRUE(std::filesystem::is_empty(destination.path()));
   std::size_t failures = 0;
   // Each line names the system's error number: the photo's content file is missing.
