@@ -63,13 +63,15 @@ std::filesystem::path makeBackup(const std::filesystem::path& folder, std::uint6
 }
 
 // Peak memory in kilobytes of `fotolode export backup destination` run by another binary; -1 on failure.
-long otherPeak(const std::string& fotolode, const std::filesystem::path& backup, const std::filesystem::path& destination) {
+long otherPeak(const std::string& fotolode, const std::filesystem::path& backup,
+               const std::filesystem::path& destination) {
   pid_t pid = ::fork();
   if (pid == 0) {
     int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, STDOUT_FILENO);
     ::dup2(null, STDERR_FILENO);
-    ::execl(fotolode.c_str(), fotolode.c_str(), "export", backup.c_str(), destination.c_str(), static_cast<char*>(nullptr));
+    ::execl(fotolode.c_str(), fotolode.c_str(), "export", backup.c_str(), destination.c_str(),
+            static_cast<char*>(nullptr));
     std::_Exit(127);
   }
   int status = 0;
@@ -117,7 +119,8 @@ int main(int argc, char** argv) {
     std::printf("%10llu  %13.1f (%5.2f s)  %13.1f (%5.2f s)", static_cast<unsigned long long>(megabytes),
                 static_cast<double>(throughCli.peakKilobytes) / 1024.0, throughCli.seconds,
                 static_cast<double>(throughBuffer.peakKilobytes) / 1024.0, throughBuffer.seconds);
-    if (!other.empty()) std::printf("  %21.1f", static_cast<double>(otherPeak(other, backup, work / "out-other")) / 1024.0);
+    if (!other.empty())
+      std::printf("  %21.1f", static_cast<double>(otherPeak(other, backup, work / "out-other")) / 1024.0);
     std::printf("\n");
     std::fflush(stdout);
     failures += throughCli.status != 0 || throughBuffer.status != 0;

@@ -17,7 +17,8 @@ std::optional<DestinationRefusal> ExportDestination::refusal(const std::filesyst
   }
   std::error_code error;
   // Resolved first, so that ".." steps up from where a link really leads, not from its text.
-  std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(destination, error), error);
+  std::filesystem::path resolved =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(destination, error), error);
   if (error || resolved.empty()) return DestinationRefusal::Unresolvable;
   for (std::filesystem::path at = resolved;; at = at.parent_path()) {
     struct stat status {};

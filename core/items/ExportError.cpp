@@ -9,17 +9,28 @@ ExportError ExportError::fromErrno(int error) {
   ExportFailure kind = ExportFailure::Io;
   switch (error) {
     case ENOENT:
-    case ENOTDIR: kind = ExportFailure::NoFolder; break;
-    case EEXIST: kind = ExportFailure::NameTaken; break;
+    case ENOTDIR:
+      kind = ExportFailure::NoFolder;
+      break;
+    case EEXIST:
+      kind = ExportFailure::NameTaken;
+      break;
     case EACCES:
     case EPERM:
-    case EROFS: kind = ExportFailure::NotWritable; break;
+    case EROFS:
+      kind = ExportFailure::NotWritable;
+      break;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: kind = ExportFailure::NoSpace; break;
+    case EFBIG:
+      kind = ExportFailure::NoSpace;
+      break;
     case EINVAL:
-    case ENAMETOOLONG: kind = ExportFailure::NotAFileName; break;
-    default: break;
+    case ENAMETOOLONG:
+      kind = ExportFailure::NotAFileName;
+      break;
+    default:
+      break;
   }
   return {kind, error, std::error_code(error, std::generic_category()).message()};
 }

@@ -236,7 +236,8 @@ bool ExportWriter::isPlainFileName(const std::string& fileName) {
 }
 
 bool ExportWriter::isTemporaryName(std::string_view name) {
-  if (name.size() != kTemporaryPrefix.size() + kRandomDigits || name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix) {
+  if (name.size() != kTemporaryPrefix.size() + kRandomDigits ||
+      name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix) {
     return false;
   }
   return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(kTemporaryPrefix.size()), name.end(),
@@ -255,13 +256,15 @@ Result<std::string, ExportError> ExportWriter::write(const std::filesystem::path
 }
 
 Result<std::string, ExportError> ExportWriter::write(const std::filesystem::path& folder, const std::string& fileName,
-                                                     const ReadOnlyFile& file, std::optional<TimePoint> modified) const {
+                                                     const ReadOnlyFile& file,
+                                                     std::optional<TimePoint> modified) const {
   return write(folder, fileName, Source{{}, file.descriptor(), file.size()}, modified);
 }
 
 Result<std::string, ExportError> ExportWriter::write(const std::filesystem::path& folder, const std::string& fileName,
                                                      const Source& source, std::optional<TimePoint> modified) const {
-  if (!isPlainFileName(fileName)) return ExportError{ExportFailure::NotAFileName, EINVAL, "not a file name: " + fileName};
+  if (!isPlainFileName(fileName))
+    return ExportError{ExportFailure::NotAFileName, EINVAL, "not a file name: " + fileName};
   auto opened = fileSystem_->openFolder(folder);
   if (!opened) return ExportError::fromErrno(opened.error());
   const int folderFd = opened->get();
@@ -289,10 +292,15 @@ Result<std::string, ExportError> ExportWriter::write(const std::filesystem::path
     for (int number = 0; number <= kNumberedNames && !restage; ++number) {
       std::string name = number == 0 ? fileName : numberedName(fileName, number);
       switch (placer.place(name, error)) {
-        case Placed::Done: return name;
-        case Placed::Taken: continue;
-        case Placed::Restage: restage = true; break;
-        case Placed::Failed: return ExportError::fromErrno(error);
+        case Placed::Done:
+          return name;
+        case Placed::Taken:
+          continue;
+        case Placed::Restage:
+          restage = true;
+          break;
+        case Placed::Failed:
+          return ExportError::fromErrno(error);
       }
     }
     if (!restage) return ExportError::fromErrno(EEXIST);

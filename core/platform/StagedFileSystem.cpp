@@ -10,7 +10,9 @@
 namespace fotolode {
 namespace {
 
-int lastError(int result) { return result == 0 ? 0 : errno; }
+int lastError(int result) {
+  return result == 0 ? 0 : errno;
+}
 
 Result<FileDescriptor, int> opened(int fd) {
   if (fd < 0) return errno;

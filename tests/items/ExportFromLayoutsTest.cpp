@@ -88,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"iOS4", "4.3.5",
                    [](BackupFixture& b, const Bytes& photo) {
                      fixtures::MbdbWriter mbdb;
-                     mbdb.record(fixtures::fileRecord("MediaDomain", kPhotoPath, photo.size(),
-                                                      fixtures::utcDate(2011, 1, 1)));
+                     mbdb.record(
+                         fixtures::fileRecord("MediaDomain", kPhotoPath, photo.size(), fixtures::utcDate(2011, 1, 1)));
                      fixtures::writeMbdb(b, mbdb);
                      fixtures::writeContentFile(b, "MediaDomain", kPhotoPath, photo);
                    },

@@ -29,9 +29,13 @@ using fixtures::LimitedFileSystem;
 using fixtures::TemporaryFolder;
 using fixtures::TestDecoder;
 
-bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+bool run(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const std::filesystem::path& path) {
+  return "'" + path.string() + "'";
+}
 
 // A small exFAT image on a loop device, mounted through FUSE as USB sticks and camera cards are:
 // no unnamed files, no hard links, no rename that refuses to replace. Needs root, exfatprogs
@@ -84,14 +88,16 @@ class ExfatVolume {
 
 std::vector<std::string> namesIn(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
 Bytes patterned(std::size_t size, int seed) {
   Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::byte>((i * 7 + static_cast<std::size_t>(seed)) & 0xff);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<std::byte>((i * 7 + static_cast<std::size_t>(seed)) & 0xff);
   return bytes;
 }
 
@@ -101,8 +107,8 @@ class AnExportOntoExfat : public ::testing::Test {
     if (!volume_.skipReason().empty()) GTEST_SKIP() << volume_.skipReason();
   }
   std::unique_ptr<BackupModel> makeBackup(std::vector<TestDecoder::Photo> photos) {
-    auto backup = std::make_unique<BackupModel>("/backups/a", std::make_unique<TestDecoder>("/backups/a", std::move(photos)),
-                                                DecoderKind::iOS5, center_);
+    auto backup = std::make_unique<BackupModel>(
+        "/backups/a", std::make_unique<TestDecoder>("/backups/a", std::move(photos)), DecoderKind::iOS5, center_);
     backup->imagePaths();
     return backup;
   }

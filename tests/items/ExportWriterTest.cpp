@@ -25,22 +25,27 @@ using fixtures::TemporaryFolder;
 
 std::vector<std::string> namesIn(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
-Bytes contentsOf(const std::filesystem::path& file) { return ReadOnlyFile::readAll(file)->bytes; }
+Bytes contentsOf(const std::filesystem::path& file) {
+  return ReadOnlyFile::readAll(file)->bytes;
+}
 
 // Bytes that differ from chunk to chunk, so a chunk copied twice or skipped shows.
 Bytes patterned(std::size_t size, int seed) {
   Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::byte>((i * 31 + i / 4096 + static_cast<std::size_t>(seed)) & 0xff);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<std::byte>((i * 31 + i / 4096 + static_cast<std::size_t>(seed)) & 0xff);
   return bytes;
 }
 
 void writeFile(const std::filesystem::path& path, ByteView bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 const std::string kOurTemporaryLookalike = std::string(ExportWriter::kTemporaryPrefix) + std::string(32, 'a');
@@ -121,7 +126,8 @@ TEST_P(AnExportWriter, LeavesFilesThatLookLikeTemporariesAlone) {
 TEST_P(AnExportWriter, GivesEachOfManyWritersOfOneNameANameOfItsOwn) {
   // Widens the gap between finding a name free and taking it.
   fileSystem_.setHook([](const std::string& call) {
-    if (call == "rename" || call == "renameNoReplace" || call == "link") std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (call == "rename" || call == "renameNoReplace" || call == "link")
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     return 0;
   });
   constexpr int kWriters = 16;
@@ -131,7 +137,8 @@ TEST_P(AnExportWriter, GivesEachOfManyWritersOfOneNameANameOfItsOwn) {
   std::atomic<int> failures{0};
   for (int i = 0; i < kWriters; ++i) {
     writers.emplace_back([&, i] {
-      if (!writer_.write(destination_.path(), "IMG_0001.JPG", photos[static_cast<std::size_t>(i)], std::nullopt)) ++failures;
+      if (!writer_.write(destination_.path(), "IMG_0001.JPG", photos[static_cast<std::size_t>(i)], std::nullopt))
+        ++failures;
     });
   }
   for (auto& writer : writers) writer.join();
@@ -202,8 +209,9 @@ TEST_P(AFailingExportWrite, SaysWhyWithTheSystemsErrorNumberAndLeavesNothing) {
   writeFile(source.path() / "photo", patterned(2 * ExportWriter::kCopyChunk, 5));
   LimitedFileSystem fileSystem(c.limits);
   fileSystem.setHook([&](const std::string& call) { return call == c.call ? c.error : 0; });
-  auto written = ExportWriter(fileSystem).write(destination.path(), "beach.JPG", *ReadOnlyFile::open(source.path() / "photo"),
-                                                std::nullopt);
+  auto written =
+      ExportWriter(fileSystem)
+          .write(destination.path(), "beach.JPG", *ReadOnlyFile::open(source.path() / "photo"), std::nullopt);
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().kind, c.kind);
   EXPECT_EQ(written.error().error, c.error);
@@ -214,8 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, AFailingExportWrite,
     ::testing::Values(FailureCase{"ReadOnlyFileSystem", {}, "createUnnamed", EROFS, ExportFailure::NotWritable},
                       FailureCase{"DiskFullMidCopy", {}, "copyRange", ENOSPC, ExportFailure::NoSpace},
-                      FailureCase{"QuotaOnATemporary", LimitedFileSystem::exfatThroughFuse(), "createExclusive",
-                                  EDQUOT, ExportFailure::NoSpace},
+                      FailureCase{"QuotaOnATemporary", LimitedFileSystem::exfatThroughFuse(), "createExclusive", EDQUOT,
+                                  ExportFailure::NoSpace},
                       FailureCase{"FlushFails", {}, "syncData", EIO, ExportFailure::Io},
                       FailureCase{"NamingRefused", {}, "nameUnnamed", EACCES, ExportFailure::NotWritable},
                       FailureCase{"RenameFails", LimitedFileSystem::exfatThroughFuse(), "rename", EIO,
@@ -236,8 +244,10 @@ struct NumberedCase {
 };
 
 TEST(ANumberedName, PutsTheNumberBeforeTheExtensionOrAtTheEnd) {
-  const NumberedCase cases[] = {{"beach.JPG", "beach 7.JPG"}, {"archive.tar.png", "archive.tar 7.png"},
-                                {"IMG", "IMG 7"},             {".hidden", ".hidden 7"}};
+  const NumberedCase cases[] = {{"beach.JPG", "beach 7.JPG"},
+                                {"archive.tar.png", "archive.tar 7.png"},
+                                {"IMG", "IMG 7"},
+                                {".hidden", ".hidden 7"}};
   for (const NumberedCase& c : cases) EXPECT_EQ(ExportWriter::numberedName(c.fileName, 7), c.numbered) << c.fileName;
 }
 
