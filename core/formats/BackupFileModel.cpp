@@ -22,6 +22,14 @@ std::optional<Bytes> BackupFileModel::readBackupFile() const {
   return std::move(contents->bytes);
 }
 
+std::optional<ReadOnlyFile> BackupFileModel::openBackupFile() const {
+  auto entry = backupFileEntry();
+  if (!entry) return std::nullopt;
+  auto file = ReadOnlyFile::openBeneath(backupFolder_, *entry);
+  if (!file) return std::nullopt;
+  return std::move(*file);
+}
+
 std::optional<std::uint64_t> BackupFileModel::backupFileSize() const {
   auto entry = backupFileEntry();
   if (!entry) return std::nullopt;

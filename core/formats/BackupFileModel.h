@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/Bytes.h"
+#include "platform/ReadOnlyFile.h"
 #include "platform/TimePoint.h"
 
 namespace fotolode {
@@ -50,6 +51,8 @@ class BackupFileModel {
   std::optional<std::uint64_t> backupFileSize() const;
   // The entry the two above read: the one the load found, or else a lookup ignoring case.
   std::optional<std::string> backupFileEntry() const;
+  // That file opened for reading, or none.
+  std::optional<ReadOnlyFile> openBackupFile() const;
 
   // Whether a device path names a photo: the part after its last dot is "jpg" or "png", in any
   // letter case.

@@ -22,6 +22,12 @@ std::optional<Bytes> readContentFile(const std::filesystem::path& backupFolder, 
   return std::move(contents->bytes);
 }
 
+std::optional<ReadOnlyFile> openContentFile(const std::filesystem::path& backupFolder, const std::string& name) {
+  auto file = ReadOnlyFile::openBeneath(backupFolder, name);
+  if (!file) return std::nullopt;
+  return std::move(*file);
+}
+
 std::optional<std::uint64_t> contentFileSize(const std::filesystem::path& backupFolder, const std::string& name) {
   auto attributes = FileAttributes::ofPathBeneath(backupFolder, name);
   // A link is never followed when the bytes are read, so it has no size here either.

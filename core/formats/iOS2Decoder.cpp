@@ -100,4 +100,11 @@ std::optional<std::uint64_t> iOS2Decoder::sizeOfFileAtPath(const std::string& un
   return record->backupFileSize();
 }
 
+// Only an mddata file holds exactly the photo; mdbackup bytes were kept in memory by the load.
+std::optional<ReadOnlyFile> iOS2Decoder::openFileAtPath(const std::string& uniquePath) const {
+  const BackupFileModel* record = fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
+  if (!record || record->data() || holdsItsOwnBytes(*record)) return std::nullopt;
+  return record->openBackupFile();
+}
+
 }  // namespace fotolode

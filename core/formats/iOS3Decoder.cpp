@@ -69,4 +69,10 @@ std::optional<std::uint64_t> iOS3Decoder::sizeOfFileAtPath(const std::string& un
   return record->backupFileSize();
 }
 
+std::optional<ReadOnlyFile> iOS3Decoder::openFileAtPath(const std::string& uniquePath) const {
+  const BackupFileModel* record = fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
+  if (!record) return std::nullopt;
+  return record->openBackupFile();
+}
+
 }  // namespace fotolode

@@ -44,6 +44,8 @@ class ReadOnlyFile {
                                                             std::uint64_t maxBytes = kDefaultLimit);
 
   std::uint64_t size() const { return size_; }
+  // For a reader that copies the bytes elsewhere itself, in pieces; the file stays owned here.
+  int descriptor() const { return fd_.get(); }
   TimePoint modificationTime() const { return modificationTime_; }
   // Up to `count` bytes from the start (fewer if the file is shorter).
   Result<Bytes, FileReadError> readPrefix(std::size_t count) const;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sstream>
 
 #include "BackupFixture.h"
@@ -134,6 +135,7 @@ TEST_P(ACurrentBackupWithALinkedContentFolder, NeitherListsNorExportsTheOutsideF
   ASSERT_EQ(decoder.imageFilePaths()[1], photo);
   EXPECT_EQ(decoder.dataForFileAtPath(photo), std::nullopt);
   EXPECT_EQ(decoder.sizeOfFileAtPath(photo), std::nullopt);
+  EXPECT_FALSE(decoder.openFileAtPath(photo));
 
   runCli({"export", path_.string(), destination_.path().string(), "IMG_0012.JPG"});
   EXPECT_TRUE(std::filesystem::is_empty(destination_.path()));
@@ -211,7 +213,9 @@ TEST_F(ARealCurrentBackup, FailsPhotoByPhotoOnItsMissingContentAndWritesNothingB
   EXPECT_EQ(summary.rfind("{\"catalogue\":\"complete\",\"exported\":[],\"failed\":[{", 0), 0u);
   EXPECT_TRUE(std::filesystem::is_empty(destination.path()));
   std::size_t failures = 0;
-  for (const std::string& line : log.lines()) failures += line.rfind("failed (0) to extract the file: ", 0) == 0;
+  // Each line names the system's error number: the photo's content file is missing.
+  const std::string missing = "failed (" + std::to_string(ENOENT) + ") to extract the file: ";
+  for (const std::string& line : log.lines()) failures += line.rfind(missing, 0) == 0;
   EXPECT_EQ(failures, 49u);
   EXPECT_EQ(fixtures::snapshot(real_), before);
 }
