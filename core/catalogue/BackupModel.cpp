@@ -160,6 +160,11 @@ std::optional<std::uint64_t> BackupModel::imageSizeForPath(const std::string& un
   return delegate_->sizeOfFileAtPath(uniquePath);
 }
 
+std::optional<ReadOnlyFile> BackupModel::imageFileForPath(const std::string& uniquePath) const {
+  if (!contentReady_) return std::nullopt;
+  return delegate_->openFileAtPath(uniquePath);
+}
+
 std::string BackupModel::name() const { return date_ ? LongDateFormatter::shared().format(*date_) : std::string(); }
 
 std::string BackupModel::description() const {

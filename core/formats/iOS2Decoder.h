@@ -33,6 +33,7 @@ class iOS2Decoder final : public BackupDecoderDelegate {
   LoadOutcome loadOutcome() const override { return outcome_; }
   std::optional<TimePoint> dateForFileAtPath(const std::string& uniquePath) const override;
   std::optional<std::uint64_t> sizeOfFileAtPath(const std::string& uniquePath) const override;
+  std::optional<ReadOnlyFile> openFileAtPath(const std::string& uniquePath) const override;
 
   // The photo records, newest first; none until loaded.
   const std::vector<BackupFileModel>* fileSystem() const { return fileSystem_ ? &fileSystem_->records() : nullptr; }

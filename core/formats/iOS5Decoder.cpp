@@ -77,4 +77,10 @@ std::optional<std::uint64_t> iOS5Decoder::sizeOfFileAtPath(const std::string& un
   return contentFileSize(backupPath_, *photo->filename());
 }
 
+std::optional<ReadOnlyFile> iOS5Decoder::openFileAtPath(const std::string& uniquePath) const {
+  const RecordDictionary* photo = photoAtPath(uniquePath);
+  if (photo == nullptr) return std::nullopt;
+  return openContentFile(backupPath_, *photo->filename());
+}
+
 }  // namespace fotolode

@@ -31,6 +31,7 @@ class iOS5Decoder final : public BackupDecoderDelegate {
   // The record's first stamp.
   std::optional<TimePoint> dateForFileAtPath(const std::string& uniquePath) const override;
   std::optional<std::uint64_t> sizeOfFileAtPath(const std::string& uniquePath) const override;
+  std::optional<ReadOnlyFile> openFileAtPath(const std::string& uniquePath) const override;
 
   // The catalogue, created on first use.
   iOS5BackupReader& reader();
