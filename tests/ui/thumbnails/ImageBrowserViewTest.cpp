@@ -107,6 +107,10 @@ struct ZoomCase {
   int cellEdge;
 };
 
+void PrintTo(const ZoomCase& c, std::ostream* out) {
+  *out << "zoom " << c.zoom;
+}
+
 class AZoomedImageBrowserView : public ::testing::TestWithParam<ZoomCase> {};
 
 TEST_P(AZoomedImageBrowserView, SizesItsCellsByTheZoom) {
@@ -136,7 +140,10 @@ TEST_P(AZoomedImageBrowserView, SizesItsCellsByTheZoom) {
 
 INSTANTIATE_TEST_SUITE_P(Zooms, AZoomedImageBrowserView,
                          ::testing::Values(ZoomCase{0.1f, 69}, ZoomCase{0.3f, 110}, ZoomCase{0.5f, 152},
-                                           ZoomCase{1.0f, 256}, ZoomCase{1.15f, 287}));
+                                           ZoomCase{1.0f, 256}, ZoomCase{1.15f, 287}),
+                         [](const ::testing::TestParamInfo<ZoomCase>& row) {
+                           return "Zoom" + std::to_string(static_cast<int>(std::lround(row.param.zoom * 100)));
+                         });
 
 TEST_F(AnImageBrowserView, AsksForTheCellsOnScreenFirstThenByDistance) {
   view_.thumbnailProvider().setMaxWorkers(1);

@@ -34,6 +34,10 @@ struct DecodeCase {
   std::vector<Probe> probes;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class AThumbnailDecoder : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(AThumbnailDecoder, FitsThePhotoUprightIntoTheEdge) {
@@ -133,6 +137,10 @@ struct BrokenCase {
   std::string name;
   std::function<QByteArray()> bytes;
 };
+
+void PrintTo(const BrokenCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ABrokenPhoto : public ::testing::TestWithParam<BrokenCase> {};
 
