@@ -47,7 +47,7 @@ std::unique_ptr<BackupModel> BackupModel::create(const std::filesystem::path& pa
     return nullptr;
   }
   if (*kind == DecoderKind::iOS5) {
-    SystemLog::write(catalogue_messages::kProcessing, {path, deviceName, productVersion});
+    SystemLog::write(LogSeverity::Informational, catalogue_messages::kProcessing, {path, deviceName, productVersion});
   }
   return std::unique_ptr<BackupModel>(
       new BackupModel(path, std::move(deviceName), std::move(productVersion), date, *kind, center));

@@ -12,7 +12,7 @@ void MBDBXRow::setTypeFromMode(std::uint64_t mode) {
     case 0xA1: type_ = kFile; return;
     default:
       type_ = kOther;
-      SystemLog::write(format_messages::kOtherMode, {mode, path_});
+      SystemLog::write(LogSeverity::Informational, format_messages::kOtherMode, {mode, path_});
       return;
   }
 }
