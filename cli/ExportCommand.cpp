@@ -9,6 +9,7 @@
 
 #include "ArgumentParser.h"
 #include "BackupLoading.h"
+#include "CatalogueReport.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
 #include "JsonWriter.h"
@@ -73,6 +74,7 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
   }
   auto backup = openAndLoadBackup(parser.positional()[0]);
   if (!backup) return kNothingFound;
+  if (auto status = reportCatalogue(command, *backup, streams.err)) return *status;
   if (backup->encrypted()) {
     streams.err << kEncryptedTitle << "\n" << kEncryptedText << "\n";
     return kEncrypted;
@@ -104,7 +106,8 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
 
   std::size_t failures = 0;
   JsonWriter json;
-  json.beginObject().key("exported").beginArray();
+  json.beginObject().key("catalogue").value(catalogueJsonValue(backup->loadOutcome().status));
+  json.key("exported").beginArray();
   for (std::size_t i = 0; i < selected.size(); ++i) {
     if (!results[i]) continue;
     json.beginObject().key("uniquePath").value(selected[i]->path()).key("file").value(*results[i]).endObject();

@@ -2,6 +2,7 @@
 
 #include "ArgumentParser.h"
 #include "BackupLoading.h"
+#include "CatalogueReport.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
 #include "JsonWriter.h"
@@ -21,6 +22,7 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
 
   auto backup = openAndLoadBackup(parser.positional().front());
   if (!backup) return kNothingFound;
+  if (auto status = reportCatalogue(command, *backup, streams.err)) return *status;
   const auto& items = backup->imageItems();
 
   if (parser.has("--json")) {
@@ -29,6 +31,7 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
         .key("path").value(backup->path().string())
         .key("decoder").value(decoderName(backup->decoderKind()))
         .key("encrypted").value(backup->encrypted())
+        .key("catalogue").value(catalogueJsonValue(backup->loadOutcome().status))
         .key("photos").beginArray();
     for (const auto& item : items) {
       json.beginObject().key("uniquePath").value(item->path()).key("fileName").value(item->fileName()).key("size");

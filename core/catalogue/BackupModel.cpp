@@ -123,6 +123,7 @@ void BackupModel::load() {
     std::lock_guard lock(contentMutex_);
     if (!contentReady_) delegate_->loadContents();
     contentReady_ = true;
+    logOutcomeOnce();
   }
   processing_ = false;
   loadPending_ = false;
@@ -136,7 +137,18 @@ bool BackupModel::encrypted() const {
 
 LoadOutcome BackupModel::loadOutcome() const {
   if (!contentReady_) return {};
-  return LoadOutcome{LoadStatus::Complete, {}, {}};
+  std::lock_guard lock(contentMutex_);
+  return delegate_->loadOutcome();
+}
+
+void BackupModel::logOutcomeOnce() {
+  if (outcomeLogged_) return;
+  LoadOutcome outcome = delegate_->loadOutcome();
+  if (outcome.status == LoadStatus::NotLoaded) return;
+  outcomeLogged_ = true;
+  if (outcome.status != LoadStatus::Complete) {
+    SystemLog::write(catalogue_messages::kCatalogueNotComplete, {path_, outcome.describe()});
+  }
 }
 
 std::vector<std::string> BackupModel::imagePaths() {
@@ -144,6 +156,7 @@ std::vector<std::string> BackupModel::imagePaths() {
   std::vector<std::string> paths = delegate_->imageFilePaths();
   // Asking for the paths loads the decoder when nothing had: the content is ready from now on.
   contentReady_ = true;
+  logOutcomeOnce();
   return paths;
 }
 

@@ -76,7 +76,8 @@ class BackupModel : public PhotoSource {
   void waitForLoad();
 
   bool encrypted() const;
-  // How reading the catalogue went; NotLoaded until the content is ready.
+  // How reading the catalogue went; NotLoaded until the content is ready. Anything but Complete is
+  // logged once, when the decoder has loaded.
   LoadOutcome loadOutcome() const;
   // The decoder's photo paths; loads on the calling thread if nothing is loaded, and waits for a
   // background load that is running instead of starting another.
@@ -92,6 +93,8 @@ class BackupModel : public PhotoSource {
               std::optional<std::string> productVersion, std::optional<TimePoint> date, DecoderKind kind,
               NotificationCenter& center);
   void load();
+  // Once per backup: the decoder's outcome, when it is not Complete. Called with contentMutex_ held.
+  void logOutcomeOnce();
 
   std::optional<std::string> deviceName_;
   std::optional<std::string> productVersion_;
@@ -110,6 +113,7 @@ class BackupModel : public PhotoSource {
   // Set from the moment prepareContent decides to load until the load has lowered `processing`,
   // so that deciding and starting are one step.
   std::atomic<bool> loadPending_{false};
+  bool outcomeLogged_ = false;  // guarded by contentMutex_
   // One loading thread: joined only once it has finished, or by waitForLoad and the destructor.
   struct Loader {
     std::thread thread;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/LoadOutcome.h"
 #include "platform/Bytes.h"
 #include "platform/TimePoint.h"
 
@@ -27,6 +28,10 @@ class BackupDecoderDelegate {
   virtual void loadContents() = 0;
   // False until loadContents has run.
   virtual bool encrypted() const = 0;
+  // How the last load went: which catalogue file was read and whether to its end, or why there is
+  // no photo list. NotLoaded until loadContents has run. A readable catalogue without photos is
+  // Complete, so "no photos" is never said of a catalogue that could not be read.
+  virtual LoadOutcome loadOutcome() const = 0;
 
   // The photo's own date where the layout records one, so an exported copy keeps it; none where
   // it records none. Never loads.

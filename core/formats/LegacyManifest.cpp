@@ -5,33 +5,58 @@
 
 namespace fotolode {
 
+LegacyManifest LegacyManifest::damaged(bool encrypted, std::string reason) {
+  LegacyManifest manifest(encrypted, {});
+  manifest.outcome_ = LoadOutcome{LoadStatus::CatalogueDamaged, {}, std::move(reason)};
+  return manifest;
+}
+
 LegacyManifest LegacyManifest::read(const std::filesystem::path& backupFolder) {
   auto path = CaseInsensitiveLookup::find(backupFolder, "manifest.plist");
-  if (!path) return {};
+  LegacyManifest result;
+  if (!path) {
+    result.outcome_ = LoadOutcome{LoadStatus::CatalogueMissing, backupFolder / "manifest.plist", "no such file"};
+    return result;
+  }
   auto manifest = PropertyListReader::readFile(*path);
-  if (!manifest) return {};
-  return fromPropertyList(*manifest);
+  if (manifest) {
+    result = fromPropertyList(*manifest);
+  } else {
+    bool missing = manifest.error() == PropertyListError::FileMissing;
+    result.outcome_ = LoadOutcome{missing ? LoadStatus::CatalogueMissing : LoadStatus::CatalogueDamaged, {},
+                                  describe(manifest.error())};
+  }
+  result.outcome_.file = *path;
+  return result;
 }
 
 LegacyManifest LegacyManifest::parse(ByteView manifestBytes) {
   auto manifest = PropertyListReader::parse(manifestBytes);
-  if (!manifest) return {};
+  if (!manifest) return damaged(false, describe(manifest.error()));
   return fromPropertyList(*manifest);
 }
 
 LegacyManifest LegacyManifest::fromPropertyList(const PropertyList& manifest) {
-  if (!manifest.asDictionary()) return {};
+  if (!manifest.asDictionary()) return damaged(false, "the property list is not a dictionary");
   const PropertyList* flag = manifest.get("IsEncrypted");
   bool encrypted = flag && flag->truthValue();
 
   const PropertyList* data = manifest.get("Data");
-  if (!data || !data->asData()) return LegacyManifest(encrypted, {});
+  if (!data) return damaged(encrypted, "it has no \"Data\"");
+  if (!data->asData()) return damaged(encrypted, "its \"Data\" is not data");
   auto contents = PropertyListReader::parse(*data->asData());
-  if (!contents) return LegacyManifest(encrypted, {});
+  if (!contents) {
+    if (contents.error() == PropertyListError::NotAPropertyList) {
+      return damaged(encrypted, "its \"Data\" is not a property list");
+    }
+    return damaged(encrypted, std::string("its \"Data\": ") + describe(contents.error()));
+  }
   PropertyList::Dictionary* top = contents->asDictionary();
-  if (!top) return LegacyManifest(encrypted, {});
+  if (!top) return damaged(encrypted, "its \"Data\" is not a dictionary");
   auto files = top->find("Files");
-  if (files == top->end() || !files->second.asDictionary()) return LegacyManifest(encrypted, {});
+  if (files == top->end() || !files->second.asDictionary()) {
+    return damaged(encrypted, "its \"Data\" has no \"Files\" dictionary");
+  }
   return LegacyManifest(encrypted, std::move(*files->second.asDictionary()));
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/LoadOutcome.h"
 #include "platform/Bytes.h"
 #include "platform/PropertyList.h"
 
@@ -22,17 +23,21 @@ class LegacyManifest {
 
   LegacyManifest() = default;
   LegacyManifest(bool encrypted, PropertyList::Dictionary files)
-      : encrypted_(encrypted), files_(std::move(files)) {}
+      : encrypted_(encrypted), files_(std::move(files)), outcome_{LoadStatus::Complete, {}, {}} {}
 
   // The folder's manifest.plist. A missing or unreadable manifest, a "Data" that is not a property
   // list or "Files" that is not a dictionary give an empty manifest; the flag is kept whenever the
-  // manifest itself was readable.
+  // manifest itself was readable. outcome() says which of these it was.
   static LegacyManifest read(const std::filesystem::path& backupFolder);
   static LegacyManifest parse(ByteView manifestBytes);
   static LegacyManifest fromPropertyList(const PropertyList& manifest);
 
   bool encrypted() const { return encrypted_; }
   const PropertyList::Dictionary& files() const { return files_; }
+  // Complete when "Files" was found; otherwise missing or damaged, with the reason. Kept beside the
+  // value rather than instead of it, because a manifest whose "Data" is damaged still says whether
+  // the backup is encrypted. read() names the file; parse() and fromPropertyList() name none.
+  const LoadOutcome& outcome() const { return outcome_; }
 
   // The entries whose "Domain" is exactly `domain`, in key order. An entry whose key could reach
   // outside the folder or name another file than it says (see isPlainFileName) is left out.
@@ -43,8 +48,11 @@ class LegacyManifest {
   static bool isPlainFileName(std::string_view key);
 
  private:
+  static LegacyManifest damaged(bool encrypted, std::string reason);
+
   bool encrypted_ = false;
   PropertyList::Dictionary files_;
+  LoadOutcome outcome_;
 };
 
 }  // namespace fotolode

@@ -9,14 +9,22 @@
 namespace fotolode {
 namespace {
 
-iOS5MBDBReader openCatalogueFile(const std::filesystem::path& backupFolder) {
-  if (auto path = CaseInsensitiveLookup::find(backupFolder, "Manifest.mbdb")) return iOS5MBDBReader(*path);
-  return iOS5MBDBReader(Bytes{});
+Result<iOS5MBDBReader, ReadFailure> openCatalogueFile(const std::filesystem::path& backupFolder) {
+  if (auto path = CaseInsensitiveLookup::find(backupFolder, "Manifest.mbdb")) return iOS5MBDBReader::open(*path);
+  return ReadFailure{ReadFailure::Kind::Missing, backupFolder / "Manifest.mbdb", "no such file"};
 }
 
 }  // namespace
 
-MBDBXReader::MBDBXReader(const std::filesystem::path& backupFolder) : mbdb_(openCatalogueFile(backupFolder)) {
+MBDBXReader::MBDBXReader(const std::filesystem::path& backupFolder)
+    : MBDBXReader(backupFolder, openCatalogueFile(backupFolder)) {}
+
+MBDBXReader::MBDBXReader(const std::filesystem::path& backupFolder, Result<iOS5MBDBReader, ReadFailure> opened)
+    : mbdb_(opened ? std::move(opened).value() : iOS5MBDBReader(Bytes{})) {
+  if (!opened) {
+    outcome_ = opened.error().outcome();
+    return;
+  }
   std::vector<MBDBXRow>* list = nullptr;
   while (auto record = mbdb_.nextEntry()) {
     MBDBXRow row;
@@ -37,6 +45,7 @@ MBDBXReader::MBDBXReader(const std::filesystem::path& backupFolder) : mbdb_(open
       return a.modificationDate() < b.modificationDate();
     });
   }
+  outcome_ = mbdb_.outcome();
 }
 
 }  // namespace fotolode

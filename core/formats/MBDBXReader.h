@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "formats/LoadOutcome.h"
 #include "formats/MBDBXRow.h"
 #include "formats/iOS5MBDBReader.h"
 
@@ -23,10 +24,15 @@ class MBDBXReader {
   const Catalogue& records() const { return records_; }
   // The record reader, kept with its buffer for the reader's life.
   iOS5MBDBReader& mbdb() { return mbdb_; }
+  // How reading Manifest.mbdb went: Complete, Truncated, or why there is no catalogue at all.
+  const LoadOutcome& outcome() const { return outcome_; }
 
  private:
+  MBDBXReader(const std::filesystem::path& backupFolder, Result<iOS5MBDBReader, ReadFailure> opened);
+
   iOS5MBDBReader mbdb_;
   Catalogue records_;
+  LoadOutcome outcome_;
 };
 
 }  // namespace fotolode

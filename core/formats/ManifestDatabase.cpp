@@ -57,20 +57,28 @@ std::string ManifestDatabase::immutableUri(const std::filesystem::path& path) {
   return uri + "?mode=ro&immutable=1";
 }
 
-Result<ManifestDatabase, ManifestDatabaseError> ManifestDatabase::open(const std::filesystem::path& path) {
+Result<ManifestDatabase, ManifestDatabaseFailure> ManifestDatabase::open(const std::filesystem::path& path) {
   // Look at the file first: SQLite must not be asked to open a folder, a FIFO or a link, and an
   // encrypted catalogue is told apart by its first bytes.
   auto file = ReadOnlyFile::open(path);
-  if (!file) return file.error() == FileReadError::NotFound ? ManifestDatabaseError::Missing : ManifestDatabaseError::Unreadable;
+  if (!file) {
+    auto kind =
+        file.error() == FileReadError::NotFound ? ManifestDatabaseError::Missing : ManifestDatabaseError::Unreadable;
+    return ManifestDatabaseFailure{kind, describe(file.error())};
+  }
   auto head = file->readPrefix(kSqliteMagic.size());
-  if (!head) return ManifestDatabaseError::Unreadable;
-  if (asText(*head) != kSqliteMagic) return ManifestDatabaseError::NotADatabase;
+  if (!head) return ManifestDatabaseFailure{ManifestDatabaseError::Unreadable, describe(head.error())};
+  if (head->empty()) return ManifestDatabaseFailure{ManifestDatabaseError::NotADatabase, "the file is empty"};
+  if (asText(*head) != kSqliteMagic) {
+    return ManifestDatabaseFailure{ManifestDatabaseError::NotADatabase, "not an SQLite database"};
+  }
 
   sqlite3* database = nullptr;
   int status = sqlite3_open_v2(immutableUri(path).c_str(), &database, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
   if (status != SQLITE_OK) {
+    std::string reason = database ? sqlite3_errmsg(database) : sqlite3_errstr(status);
     sqlite3_close(database);
-    return ManifestDatabaseError::Unreadable;
+    return ManifestDatabaseFailure{ManifestDatabaseError::Unreadable, std::move(reason)};
   }
   // The sort into catalogue order stays in memory rather than in a temporary file.
   sqlite3_exec(database, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
@@ -90,16 +98,19 @@ ManifestDatabase& ManifestDatabase::operator=(ManifestDatabase&& other) noexcept
 
 ManifestDatabase::~ManifestDatabase() { sqlite3_close(database_); }
 
-Result<std::vector<ManifestDatabaseRow>, ManifestDatabaseError> ManifestDatabase::regularFiles(
+Result<std::vector<ManifestDatabaseRow>, ManifestDatabaseFailure> ManifestDatabase::regularFiles(
     const std::string& domain, const std::string& pathPrefix) const {
   // Flags 1 is a regular file. The prefix is a range of the path index, compared as bytes (LIKE
   // would ignore case and read wildcards out of the prefix); the unary "+" keeps SQLite, which has
   // no statistics for these files, from walking the far larger flags or domain index instead.
   std::string end = pathPrefix;
-  if (end.empty() || static_cast<unsigned char>(end.back()) == 0xFF) return ManifestDatabaseError::NotADatabase;
+  if (end.empty() || static_cast<unsigned char>(end.back()) == 0xFF) {
+    return ManifestDatabaseFailure{ManifestDatabaseError::NotADatabase, "no range of paths begins with that prefix"};
+  }
   end.back() = static_cast<char>(end.back() + 1);
   Statement statement(database_, kRegularFilesQuery);
-  if (!statement.get()) return ManifestDatabaseError::NotADatabase;
+  // A database without the Files table, or bytes behind a valid header that are no database.
+  if (!statement.get()) return ManifestDatabaseFailure{ManifestDatabaseError::NotADatabase, sqlite3_errmsg(database_)};
   sqlite3_bind_text(statement.get(), 1, domain.data(), static_cast<int>(domain.size()), SQLITE_TRANSIENT);
   sqlite3_bind_text(statement.get(), 2, pathPrefix.data(), static_cast<int>(pathPrefix.size()), SQLITE_TRANSIENT);
   sqlite3_bind_text(statement.get(), 3, end.data(), static_cast<int>(end.size()), SQLITE_TRANSIENT);
@@ -119,7 +130,9 @@ Result<std::vector<ManifestDatabaseRow>, ManifestDatabaseError> ManifestDatabase
     row.file = std::move(*file);
     rows.push_back(std::move(row));
   }
-  if (status != SQLITE_DONE) return ManifestDatabaseError::Unreadable;
+  if (status != SQLITE_DONE) {
+    return ManifestDatabaseFailure{ManifestDatabaseError::Unreadable, sqlite3_errmsg(database_)};
+  }
   return rows;
 }
 

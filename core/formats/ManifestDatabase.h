@@ -19,6 +19,12 @@ enum class ManifestDatabaseError {
   Unreadable,
 };
 
+// The kind of failure and, in plain words, what SQLite or the file said ("no such table: Files").
+struct ManifestDatabaseFailure {
+  ManifestDatabaseError kind;
+  std::string reason;
+};
+
 // One regular file of a Manifest.db catalogue.
 struct ManifestDatabaseRow {
   std::string fileID;  // 40 hexadecimal digits: the content lies at <first two>/<fileID>
@@ -35,7 +41,7 @@ struct ManifestDatabaseRow {
 // database in write-ahead-log mode in a folder that may not be written.
 class ManifestDatabase {
  public:
-  static Result<ManifestDatabase, ManifestDatabaseError> open(const std::filesystem::path& path);
+  static Result<ManifestDatabase, ManifestDatabaseFailure> open(const std::filesystem::path& path);
 
   ManifestDatabase(ManifestDatabase&&) noexcept;
   ManifestDatabase& operator=(ManifestDatabase&&) noexcept;
@@ -43,8 +49,8 @@ class ManifestDatabase {
 
   // The regular files of a domain whose relative path starts with `pathPrefix`, in catalogue
   // order. Rows whose fileID is not a plain digest, or whose archive cannot be read, are left out.
-  Result<std::vector<ManifestDatabaseRow>, ManifestDatabaseError> regularFiles(const std::string& domain,
-                                                                               const std::string& pathPrefix) const;
+  Result<std::vector<ManifestDatabaseRow>, ManifestDatabaseFailure> regularFiles(const std::string& domain,
+                                                                                 const std::string& pathPrefix) const;
 
   // ?1 the domain, ?2 the path prefix, ?3 the prefix with its last byte raised by one.
   static constexpr const char* kRegularFilesQuery =

@@ -33,6 +33,7 @@ bool holdsItsOwnBytes(const BackupFileModel& record) {
 
 void iOS2Decoder::loadContents() {
   LegacyManifest manifest = LegacyManifest::read(backupPath_);
+  outcome_ = manifest.outcome();
 
   CaseInsensitiveFolder folder(backupPath_);
   std::vector<BackupFileModel> records;

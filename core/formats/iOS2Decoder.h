@@ -26,6 +26,11 @@ class iOS2Decoder final : public BackupDecoderDelegate {
   // bytes; only the photos' bytes are kept.
   void loadContents() override;
   bool encrypted() const override { return false; }
+  // The outcome of reading manifest.plist, which this layout keeps as iOS 3 does: without it there
+  // is no list of files, whatever mdbackup or mdinfo files lie in the folder (their names are keys
+  // that only the manifest gives). A listed entry whose files are missing is one file lost, not a
+  // catalogue that cannot be read, and is dropped as before.
+  LoadOutcome loadOutcome() const override { return outcome_; }
   std::optional<TimePoint> dateForFileAtPath(const std::string& uniquePath) const override;
   std::optional<std::uint64_t> sizeOfFileAtPath(const std::string& uniquePath) const override;
 
@@ -35,6 +40,7 @@ class iOS2Decoder final : public BackupDecoderDelegate {
  private:
   std::optional<BackupFileSystem> fileSystem_;
   std::filesystem::path backupPath_;
+  LoadOutcome outcome_;
 };
 
 }  // namespace fotolode

@@ -18,6 +18,7 @@ std::optional<std::string> iOS3Decoder::devicePathOfMdinfo(const PropertyList& m
 
 void iOS3Decoder::loadContents() {
   LegacyManifest manifest = LegacyManifest::read(backupPath_);
+  outcome_ = manifest.outcome();
   encrypted_ = manifest.encrypted();
 
   // Only the mdinfo files are opened here; an mddata file is first read when its photo is asked for.

@@ -24,6 +24,9 @@ class iOS3Decoder final : public BackupDecoderDelegate {
   const std::vector<std::string>& imageFilePaths() override;
   void loadContents() override;
   bool encrypted() const override { return encrypted_; }
+  // The outcome of reading manifest.plist: the layout's only catalogue. A listed entry whose mdinfo
+  // file is missing is one file lost, not a catalogue that cannot be read, and is skipped as before.
+  LoadOutcome loadOutcome() const override { return outcome_; }
   std::optional<TimePoint> dateForFileAtPath(const std::string& uniquePath) const override;
   std::optional<std::uint64_t> sizeOfFileAtPath(const std::string& uniquePath) const override;
 
@@ -38,6 +41,7 @@ class iOS3Decoder final : public BackupDecoderDelegate {
   std::optional<BackupFileSystem> fileSystem_;
   std::filesystem::path backupPath_;
   bool encrypted_ = false;
+  LoadOutcome outcome_;
 };
 
 }  // namespace fotolode

@@ -18,6 +18,7 @@ MBDBXReader& iOS4Decoder::reader() {
 void iOS4Decoder::loadContents() {
   encrypted_ = manifestSaysEncrypted(backupPath_);
   const auto& records = reader().records();
+  outcome_ = reader().outcome();
   auto media = records.find("MediaDomain");
   if (media == records.end()) return;
 

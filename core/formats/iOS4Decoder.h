@@ -26,6 +26,7 @@ class iOS4Decoder final : public BackupDecoderDelegate {
   const std::vector<std::string>& imageFilePaths() override;
   void loadContents() override;
   bool encrypted() const override { return encrypted_; }
+  LoadOutcome loadOutcome() const override { return outcome_; }
   // The record's first stamp.
   std::optional<TimePoint> dateForFileAtPath(const std::string& uniquePath) const override;
   std::optional<std::uint64_t> sizeOfFileAtPath(const std::string& uniquePath) const override;
@@ -44,6 +45,7 @@ class iOS4Decoder final : public BackupDecoderDelegate {
   std::unordered_map<std::string_view, const MBDBXRow*> photosByPath_;
   std::optional<std::vector<std::string>> imageFilePaths_;
   bool encrypted_ = false;
+  LoadOutcome outcome_;
 };
 
 }  // namespace fotolode

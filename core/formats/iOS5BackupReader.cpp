@@ -3,6 +3,7 @@
 #include "formats/ManifestDatabase.h"
 #include "formats/iOS5MBDBReader.h"
 #include "platform/CaseInsensitiveLookup.h"
+#include "platform/FileAttributes.h"
 
 namespace fotolode {
 
@@ -17,25 +18,48 @@ const iOS5BackupReader::Catalogue& iOS5BackupReader::records() {
     readManifestDatabase();
     return records_;
   }
-  iOS5MBDBReader mbdb(*mbdbPath);
-  while (auto record = mbdb.nextEntry()) {
+  auto mbdb = iOS5MBDBReader::open(*mbdbPath);
+  if (!mbdb) {
+    outcome_ = mbdb.error().outcome();
+    return records_;
+  }
+  while (auto record = mbdb->nextEntry()) {
     // Directories and files without content have nothing to give.
     if (record->filelength() == 0) continue;
     addBackupRowToRecords(std::move(*record));
   }
   lastList_ = nullptr;
+  outcome_ = mbdb->outcome();
   return records_;
 }
 
 void iOS5BackupReader::readManifestDatabase() {
   auto path = CaseInsensitiveLookup::find(*backupFolderPath_, "Manifest.db");
-  if (!path) return;
+  if (!path) {
+    outcome_ = LoadOutcome{LoadStatus::CatalogueMissing, *backupFolderPath_ / "Manifest.db",
+                           "no such file, and no Manifest.mbdb either"};
+    return;
+  }
   fromManifestDatabase_ = true;
+  // SQLite names the log after the database file, letter case and all.
+  auto log = FileAttributes::ofPath(path->string() + "-wal");
+  const bool unreadLog = log && log->type == FileType::Regular && log->size > 0;
+  auto damaged = [&](std::string reason) {
+    outcome_ = LoadOutcome{LoadStatus::CatalogueDamaged, *path, unreadLog ? std::string(kUnreadLogReason) : reason};
+  };
   auto database = ManifestDatabase::open(*path);
-  if (!database) return;
+  if (!database) return damaged(database.error().reason);
   // Only the rows the photo list can use are fetched: a real catalogue has hundreds of thousands.
   auto rows = database->regularFiles("CameraRollDomain", "Media/DCIM/");
-  if (!rows) return;
+  if (!rows) return damaged(rows.error().reason);
+  // With the log unread, rows may be missing: the photos found are listed with a warning, and none
+  // found is no proof that there are none.
+  if (unreadLog) {
+    if (rows->empty()) return damaged({});
+    outcome_ = LoadOutcome{LoadStatus::Truncated, *path, std::string(kUnreadLogReason)};
+  } else {
+    outcome_ = LoadOutcome{LoadStatus::Complete, *path, {}};
+  }
   for (ManifestDatabaseRow& row : *rows) {
     if (row.file.size == 0) continue;
     std::string location = row.contentLocation();

@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "formats/LoadOutcome.h"
 #include "formats/RecordDictionary.h"
 
 namespace fotolode {
@@ -33,6 +35,16 @@ class iOS5BackupReader {
   // It then holds the Camera Roll originals alone: the regular files under Media/DCIM/.
   bool fromManifestDatabase() const { return fromManifestDatabase_; }
 
+  // How building the catalogue went; NotLoaded until records() has been called. Never Encrypted:
+  // only manifest.plist can tell an encrypted catalogue from a damaged one (see iOS5Decoder).
+  const LoadOutcome& outcome() const { return outcome_; }
+
+  // The reason given when Manifest.db has a write-ahead log beside it that holds changes. The
+  // immutable open, the only one that writes nothing beside the backup, does not read that log, so
+  // the catalogue read is older than the backup and may lack rows.
+  static constexpr std::string_view kUnreadLogReason =
+      "the catalogue's recent changes are in Manifest.db-wal, which is not read";
+
  private:
   void readManifestDatabase();
 
@@ -41,6 +53,7 @@ class iOS5BackupReader {
   Catalogue records_;
   bool built_ = false;
   bool fromManifestDatabase_ = false;
+  LoadOutcome outcome_;
   // Real catalogues list a domain's files together; this spares a hash lookup per record.
   std::vector<RecordDictionary>* lastList_ = nullptr;
 };

@@ -18,6 +18,14 @@ iOS5BackupReader& iOS5Decoder::reader() {
 void iOS5Decoder::loadContents() {
   encrypted_ = manifestSaysEncrypted(backupPath_);
   const auto& records = reader().records();
+  outcome_ = reader().outcome();
+  // Since iOS 10 an encrypted backup encrypts Manifest.db itself, which then reads as damaged; only
+  // manifest.plist tells the two apart.
+  if (encrypted_ && reader().fromManifestDatabase() && outcome_.status == LoadStatus::CatalogueDamaged) {
+    outcome_ = LoadOutcome{LoadStatus::Encrypted, outcome_.file,
+                           "manifest.plist marks the backup encrypted, and the catalogue cannot be read without its "
+                           "password"};
+  }
   auto cameraRoll = records.find("CameraRollDomain");
   if (cameraRoll == records.end()) return;
 

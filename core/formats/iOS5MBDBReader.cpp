@@ -22,13 +22,40 @@ bool isHexValued(std::string_view propertyName) {
 
 }  // namespace
 
-iOS5MBDBReader::iOS5MBDBReader(const std::filesystem::path& mbdbFilePath) : data_(contentsOf(mbdbFilePath)) {}
+Result<iOS5MBDBReader, ReadFailure> iOS5MBDBReader::open(const std::filesystem::path& mbdbFilePath) {
+  auto contents = ReadOnlyFile::readAll(mbdbFilePath);
+  if (!contents) {
+    auto kind = contents.error() == FileReadError::NotFound ? ReadFailure::Kind::Missing : ReadFailure::Kind::Damaged;
+    return ReadFailure{kind, mbdbFilePath, describe(contents.error())};
+  }
+  Bytes& bytes = contents->bytes;
+  if (bytes.empty()) return ReadFailure{ReadFailure::Kind::Damaged, mbdbFilePath, "the file is empty"};
+  if (bytes.size() < kHeaderSize) {
+    return ReadFailure{ReadFailure::Kind::Damaged, mbdbFilePath, "the file ends inside its header"};
+  }
+  if (asText(ByteView(bytes).first(kMagic.size())) != kMagic) {
+    return ReadFailure{ReadFailure::Kind::Damaged, mbdbFilePath, "the file does not begin with \"mbdb\""};
+  }
+  iOS5MBDBReader reader(std::move(bytes));
+  reader.file_ = mbdbFilePath;
+  return reader;
+}
+
+iOS5MBDBReader::iOS5MBDBReader(const std::filesystem::path& mbdbFilePath)
+    : data_(contentsOf(mbdbFilePath)), file_(mbdbFilePath) {}
 
 iOS5MBDBReader::iOS5MBDBReader(Bytes data) : data_(std::move(data)) {}
 
 std::optional<RecordDictionary> iOS5MBDBReader::nextEntry() {
   if (position_ >= data_.size()) return std::nullopt;
   return dictionaryFromOffset(position_);
+}
+
+LoadOutcome iOS5MBDBReader::outcome() const {
+  if (!cutAt_) return LoadOutcome{LoadStatus::Complete, file_, {}};
+  return LoadOutcome{LoadStatus::Truncated, file_,
+                     "the file ends inside record " + std::to_string(entries_ + 1) + ", which starts at byte " +
+                         std::to_string(*cutAt_) + " of " + std::to_string(data_.size())};
 }
 
 std::optional<std::uint64_t> iOS5MBDBReader::int8fromOffset(std::uint64_t& offset) const {
@@ -122,8 +149,15 @@ std::optional<RecordDictionary> iOS5MBDBReader::dictionaryFromOffset(std::uint64
     return record;
   };
 
+  const std::uint64_t start = offset;
   std::optional<RecordDictionary> record = parse(offset);
-  position_ = record ? offset : data_.size();
+  if (record) {
+    ++entries_;
+    position_ = offset;
+  } else {
+    cutAt_ = start;
+    position_ = data_.size();
+  }
   return record;
 }
 

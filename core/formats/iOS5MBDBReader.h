@@ -5,9 +5,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "formats/LoadOutcome.h"
+#include "formats/ReadFailure.h"
 #include "formats/RecordDictionary.h"
 #include "platform/Bytes.h"
+#include "platform/Result.h"
 
 namespace fotolode {
 
@@ -21,7 +25,13 @@ namespace fotolode {
 class iOS5MBDBReader {
  public:
   static constexpr std::uint64_t kHeaderSize = 6;
+  // What every Manifest.mbdb begins with; the two bytes after it (the format's version) vary.
+  static constexpr std::string_view kMagic = "mbdb";
 
+  // Reads the whole file, or says why it cannot be a catalogue: not there, unreadable, empty,
+  // shorter than its header, or of another kind (it does not begin with "mbdb"). A file of another
+  // kind would otherwise be parsed as records and could pass for a catalogue without photos.
+  static Result<iOS5MBDBReader, ReadFailure> open(const std::filesystem::path& mbdbFilePath);
   // Reads the whole file; a missing or unreadable one reads as no records.
   explicit iOS5MBDBReader(const std::filesystem::path& mbdbFilePath);
   explicit iOS5MBDBReader(Bytes data);
@@ -46,6 +56,10 @@ class iOS5MBDBReader {
   const Bytes& data() const { return data_; }
   std::uint64_t position() const { return position_; }
 
+  // How the pass went so far: Complete, or Truncated once a record did not fit, with the record's
+  // number and where it starts. Names the file the reader was opened on.
+  LoadOutcome outcome() const;
+
  private:
   // The bytes of a string field and the offset past it.
   std::optional<ByteView> stringBytes(std::uint64_t& offset) const;
@@ -54,7 +68,11 @@ class iOS5MBDBReader {
   }
 
   Bytes data_;
+  std::filesystem::path file_;
   std::uint64_t position_ = kHeaderSize;
+  // Records handed out, and where the one that did not fit starts.
+  std::uint64_t entries_ = 0;
+  std::optional<std::uint64_t> cutAt_;
   // Consecutive records mostly share a domain; they share its text too.
   std::shared_ptr<const std::string> lastDomain_;
 };

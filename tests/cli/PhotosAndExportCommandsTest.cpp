@@ -54,7 +54,8 @@ class ABackupOnTheCommandLine : public ::testing::Test {
 TEST_F(ABackupOnTheCommandLine, ListsItsPhotosAsJsonInItemOrder) {
   CliRun result = run({"photos", backup_, "--json"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "{\"path\":\"" + backup_ + "\",\"decoder\":\"iOS3Decoder\",\"encrypted\":false,\"photos\":["
+  EXPECT_EQ(result.out, "{\"path\":\"" + backup_ + "\",\"decoder\":\"iOS3Decoder\",\"encrypted\":false,"
+                        "\"catalogue\":\"complete\",\"photos\":["
                         "{\"uniquePath\":\"" + backup_ + "/Media/DCIM/100APPLE/dog.PNG\",\"fileName\":\"dog.PNG\","
                         "\"size\":" + std::to_string(dog_.size()) + "},"
                         "{\"uniquePath\":\"" + backup_ + "/Media/DCIM/100APPLE/beach.JPG\",\"fileName\":\"beach.JPG\","
@@ -75,7 +76,7 @@ TEST_F(ABackupOnTheCommandLine, ExportsEveryPhotoItCanAndReportsTheRest) {
   std::filesystem::path destination = destination_.path() / "new" / "folder";
   CliRun result = run({"export", backup_, destination.string(), "--json"});
   EXPECT_EQ(result.status, 4);
-  EXPECT_EQ(result.out, "{\"exported\":["
+  EXPECT_EQ(result.out, "{\"catalogue\":\"complete\",\"exported\":["
                         "{\"uniquePath\":\"" + backup_ + "/Media/DCIM/100APPLE/dog.PNG\",\"file\":\"dog.PNG\"},"
                         "{\"uniquePath\":\"" + backup_ + "/Media/DCIM/100APPLE/beach.JPG\",\"file\":\"beach.JPG\"}],"
                         "\"failed\":[{\"uniquePath\":\"" + backup_ + "/Media/DCIM/100APPLE/lost.JPG\","

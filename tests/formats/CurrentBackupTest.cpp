@@ -175,7 +175,7 @@ TEST_F(ARealCurrentBackup, FailsPhotoByPhotoOnItsMissingContentAndWritesNothingB
   auto before = fixtures::snapshot(real_);
   std::string summary;
   EXPECT_EQ(runCli({"export", real_.string(), destination.path().string(), "--json"}, &summary), 4);
-  EXPECT_EQ(summary.rfind("{\"exported\":[],\"failed\":[{", 0), 0u);
+  EXPECT_EQ(summary.rfind("{\"catalogue\":\"complete\",\"exported\":[],\"failed\":[{", 0), 0u);
   EXPECT_TRUE(std::filesystem::is_empty(destination.path()));
   std::size_t failures = 0;
   for (const std::string& line : log.lines()) failures += line.rfind("failed (0) to extract the file: ", 0) == 0;

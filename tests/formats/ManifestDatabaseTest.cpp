@@ -98,10 +98,12 @@ TEST_P(ABrokenManifestDatabase, GivesNoRowsAndItsReason) {
   if (database) {
     auto rows = database->regularFiles("CameraRollDomain", "Media/DCIM/");
     ASSERT_FALSE(rows);
-    EXPECT_EQ(rows.error(), GetParam().expected);
+    EXPECT_EQ(rows.error().kind, GetParam().expected);
+    EXPECT_FALSE(rows.error().reason.empty());
     return;
   }
-  EXPECT_EQ(database.error(), GetParam().expected);
+  EXPECT_EQ(database.error().kind, GetParam().expected);
+  EXPECT_FALSE(database.error().reason.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
