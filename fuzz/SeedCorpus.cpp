@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BackupFixture.h"
+#include "HostileInputs.h"
 #include "ManifestDatabaseWriter.h"
 #include "LegacyLayoutWriter.h"
 #include "MbdbWriter.h"
@@ -23,6 +24,14 @@ void write(const std::filesystem::path& folder, const std::string& name, ByteVie
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The inputs that once crashed every reader of property lists: 2.6 MB of nested arrays, and 262 KB
+// that expand into 16 GB. Both are longer than libFuzzer's default largest input, so scripts/fuzz.sh
+// raises -max_len for the targets that read them.
+void hostileSeeds(const std::filesystem::path& folder) {
+  write(folder, "nested-175000-arrays", asBytes(fixtures::nestedXmlArrays(175000)));
+  write(folder, "one-data-object-shared-131072-times", fixtures::expandingBinaryPropertyList(131072, 131072));
+}
+
 void propertyListSeeds(const std::filesystem::path& folder) {
   PropertyList::Dictionary info = fixtures::realisticInfoKeys();
   info["Device Name"] = "Office iPad";
@@ -38,6 +47,7 @@ void propertyListSeeds(const std::filesystem::path& folder) {
       write(folder, "seed-" + std::to_string(index++), PropertyListWriter::encode(value, format));
     }
   }
+  hostileSeeds(folder);
 }
 
 void fileArchiveSeeds(const std::filesystem::path& folder) {
@@ -95,6 +105,7 @@ void legacyManifestSeeds(const std::filesystem::path& folder) {
     }
     write(folder, name, asBytes(joined));
   }
+  hostileSeeds(folder);
 }
 
 void mbdbSeeds(const std::filesystem::path& folder) {

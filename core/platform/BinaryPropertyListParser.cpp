@@ -1,5 +1,6 @@
 #include "platform/BinaryPropertyListParser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -38,6 +39,7 @@ class Parser {
     // A tree costs at least one reference byte per object, so more objects than bytes means shared
     // references expanding a small file into a huge tree.
     budget_ = bytes_.size();
+    byteBudget_ = BinaryPropertyListParser::byteBudget(bytes_.size());
     onPath_.assign(objectCount_, false);
     return object(static_cast<std::size_t>(top), 0);
   }
@@ -49,6 +51,13 @@ class Parser {
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < width; ++i) value = (value << 8) | byteAt(offset + i);
     return value;
+  }
+
+  // Takes the bytes of a string or data value from the budget; false once it is spent.
+  bool spend(std::uint64_t produced) {
+    if (produced > byteBudget_) return false;
+    byteBudget_ -= static_cast<std::size_t>(produced);
+    return true;
   }
 
   // Whether [offset, offset + length) lies inside the object area.
@@ -118,12 +127,14 @@ class Parser {
       case 0x4: {
         std::uint64_t length = 0;
         if (!count(offset, marker, length) || !fits(offset, length)) return BinaryPropertyListError::BadObject;
+        if (!spend(length)) return BinaryPropertyListError::TooLarge;
         auto data = bytes_.subspan(offset, static_cast<std::size_t>(length));
         return PropertyList(Bytes(data.begin(), data.end()));
       }
       case 0x5: {
         std::uint64_t length = 0;
         if (!count(offset, marker, length) || !fits(offset, length)) return BinaryPropertyListError::BadObject;
+        if (!spend(length)) return BinaryPropertyListError::TooLarge;
         return PropertyList(std::string(asText(bytes_.subspan(offset, static_cast<std::size_t>(length)))));
       }
       case 0x6: {
@@ -131,6 +142,8 @@ class Parser {
         if (!count(offset, marker, units) || units > objectsEnd_ / 2 || !fits(offset, units * 2)) {
           return BinaryPropertyListError::BadObject;
         }
+        // Each UTF-16 unit becomes at most three bytes of UTF-8.
+        if (!spend(units * 3)) return BinaryPropertyListError::TooLarge;
         return PropertyList(utf16ToUtf8(offset, static_cast<std::size_t>(units)));
       }
       case 0x8: {
@@ -239,10 +252,18 @@ class Parser {
   std::size_t objectCount_ = 0;
   std::size_t objectsEnd_ = 0;
   std::size_t budget_ = 0;
+  std::size_t byteBudget_ = 0;
   std::vector<bool> onPath_;
 };
 
 }  // namespace
+
+std::size_t BinaryPropertyListParser::byteBudget(std::size_t inputSize) {
+  constexpr std::size_t kFloor = std::size_t{64} << 20;
+  constexpr std::size_t kFactor = 32;
+  if (inputSize > std::numeric_limits<std::size_t>::max() / kFactor) return std::numeric_limits<std::size_t>::max();
+  return std::max(kFloor, inputSize * kFactor);
+}
 
 Result<PropertyList, BinaryPropertyListError> BinaryPropertyListParser::parse(ByteView bytes) {
   return Parser(bytes).run();

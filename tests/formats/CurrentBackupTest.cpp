@@ -12,6 +12,7 @@
 #include "catalogue/BackupModel.h"
 #include "formats/UniquePath.h"
 #include "formats/iOS5Decoder.h"
+#include "platform/BeneathFolder.h"
 #include "platform/LogCapture.h"
 #include "platform/ReadOnlyFile.h"
 
@@ -108,6 +109,38 @@ TEST_F(ACurrentBackup, ReadsManifestMbdbWhenTheFolderHasBoth) {
   iOS5Decoder decoder(path_);
   EXPECT_EQ(names(decoder.imageFilePaths()), std::vector<std::string>{"OLD.JPG"});
 }
+
+// A content sub-folder replaced by a link to a folder outside the backup that holds a file of the
+// same name: neither the kernel's resolution nor the walk of older kernels may read through it.
+class ACurrentBackupWithALinkedContentFolder : public ACurrentBackup, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    ACurrentBackup::SetUp();
+    BeneathFolder::useKernelResolution(GetParam());
+  }
+  void TearDown() override { BeneathFolder::useKernelResolution(true); }
+};
+
+TEST_P(ACurrentBackupWithALinkedContentFolder, NeitherListsNorExportsTheOutsideFile) {
+  const std::string digest = fixtures::contentDigest("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0012.JPG");
+  const std::filesystem::path outside = root_.path() / "outside";
+  fixtures::BackupFixture(outside).file(digest.substr(0, 2) + "/" + digest, "a file of the user's, not a photo");
+  std::filesystem::remove_all(path_ / digest.substr(0, 2));
+  std::filesystem::create_directory_symlink(outside / digest.substr(0, 2), path_ / digest.substr(0, 2));
+
+  iOS5Decoder decoder(path_);
+  decoder.loadContents();
+  const std::string photo = path_.string() + "/Media/DCIM/100APPLE/IMG_0012.JPG";
+  ASSERT_EQ(decoder.imageFilePaths()[1], photo);
+  EXPECT_EQ(decoder.dataForFileAtPath(photo), std::nullopt);
+  EXPECT_EQ(decoder.sizeOfFileAtPath(photo), std::nullopt);
+
+  runCli({"export", path_.string(), destination_.path().string(), "IMG_0012.JPG"});
+  EXPECT_TRUE(std::filesystem::is_empty(destination_.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, ACurrentBackupWithALinkedContentFolder, ::testing::Values(true, false),
+                         [](const auto& row) { return row.param ? "Kernel" : "ComponentByComponent"; });
 
 TEST(AnEncryptedCurrentBackup, IsReportedAsEncryptedRatherThanEmpty) {
   LogCapture log;
