@@ -85,6 +85,26 @@ void legacyManifestSeeds(const std::filesystem::path& folder) {
       write(folder, "seed-" + std::to_string(index++), PropertyListWriter::encode(value, format));
     }
   }
+  // Whole backups, as the target splits its input: manifest.plist, an mdinfo file, an mdbackup file.
+  const std::string separator = "\n--fotolode-part--\n";
+  auto text = [](const Bytes& bytes) { return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()); };
+  const std::vector<std::pair<std::string, std::vector<PropertyList>>> backups = {
+      {"ios3-backup", {fixtures::legacyManifest(files, PropertyListFormat::Binary),
+                       fixtures::mdinfoWithMetadata("MediaDomain", "Media/DCIM/100APPLE/IMG_0001.JPG",
+                                                    PropertyListFormat::Binary),
+                       fixtures::mdbackup("MediaDomain", "Media/DCIM/100APPLE/IMG_0003.JPG", jpeg)}},
+      {"ios2-backup", {fixtures::legacyManifest(files, PropertyListFormat::Xml),
+                       fixtures::mdinfoWithPath("HomeDomain", "Media/DCIM/100APPLE/IMG_0001.png"),
+                       fixtures::mdbackup("HomeDomain", "Media/DCIM/100APPLE/IMG_0002.JPG", jpeg)}},
+  };
+  for (const auto& [name, layout] : backups) {
+    std::string joined;
+    for (const PropertyList& file : layout) {
+      if (!joined.empty()) joined += separator;
+      joined += text(PropertyListWriter::encode(file, PropertyListFormat::Binary));
+    }
+    write(folder, name, asBytes(joined));
+  }
   hostileSeeds(folder);
 }
 

@@ -20,11 +20,11 @@
 #include "catalogue/LoadingNotifications.h"
 #include "catalogue/UserTexts.h"
 #include "items/ExportBatch.h"
+#include "items/ExportDestination.h"
 #include "items/ImageItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OperationQueue.h"
 #include "platform/TextCase.h"
-#include "ui/DestinationCheck.h"
 #include "ui/WindowTexts.h"
 #include "ui/platform/Alert.h"
 #include "ui/platform/ExportPanel.h"
@@ -391,10 +391,14 @@ void SMAppDelegate::exportAllPhotosFromSelectedBackup() {
 std::vector<std::string> SMAppDelegate::imageBrowserExportItemsToDestination(KLVImageBrowserView*,
                                                                              const std::vector<const ImageItem*>& items,
                                                                              const std::filesystem::path& destination) {
-  // A backup is only ever read: an export into a folder of its own would write into it.
+  // A backup is only ever read: an export into a folder of its own would write into it. Asked once
+  // per backup, not per photo: the check resolves the destination and each of its parents.
+  std::vector<const BackupModel*> backups;
   for (const ImageItem* item : items) {
     const auto* backup = dynamic_cast<const BackupModel*>(&item->delegate());
-    if (backup && isWithinFolder(destination, backup->path())) {
+    if (!backup || std::find(backups.begin(), backups.end(), backup) != backups.end()) continue;
+    backups.push_back(backup);
+    if (ExportDestination::refusal(destination, backup->path())) {
       Alert::show(window(), toQt(texts::kInsideBackupTitle),
                   formatted(texts::kInsideBackupText, {}, {pathText(backup->path())}));
       return {};

@@ -73,38 +73,27 @@ void iOS2Decoder::loadContents() {
   fileSystem_.emplace(std::move(records));
 }
 
-const std::vector<std::string>& iOS2Decoder::imageFilePaths() {
-  if (!fileSystem_) loadContents();
-  return fileSystem_->uniquePaths();
-}
-
 std::optional<Bytes> iOS2Decoder::dataForFileAtPath(const std::string& uniquePath) const {
-  const BackupFileModel* record = fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
-  if (!record) return std::nullopt;
-  if (record->data()) return *record->data();
-  if (holdsItsOwnBytes(*record)) return std::nullopt;
-  return record->readBackupFile();
-}
-
-std::optional<TimePoint> iOS2Decoder::dateForFileAtPath(const std::string& uniquePath) const {
-  const BackupFileModel* record = fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
-  if (!record) return std::nullopt;
-  return record->modificationDate();
+  const BackupFileModel* found = record(uniquePath);
+  if (!found) return std::nullopt;
+  if (found->data()) return *found->data();
+  if (holdsItsOwnBytes(*found)) return std::nullopt;
+  return found->readBackupFile();
 }
 
 std::optional<std::uint64_t> iOS2Decoder::sizeOfFileAtPath(const std::string& uniquePath) const {
-  const BackupFileModel* record = fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
-  if (!record) return std::nullopt;
-  if (record->data()) return record->data()->size();
-  if (holdsItsOwnBytes(*record)) return std::nullopt;
-  return record->backupFileSize();
+  const BackupFileModel* found = record(uniquePath);
+  if (!found) return std::nullopt;
+  if (found->data()) return found->data()->size();
+  if (holdsItsOwnBytes(*found)) return std::nullopt;
+  return found->backupFileSize();
 }
 
 // Only an mddata file holds exactly the photo; mdbackup bytes were kept in memory by the load.
 std::optional<ReadOnlyFile> iOS2Decoder::openFileAtPath(const std::string& uniquePath) const {
-  const BackupFileModel* record = fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
-  if (!record || record->data() || holdsItsOwnBytes(*record)) return std::nullopt;
-  return record->openBackupFile();
+  const BackupFileModel* found = record(uniquePath);
+  if (!found || found->data() || holdsItsOwnBytes(*found)) return std::nullopt;
+  return found->openBackupFile();
 }
 
 }  // namespace fotolode

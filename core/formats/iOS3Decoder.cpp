@@ -46,33 +46,4 @@ void iOS3Decoder::loadContents() {
   fileSystem_.emplace(std::move(records));
 }
 
-const std::vector<std::string>& iOS3Decoder::imageFilePaths() {
-  if (!fileSystem_) loadContents();
-  return fileSystem_->uniquePaths();
-}
-
-std::optional<Bytes> iOS3Decoder::dataForFileAtPath(const std::string& uniquePath) const {
-  const BackupFileModel* record = fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
-  if (!record) return std::nullopt;
-  return record->readBackupFile();
-}
-
-std::optional<TimePoint> iOS3Decoder::dateForFileAtPath(const std::string& uniquePath) const {
-  const BackupFileModel* record = fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
-  if (!record) return std::nullopt;
-  return record->modificationDate();
-}
-
-std::optional<std::uint64_t> iOS3Decoder::sizeOfFileAtPath(const std::string& uniquePath) const {
-  const BackupFileModel* record = fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
-  if (!record) return std::nullopt;
-  return record->backupFileSize();
-}
-
-std::optional<ReadOnlyFile> iOS3Decoder::openFileAtPath(const std::string& uniquePath) const {
-  const BackupFileModel* record = fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
-  if (!record) return std::nullopt;
-  return record->openBackupFile();
-}
-
 }  // namespace fotolode

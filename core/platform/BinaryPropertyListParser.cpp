@@ -6,35 +6,31 @@
 #include <limits>
 #include <vector>
 
+#include "platform/BigEndian.h"
+#include "platform/BinaryPropertyListTrailer.h"
+#include "platform/PropertyListEpoch.h"
+
 namespace fotolode {
 namespace {
 
-constexpr std::size_t kHeaderSize = 8;
-constexpr std::size_t kTrailerSize = 32;
-// Seconds from 1970-01-01 to 2001-01-01, the epoch of property-list dates.
-constexpr double kPlistEpochOffset = 978307200.0;
+constexpr std::size_t kHeaderSize = BinaryPropertyListTrailer::kHeaderSize;
 
 class Parser {
  public:
   explicit Parser(ByteView bytes) : bytes_(bytes) {}
 
   Result<PropertyList, BinaryPropertyListError> run() {
-    if (bytes_.size() < kHeaderSize + kTrailerSize || asText(bytes_.first(kHeaderSize)) != "bplist00") {
-      return BinaryPropertyListError::BadHeader;
+    BinaryPropertyListTrailer::Fault fault{};
+    auto trailer = BinaryPropertyListTrailer::read(bytes_, &fault);
+    if (!trailer) {
+      return fault == BinaryPropertyListTrailer::Fault::BadHeader ? BinaryPropertyListError::BadHeader
+                                                                  : BinaryPropertyListError::BadTrailer;
     }
-    std::size_t trailer = bytes_.size() - kTrailerSize;
-    offsetSize_ = byteAt(trailer + 6);
-    refSize_ = byteAt(trailer + 7);
-    std::uint64_t objectCount = readUnsigned(trailer + 8, 8);
-    std::uint64_t top = readUnsigned(trailer + 16, 8);
-    std::uint64_t tableOffset = readUnsigned(trailer + 24, 8);
-    if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return BinaryPropertyListError::BadTrailer;
-    if (objectCount == 0 || top >= objectCount || tableOffset < kHeaderSize || tableOffset >= trailer) {
-      return BinaryPropertyListError::BadTrailer;
-    }
-    if ((trailer - tableOffset) / offsetSize_ < objectCount) return BinaryPropertyListError::BadTrailer;
-    tableOffset_ = static_cast<std::size_t>(tableOffset);
-    objectCount_ = static_cast<std::size_t>(objectCount);
+    offsetSize_ = trailer->offsetSize;
+    refSize_ = trailer->refSize;
+    tableOffset_ = trailer->tableOffset;
+    objectCount_ = trailer->objectCount;
+    const std::size_t top = trailer->top;
     objectsEnd_ = tableOffset_;
     // A tree costs at least one reference byte per object, so more objects than bytes means shared
     // references expanding a small file into a huge tree.
@@ -48,9 +44,7 @@ class Parser {
   std::uint8_t byteAt(std::size_t offset) const { return static_cast<std::uint8_t>(bytes_[offset]); }
 
   std::uint64_t readUnsigned(std::size_t offset, std::size_t width) const {
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < width; ++i) value = (value << 8) | byteAt(offset + i);
-    return value;
+    return readBigEndian(bytes_, offset, width);
   }
 
   // Takes the bytes of a string or data value from the budget; false once it is spent.
@@ -118,7 +112,7 @@ class Parser {
       }
       case 0x3: {
         if (marker != 0x33 || !fits(offset, 8)) return BinaryPropertyListError::BadObject;
-        double seconds = readReal(offset, 8) + kPlistEpochOffset;
+        double seconds = readReal(offset, 8) + static_cast<double>(kPropertyListEpochOffset);
         // Beyond about 285 years from 1970 a date is damage, and no longer fits in nanoseconds.
         if (!std::isfinite(seconds) || std::fabs(seconds) > 9e9) return BinaryPropertyListError::BadObject;
         auto nanos = static_cast<std::int64_t>(std::llround(seconds * 1e6)) * 1000;

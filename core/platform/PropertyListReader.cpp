@@ -10,11 +10,11 @@
 #include "platform/PlistNode.h"
 #include "platform/XmlDepthScan.h"
 
+#include "platform/PropertyListEpoch.h"
+
 namespace fotolode {
 namespace {
 
-// Seconds from 1970-01-01 to 2001-01-01, the epoch of property-list dates.
-constexpr std::int64_t kPlistEpochOffset = 978307200;
 
 // Turns the tree libplist parsed from XML into our value.
 struct Converter {
@@ -57,7 +57,7 @@ struct Converter {
         std::int32_t seconds = 0;
         std::int32_t micros = 0;
         plist_get_date_val(node, &seconds, &micros);
-        return PropertyList(TimePoint(std::chrono::seconds(kPlistEpochOffset + seconds) +
+        return PropertyList(TimePoint(std::chrono::seconds(kPropertyListEpochOffset + seconds) +
                                       std::chrono::microseconds(micros)));
       }
       case PLIST_UID: {

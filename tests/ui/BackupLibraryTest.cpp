@@ -4,7 +4,7 @@
 #include "TemporaryFolder.h"
 #include "WindowTestSupport.h"
 #include "ui/BackupLibrary.h"
-#include "ui/DestinationCheck.h"
+#include "items/ExportDestination.h"
 
 namespace fotolode::ui {
 namespace {
@@ -57,7 +57,8 @@ TEST_P(ADestinationCheck, SeesThroughDotsAndLinks) {
   std::filesystem::create_directories(folder.path() / "backup" / "sub");
   std::filesystem::create_directories(folder.path() / "elsewhere");
   std::filesystem::create_directory_symlink(folder.path() / "backup" / "sub", folder.path() / "link");
-  EXPECT_EQ(isWithinFolder(folder.path() / GetParam().inner, folder.path() / "backup"), GetParam().within);
+  EXPECT_EQ(ExportDestination::refusal(folder.path() / GetParam().inner, folder.path() / "backup").has_value(),
+            GetParam().within);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ADestinationCheck,
