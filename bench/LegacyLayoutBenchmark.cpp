@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -102,5 +103,36 @@ void BM_Ios2Load(benchmark::State& state) {
   measureLoads<iOS2Decoder>(state, root.path(), static_cast<double>(kEntries / 2 * kSize));
 }
 BENCHMARK(BM_Ios2Load)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// An iOS 3 backup of `photos` photos whose every mddata name is in upper case, as a file system
+// that ignores case may keep them; listed as `fotolode photos` lists it: the load, then every
+// photo's size. Each lookup once listed the whole folder again: 5,000 photos took 40 s.
+void BM_Ios3UpperCaseNames(benchmark::State& state) {
+  const auto photos = static_cast<int>(state.range(0));
+  fixtures::TemporaryFolder root;
+  {
+    fixtures::BackupFixture backup(root.path());
+    fixtures::LegacyLayoutWriter layout(backup);
+    const Bytes content(256, std::byte{0x42});
+    for (int i = 0; i < photos; ++i) {
+      std::string name = "Media/DCIM/1" + std::to_string(i / 1000) + "APPLE/IMG_" + std::to_string(i) + ".JPG";
+      std::string key = fixtures::legacyFileKey(name);
+      layout.mediaFile(key, "MediaDomain", name, fixtures::utcDate(2010, 1, 1) + std::chrono::minutes(i), content);
+      std::string upper = key + ".MDDATA";
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      std::filesystem::rename(root.path() / (key + ".mddata"), root.path() / upper);
+    }
+    layout.writeManifest();
+  }
+  std::size_t sized = 0;
+  for (auto _ : state) {
+    iOS3Decoder decoder(root.path());
+    decoder.loadContents();
+    sized = 0;
+    for (const std::string& photo : decoder.imageFilePaths()) sized += decoder.sizeOfFileAtPath(photo).has_value();
+  }
+  state.counters["photos"] = static_cast<double>(sized);
+}
+BENCHMARK(BM_Ios3UpperCaseNames)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

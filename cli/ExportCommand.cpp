@@ -1,8 +1,8 @@
 #include "ExportCommand.h"
 
-#include <algorithm>
-#include <mutex>
+#include <cstdint>
 #include <set>
+#include <string_view>
 #include <system_error>
 
 #include <unistd.h>
@@ -16,6 +16,8 @@
 #include "JsonWriter.h"
 #include "ProgressBar.h"
 #include "catalogue/UserTexts.h"
+#include "items/ExportBatch.h"
+#include "items/ExportDestination.h"
 #include "items/ImageItem.h"
 #include "platform/OperationQueue.h"
 
@@ -45,16 +47,18 @@ bool selectItems(const std::vector<std::unique_ptr<ImageItem>>& items, const std
   return true;
 }
 
-// Whether `inner` is `outer` or lies below it, once both are resolved as far as they exist.
-bool isWithin(const std::filesystem::path& inner, const std::filesystem::path& outer) {
-  std::error_code error;
-  auto resolvedInner = std::filesystem::weakly_canonical(inner, error);
-  if (error) return false;
-  auto resolvedOuter = std::filesystem::weakly_canonical(outer, error);
-  if (error) return false;
-  auto [outerEnd, innerAt] = std::mismatch(resolvedOuter.begin(), resolvedOuter.end(), resolvedInner.begin(),
-                                           resolvedInner.end());
-  return outerEnd == resolvedOuter.end();
+// A stable word for each kind of failure, for scripts reading --json.
+std::string_view reasonWord(ExportFailure failure) {
+  switch (failure) {
+    case ExportFailure::NoBytes: return "no-bytes";
+    case ExportFailure::NotAFileName: return "not-a-file-name";
+    case ExportFailure::NoFolder: return "no-folder";
+    case ExportFailure::NameTaken: return "name-taken";
+    case ExportFailure::NotWritable: return "not-writable";
+    case ExportFailure::NoSpace: return "no-space";
+    case ExportFailure::Io: return "io";
+  }
+  return "io";
 }
 
 }  // namespace
@@ -71,8 +75,8 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
   const std::vector<std::string> names(parser.positional().begin() + 2, parser.positional().end());
 
   // A backup is never written, not even by an export into it.
-  if (isWithin(destination, parser.positional()[0])) {
-    return usageError(command, streams, "the destination lies inside the backup, which is never written");
+  if (auto refusal = ExportDestination::refusal(destination, parser.positional()[0])) {
+    return usageError(command, streams, std::string(describe(*refusal)));
   }
   auto backup = openAndLoadBackup(parser.positional()[0]);
   if (!backup) return kNothingFound;
@@ -95,17 +99,16 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
     return kSomeFailed;
   }
 
-  std::vector<Result<std::string, ExportError>> results(selected.size(), ExportError{"not exported"});
+  auto batch = ExportBatch::create(selected, destination);
   {
     OperationQueue queue;
     ProgressBar progress(streams.err, ::isatty(STDERR_FILENO) == 1, selected.size());
     queue.setChangeCallback([&](std::size_t remaining) { progress.show(remaining); });
-    for (std::size_t i = 0; i < selected.size(); ++i) {
-      queue.addOperation([&, i] { results[i] = selected[i]->extract(destination); });
-    }
+    batch->addTo(queue);
     queue.waitUntilAllOperationsAreFinished();
     queue.setChangeCallback(nullptr);
   }
+  const auto& results = batch->results();
 
   std::size_t failures = 0;
   JsonWriter json;
@@ -119,7 +122,9 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
   for (std::size_t i = 0; i < selected.size(); ++i) {
     if (results[i]) continue;
     ++failures;
-    json.beginObject().key("uniquePath").value(selected[i]->path()).key("error").value(results[i].error().description)
+    const ExportError& failure = results[i].error();
+    json.beginObject().key("uniquePath").value(selected[i]->path()).key("error").value(failure.description)
+        .key("reason").value(std::string(reasonWord(failure.kind))).key("errno").value(static_cast<std::int64_t>(failure.error))
         .endObject();
   }
   json.endArray().endObject();
@@ -132,6 +137,10 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
     }
     streams.out << "Exported " << selected.size() - failures << " of " << selected.size() << " photos to "
                 << destination.string() << "\n";
+  }
+  if (batch->folderSyncError()) {
+    streams.err << "fotolode export: " << kFolderNotSynced << ": " << batch->folderSyncError()->description << "\n";
+    return kSomeFailed;
   }
   return failures == 0 ? kSuccess : kSomeFailed;
 }

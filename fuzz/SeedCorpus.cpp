@@ -7,6 +7,7 @@
 
 #include "BackupFixture.h"
 #include "EncryptedBackupWriter.h"
+#include "HostileInputs.h"
 #include "ManifestDatabaseWriter.h"
 #include "LegacyLayoutWriter.h"
 #include "MbdbWriter.h"
@@ -24,6 +25,14 @@ void write(const std::filesystem::path& folder, const std::string& name, ByteVie
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The inputs that once crashed every reader of property lists: 2.6 MB of nested arrays, and 262 KB
+// that expand into 16 GB. Both are longer than libFuzzer's default largest input, so scripts/fuzz.sh
+// raises -max_len for the targets that read them.
+void hostileSeeds(const std::filesystem::path& folder) {
+  write(folder, "nested-175000-arrays", asBytes(fixtures::nestedXmlArrays(175000)));
+  write(folder, "one-data-object-shared-131072-times", fixtures::expandingBinaryPropertyList(131072, 131072));
+}
+
 void propertyListSeeds(const std::filesystem::path& folder) {
   PropertyList::Dictionary info = fixtures::realisticInfoKeys();
   info["Device Name"] = "Office iPad";
@@ -39,6 +48,7 @@ void propertyListSeeds(const std::filesystem::path& folder) {
       write(folder, "seed-" + std::to_string(index++), PropertyListWriter::encode(value, format));
     }
   }
+  hostileSeeds(folder);
 }
 
 void fileArchiveSeeds(const std::filesystem::path& folder) {
@@ -76,6 +86,27 @@ void legacyManifestSeeds(const std::filesystem::path& folder) {
       write(folder, "seed-" + std::to_string(index++), PropertyListWriter::encode(value, format));
     }
   }
+  // Whole backups, as the target splits its input: manifest.plist, an mdinfo file, an mdbackup file.
+  const std::string separator = "\n--fotolode-part--\n";
+  auto text = [](const Bytes& bytes) { return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()); };
+  const std::vector<std::pair<std::string, std::vector<PropertyList>>> backups = {
+      {"ios3-backup", {fixtures::legacyManifest(files, PropertyListFormat::Binary),
+                       fixtures::mdinfoWithMetadata("MediaDomain", "Media/DCIM/100APPLE/IMG_0001.JPG",
+                                                    PropertyListFormat::Binary),
+                       fixtures::mdbackup("MediaDomain", "Media/DCIM/100APPLE/IMG_0003.JPG", jpeg)}},
+      {"ios2-backup", {fixtures::legacyManifest(files, PropertyListFormat::Xml),
+                       fixtures::mdinfoWithPath("HomeDomain", "Media/DCIM/100APPLE/IMG_0001.png"),
+                       fixtures::mdbackup("HomeDomain", "Media/DCIM/100APPLE/IMG_0002.JPG", jpeg)}},
+  };
+  for (const auto& [name, layout] : backups) {
+    std::string joined;
+    for (const PropertyList& file : layout) {
+      if (!joined.empty()) joined += separator;
+      joined += text(PropertyListWriter::encode(file, PropertyListFormat::Binary));
+    }
+    write(folder, name, asBytes(joined));
+  }
+  hostileSeeds(folder);
 }
 
 void mbdbSeeds(const std::filesystem::path& folder) {

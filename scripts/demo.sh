@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job on the bundled sample backups: builds, writes a sample backup root, lists its
-# devices, then lists and exports the photos of every backup.
+# devices, then lists and exports the photos of every backup; then starts the desktop application
+# on the same backups when a display is available.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
@@ -25,3 +26,19 @@ done
 
 echo
 echo "The exported photos are in $(pwd)/$exported"
+
+# The desktop application on the same samples, where there is a screen to show it on: a home of
+# its own whose Mac backup root holds them.
+home=build/sample-home
+rm -rf "$home"
+mkdir -p "$home/Library/Application Support/MobileSync"
+cp -r "$root" "$home/Library/Application Support/MobileSync/Backup"
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  echo
+  echo "== starting the desktop application: HOME=$home build/ui/Fotolode"
+  HOME=$home build/ui/Fotolode 2>/dev/null &
+else
+  echo
+  echo "No display here; start the desktop application on the samples with:"
+  echo "    HOME=$(pwd)/$home $(pwd)/build/ui/Fotolode"
+fi

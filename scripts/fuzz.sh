@@ -15,8 +15,14 @@ for target in build-fuzz/fuzz/fuzz_*; do
   name=$(basename "$target")
   corpus=build-fuzz/corpus/$name
   mkdir -p "$corpus"
+  # The property-list seeds include inputs of up to 2.6 MB that once crashed the readers; without
+  # this libFuzzer would cut them to its default largest input of 1 MB.
+  limits=()
+  case "$name" in
+    fuzz_property_list|fuzz_legacy_manifest) limits=(-max_len=3000000) ;;
+  esac
   echo "== fuzzing $name for ${seconds}s"
-  if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  if ! "$target" "${limits[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix="build-fuzz/$name-" "$corpus" "$seeds/$name" >"build-fuzz/$name.log" 2>&1; then
     echo "$name found a problem:"; tail -40 "build-fuzz/$name.log"; status=1
   else

@@ -9,6 +9,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   openssl
   clang libclang-rt-14-dev
+  # The export test onto a loop-mounted exFAT image, the file system of USB sticks and camera cards.
+  exfatprogs exfat-fuse
+  qt6-base-dev
+  # djpeg, the yardstick of the thumbnail benchmark
+  libjpeg-turbo-progs
 )
 
 missing=()

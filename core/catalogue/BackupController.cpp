@@ -1,11 +1,11 @@
 #include "catalogue/BackupController.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include <unistd.h>
 
 #include "platform/FileAttributes.h"
+#include "platform/FolderListing.h"
 
 namespace fotolode {
 
@@ -15,12 +15,9 @@ void BackupController::scan() {
   if (::access(basePath_.c_str(), R_OK) != 0) return;
 
   std::vector<std::unique_ptr<DeviceModel>> found;
-  std::error_code error;
-  std::filesystem::directory_iterator entries(basePath_, error);
-  if (!error) {
-    for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-      if (error) break;
-      std::filesystem::path entry = basePath_ / entries->path().filename();
+  if (auto names = FolderListing::names(basePath_)) {
+    for (const std::string& name : *names) {
+      std::filesystem::path entry = basePath_ / name;
       auto attributes = FileAttributes::ofPath(entry);
       if (!attributes || attributes->type != FileType::Directory) continue;
       auto backup = BackupModel::create(entry);

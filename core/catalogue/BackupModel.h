@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -76,8 +77,11 @@ class BackupModel : public PhotoSource {
 
   // Starts a background load and returns at once; does nothing while one is already starting or
   // running. Each load posts the started and the finished notification; only the first decodes.
+  // An observer of the finished notification may ask for the next load from the loading thread.
   void prepareContent();
-  // Waits for a load that is running, if any.
+  // Waits until no loading thread of this backup runs any more, the posting of its notifications
+  // included, and also for the loads that observers ask for while it waits. Not to be called
+  // from an observer of this backup's notifications.
   void waitForLoad();
 
   bool encrypted() const;
@@ -112,6 +116,7 @@ class BackupModel : public PhotoSource {
   std::optional<Bytes> imageDataForPath(const std::string& uniquePath) const override;
   std::optional<TimePoint> imageDateForPath(const std::string& uniquePath) const override;
   std::optional<std::uint64_t> imageSizeForPath(const std::string& uniquePath) const override;
+  std::optional<ReadOnlyFile> imageFileForPath(const std::string& uniquePath) const override;
 
  private:
   BackupModel(std::filesystem::path path, std::optional<std::string> deviceName,
@@ -141,8 +146,17 @@ class BackupModel : public PhotoSource {
   // so that deciding and starting are one step.
   std::atomic<bool> loadPending_{false};
   bool outcomeLogged_ = false;  // guarded by contentMutex_
+  // One loading thread: joined only once it has finished, or by waitForLoad and the destructor.
+  struct Loader {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
+  // Guards loaders_ and joining_; never held while joining, since a thread being joined may
+  // still be posting to an observer that asks for the next load.
   std::mutex threadMutex_;
-  std::thread loader_;
+  std::condition_variable loadersJoined_;
+  std::vector<Loader> loaders_;
+  int joining_ = 0;  // waitForLoad calls joining threads they took out of loaders_
 };
 
 }  // namespace fotolode

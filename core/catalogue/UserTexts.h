@@ -2,6 +2,9 @@
 
 #include <string_view>
 
+#include "items/ExportDestination.h"
+#include "items/ExportError.h"
+
 // The texts that both front ends show a person, kept in one place so the window and the command
 // line never drift apart.
 namespace fotolode::user_texts {
@@ -18,5 +21,30 @@ inline constexpr std::string_view kEncryptedText =
     "to an iOS device.";
 inline constexpr std::string_view kNoPhotosFound = "No Photos Found in This Backup";
 inline constexpr std::string_view kExportingRemaining = "Exporting: %ld Photos Remaining";
+
+inline constexpr std::string_view kDestinationInsideBackup =
+    "the destination lies inside the backup, which is never written";
+inline constexpr std::string_view kDestinationUnresolvable =
+    "the destination cannot be resolved, so it cannot be told apart from the backup, which is never written";
+
+inline constexpr std::string_view describe(DestinationRefusal refusal) {
+  return refusal == DestinationRefusal::InsideBackup ? kDestinationInsideBackup : kDestinationUnresolvable;
+}
+
+// A short name of each kind of export failure, for a person and for --json.
+inline constexpr std::string_view describe(ExportFailure failure) {
+  switch (failure) {
+    case ExportFailure::NoBytes: return "no bytes in the backup";
+    case ExportFailure::NotAFileName: return "not a file name";
+    case ExportFailure::NoFolder: return "no such folder";
+    case ExportFailure::NameTaken: return "every name is taken";
+    case ExportFailure::NotWritable: return "not writable";
+    case ExportFailure::NoSpace: return "no space left";
+    case ExportFailure::Io: return "input/output error";
+  }
+  return "input/output error";
+}
+
+inline constexpr std::string_view kFolderNotSynced = "the folder's names may not have reached the disk";
 
 }  // namespace fotolode::user_texts

@@ -8,6 +8,7 @@
 
 #include "formats/LoadOutcome.h"
 #include "platform/Bytes.h"
+#include "platform/ReadOnlyFile.h"
 #include "platform/TimePoint.h"
 
 namespace fotolode {
@@ -48,6 +49,13 @@ class BackupDecoderDelegate {
     auto bytes = dataForFileAtPath(uniquePath);
     if (!bytes) return std::nullopt;
     return bytes->size();
+  }
+  // The file inside the backup that holds exactly the photo's bytes, opened read-only, so an
+  // export can copy it in pieces instead of holding it whole; none where the layout keeps a
+  // photo inside a larger file, or where there is no such file. Never loads.
+  virtual std::optional<ReadOnlyFile> openFileAtPath(const std::string& uniquePath) const {
+    (void)uniquePath;
+    return std::nullopt;
   }
 
   // Whether the layout keeps the keys of an encrypted backup in a keybag that the backup password

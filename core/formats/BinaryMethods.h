@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/BigEndian.h"
 #include "platform/Bytes.h"
 
 namespace fotolode {
@@ -21,9 +22,7 @@ inline std::uint64_t number(ByteView bytes) {
     case 8: break;
     default: return 0;
   }
-  std::uint64_t value = 0;
-  for (std::byte b : bytes) value = (value << 8) | std::to_integer<std::uint64_t>(b);
-  return value;
+  return readBigEndian(bytes);
 }
 
 // number(), narrowed to its low 32 bits taken as two's complement and widened with its sign: so

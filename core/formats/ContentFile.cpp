@@ -16,13 +16,20 @@ std::string contentFileName(std::string_view domain, std::string_view path) {
 }
 
 std::optional<Bytes> readContentFile(const std::filesystem::path& backupFolder, const std::string& name) {
-  auto contents = ReadOnlyFile::readAll(backupFolder / name);
+  // Manifest.db puts content files in sub-folders, any of which a hostile backup can make a link.
+  auto contents = ReadOnlyFile::readAllBeneath(backupFolder, name);
   if (!contents) return std::nullopt;
   return std::move(contents->bytes);
 }
 
+std::optional<ReadOnlyFile> openContentFile(const std::filesystem::path& backupFolder, const std::string& name) {
+  auto file = ReadOnlyFile::openBeneath(backupFolder, name);
+  if (!file) return std::nullopt;
+  return std::move(*file);
+}
+
 std::optional<std::uint64_t> contentFileSize(const std::filesystem::path& backupFolder, const std::string& name) {
-  auto attributes = FileAttributes::ofPath(backupFolder / name);
+  auto attributes = FileAttributes::ofPathBeneath(backupFolder, name);
   // A link is never followed when the bytes are read, so it has no size here either.
   if (!attributes || attributes->type != FileType::Regular) return std::nullopt;
   return attributes->size;

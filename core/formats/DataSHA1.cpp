@@ -5,6 +5,8 @@
 
 #include <openssl/evp.h>
 
+#include "platform/HexText.h"
+
 namespace fotolode {
 namespace {
 
@@ -38,13 +40,9 @@ std::string SHA1(ByteView bytes) {
               EVP_DigestFinal_ex(context, digest.data(), &length) == 1;
   if (!done) length = 0;
 
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text(40, '0');
-  for (unsigned int i = 0; i < length && i < 20; ++i) {
-    text[2 * i] = kDigits[digest[i] >> 4];
-    text[2 * i + 1] = kDigits[digest[i] & 0x0F];
-  }
-  return text;
+  // A digest that could not be made names no file: forty zeros.
+  if (length != 20) return std::string(40, '0');
+  return hexText(ByteView(reinterpret_cast<const std::byte*>(digest.data()), length), HexCase::Lower);
 }
 
 }  // namespace fotolode

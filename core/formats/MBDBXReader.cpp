@@ -4,6 +4,7 @@
 
 #include "formats/UniquePath.h"
 #include "formats/ContentFile.h"
+#include "formats/FormatMessages.h"
 #include "platform/CaseInsensitiveLookup.h"
 
 namespace fotolode {
@@ -26,11 +27,12 @@ MBDBXReader::MBDBXReader(const std::filesystem::path& backupFolder, Result<iOS5M
     return;
   }
   std::vector<MBDBXRow>* list = nullptr;
+  LimitedLog otherModes(format_messages::kOtherModeLimit, format_messages::kOtherModeSuppressed);
   while (auto record = mbdb_.nextEntry()) {
     MBDBXRow row;
     row.setHash(contentFileName(record->domain(), record->path()));
     row.setPath(record->path());
-    row.setTypeFromMode(record->mode());
+    row.setTypeFromMode(record->mode(), &otherModes);
     if (record->filelength() != 0) row.setType(MBDBXRow::kFile);
     row.setUniquePath(uniquePath(backupFolder, record->path()));
     row.setDomain(record->domain());
@@ -40,6 +42,7 @@ MBDBXReader::MBDBXReader(const std::filesystem::path& backupFolder, Result<iOS5M
     if (list == nullptr || list->front().domain() != row.domain()) list = &records_[row.domain()];
     list->push_back(std::move(row));
   }
+  otherModes.finish();
   for (auto& [domain, rows] : records_) {
     std::stable_sort(rows.begin(), rows.end(), [](const MBDBXRow& a, const MBDBXRow& b) {
       return a.modificationDate() < b.modificationDate();

@@ -5,14 +5,18 @@
 
 namespace fotolode {
 
-void MBDBXRow::setTypeFromMode(std::uint64_t mode) {
+void MBDBXRow::setTypeFromMode(std::uint64_t mode, LimitedLog* log) {
   switch (mode) {
     case 0x41: type_ = kDirectory; return;
     case 0x81:
     case 0xA1: type_ = kFile; return;
     default:
       type_ = kOther;
-      SystemLog::write(format_messages::kOtherMode, {mode, path_});
+      if (log) {
+        log->write(format_messages::kOtherMode, {mode, path_});
+      } else {
+        SystemLog::write(format_messages::kOtherMode, {mode, path_});
+      }
       return;
   }
 }

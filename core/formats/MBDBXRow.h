@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/LimitedLog.h"
 #include "platform/TimePoint.h"
 
 namespace fotolode {
@@ -19,8 +20,9 @@ class MBDBXRow {
   MBDBXRow() = default;
 
   // From the high byte of the file mode: 0x41 a directory; 0x81 a file and 0xA1 a link, both
-  // files here; anything else other, with a log line naming the path (so set the path first).
-  void setTypeFromMode(std::uint64_t mode);
+  // files here; anything else other, with a log line naming the path (so set the path first),
+  // written to `log` when given.
+  void setTypeFromMode(std::uint64_t mode, LimitedLog* log = nullptr);
 
   // The content file's name in the backup folder: SHA-1 of domain, hyphen, path.
   const std::string& hash() const { return hash_; }

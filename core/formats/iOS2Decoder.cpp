@@ -10,16 +10,16 @@ namespace {
 
 constexpr std::string_view kMdbackupExtension = ".mdbackup";
 
-std::optional<PropertyList> dictionaryAt(const std::optional<std::filesystem::path>& path) {
-  if (!path) return std::nullopt;
-  auto contents = PropertyListReader::readFile(*path);
+std::optional<PropertyList> dictionaryAt(const std::filesystem::path& folder, const std::optional<std::string>& entry) {
+  if (!entry) return std::nullopt;
+  auto contents = PropertyListReader::readFileBeneath(folder, *entry);
   if (!contents || !contents->asDictionary()) return std::nullopt;
   return std::move(*contents);
 }
 
-std::optional<TimePoint> modificationTimeAt(const std::optional<std::filesystem::path>& path) {
-  if (!path) return std::nullopt;
-  auto attributes = FileAttributes::ofPath(*path);
+std::optional<TimePoint> modificationTimeAt(const std::filesystem::path& folder, const std::optional<std::string>& entry) {
+  if (!entry) return std::nullopt;
+  auto attributes = FileAttributes::ofPathBeneath(folder, *entry);
   if (!attributes) return std::nullopt;
   return attributes->modificationTime;
 }
@@ -35,22 +35,26 @@ void iOS2Decoder::loadContents() {
   LegacyManifest manifest = LegacyManifest::read(backupPath_);
   outcome_ = manifest.outcome();
 
+  // One listing of the folder answers every name in another letter case, here and in later reads.
   CaseInsensitiveFolder folder(backupPath_);
   std::vector<BackupFileModel> records;
   for (const LegacyManifest::Entry& entry : manifest.entriesOfDomain("HomeDomain")) {
     BackupFileModel record;
     record.setBackupFolder(backupPath_);
-    std::optional<PropertyList> metadata = dictionaryAt(folder.find(*entry.key + ".mdinfo"));
+    std::optional<PropertyList> metadata = dictionaryAt(backupPath_, folder.entryName(*entry.key + ".mdinfo"));
     if (metadata) {
       std::string dataName = *entry.key + ".mddata";
-      record.setModificationDate(modificationTimeAt(folder.find(dataName)));
+      auto dataEntry = folder.entryName(dataName);
+      record.setModificationDate(modificationTimeAt(backupPath_, dataEntry));
       record.setBackupFileName(std::move(dataName));
+      record.setBackupFileEntry(std::move(dataEntry));
     } else {
       std::string backupName = *entry.key + std::string(kMdbackupExtension);
-      auto backupPath = folder.find(backupName);
-      record.setModificationDate(modificationTimeAt(backupPath));
+      auto backupEntry = folder.entryName(backupName);
+      record.setModificationDate(modificationTimeAt(backupPath_, backupEntry));
       record.setBackupFileName(std::move(backupName));
-      metadata = dictionaryAt(backupPath);
+      metadata = dictionaryAt(backupPath_, backupEntry);
+      record.setBackupFileEntry(std::move(backupEntry));
     }
     if (!metadata) continue;
 
@@ -69,31 +73,27 @@ void iOS2Decoder::loadContents() {
   fileSystem_.emplace(std::move(records));
 }
 
-const std::vector<std::string>& iOS2Decoder::imageFilePaths() {
-  if (!fileSystem_) loadContents();
-  return fileSystem_->uniquePaths();
-}
-
 std::optional<Bytes> iOS2Decoder::dataForFileAtPath(const std::string& uniquePath) const {
-  const BackupFileModel* record = fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
-  if (!record) return std::nullopt;
-  if (record->data()) return *record->data();
-  if (holdsItsOwnBytes(*record)) return std::nullopt;
-  return record->readBackupFile();
-}
-
-std::optional<TimePoint> iOS2Decoder::dateForFileAtPath(const std::string& uniquePath) const {
-  const BackupFileModel* record = fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
-  if (!record) return std::nullopt;
-  return record->modificationDate();
+  const BackupFileModel* found = record(uniquePath);
+  if (!found) return std::nullopt;
+  if (found->data()) return *found->data();
+  if (holdsItsOwnBytes(*found)) return std::nullopt;
+  return found->readBackupFile();
 }
 
 std::optional<std::uint64_t> iOS2Decoder::sizeOfFileAtPath(const std::string& uniquePath) const {
-  const BackupFileModel* record = fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
-  if (!record) return std::nullopt;
-  if (record->data()) return record->data()->size();
-  if (holdsItsOwnBytes(*record)) return std::nullopt;
-  return record->backupFileSize();
+  const BackupFileModel* found = record(uniquePath);
+  if (!found) return std::nullopt;
+  if (found->data()) return found->data()->size();
+  if (holdsItsOwnBytes(*found)) return std::nullopt;
+  return found->backupFileSize();
+}
+
+// Only an mddata file holds exactly the photo; mdbackup bytes were kept in memory by the load.
+std::optional<ReadOnlyFile> iOS2Decoder::openFileAtPath(const std::string& uniquePath) const {
+  const BackupFileModel* found = record(uniquePath);
+  if (!found || found->data() || holdsItsOwnBytes(*found)) return std::nullopt;
+  return found->openBackupFile();
 }
 
 }  // namespace fotolode

@@ -22,12 +22,13 @@ void iOS3Decoder::loadContents() {
   encrypted_ = manifest.encrypted();
 
   // Only the mdinfo files are opened here; an mddata file is first read when its photo is asked for.
+  // One listing of the folder answers every name in another letter case, here and in later reads.
   CaseInsensitiveFolder folder(backupPath_);
   std::vector<BackupFileModel> records;
   for (const LegacyManifest::Entry& entry : manifest.entriesOfDomain("MediaDomain")) {
-    auto mdinfoPath = folder.find(*entry.key + ".mdinfo");
-    if (!mdinfoPath) continue;
-    auto mdinfo = PropertyListReader::readFile(*mdinfoPath);
+    auto mdinfoEntry = folder.entryName(*entry.key + ".mdinfo");
+    if (!mdinfoEntry) continue;
+    auto mdinfo = PropertyListReader::readFileBeneath(backupPath_, *mdinfoEntry);
     if (!mdinfo) continue;
     auto devicePath = devicePathOfMdinfo(*mdinfo);
     if (!devicePath || !BackupFileModel::hasPhotoExtension(*devicePath)) continue;
@@ -37,34 +38,12 @@ void iOS3Decoder::loadContents() {
       record.setModificationDate(modified->asDate());
     }
     record.setBackupFileName(*entry.key + ".mddata");
+    record.setBackupFileEntry(folder.entryName(record.backupFileName()));
     record.setPath(std::move(*devicePath));
     record.setBackupFolder(backupPath_);
     records.push_back(std::move(record));
   }
   fileSystem_.emplace(std::move(records));
-}
-
-const std::vector<std::string>& iOS3Decoder::imageFilePaths() {
-  if (!fileSystem_) loadContents();
-  return fileSystem_->uniquePaths();
-}
-
-std::optional<Bytes> iOS3Decoder::dataForFileAtPath(const std::string& uniquePath) const {
-  const BackupFileModel* record = fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
-  if (!record) return std::nullopt;
-  return record->readBackupFile();
-}
-
-std::optional<TimePoint> iOS3Decoder::dateForFileAtPath(const std::string& uniquePath) const {
-  const BackupFileModel* record = fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
-  if (!record) return std::nullopt;
-  return record->modificationDate();
-}
-
-std::optional<std::uint64_t> iOS3Decoder::sizeOfFileAtPath(const std::string& uniquePath) const {
-  const BackupFileModel* record = fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
-  if (!record) return std::nullopt;
-  return record->backupFileSize();
 }
 
 }  // namespace fotolode

@@ -66,4 +66,10 @@ std::optional<std::uint64_t> iOS4Decoder::sizeOfFileAtPath(const std::string& un
   return contentFileSize(backupPath_, photo->hash());
 }
 
+std::optional<ReadOnlyFile> iOS4Decoder::openFileAtPath(const std::string& uniquePath) const {
+  const MBDBXRow* photo = photoAtPath(uniquePath);
+  if (photo == nullptr) return std::nullopt;
+  return openContentFile(backupPath_, photo->hash());
+}
+
 }  // namespace fotolode

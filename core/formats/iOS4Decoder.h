@@ -30,6 +30,7 @@ class iOS4Decoder final : public BackupDecoderDelegate {
   // The record's first stamp.
   std::optional<TimePoint> dateForFileAtPath(const std::string& uniquePath) const override;
   std::optional<std::uint64_t> sizeOfFileAtPath(const std::string& uniquePath) const override;
+  std::optional<ReadOnlyFile> openFileAtPath(const std::string& uniquePath) const override;
 
   // The catalogue, built on first use.
   MBDBXReader& reader();

@@ -116,4 +116,11 @@ std::optional<std::uint64_t> iOS5Decoder::sizeOfFileAtPath(const std::string& un
   return plain;
 }
 
+std::optional<ReadOnlyFile> iOS5Decoder::openFileAtPath(const std::string& uniquePath) const {
+  const RecordDictionary* photo = photoAtPath(uniquePath);
+  // Decrypted bytes exist only in memory: an unlocked backup's photo is not copied as a file.
+  if (photo == nullptr || unlocked()) return std::nullopt;
+  return openContentFile(backupPath_, *photo->filename());
+}
+
 }  // namespace fotolode

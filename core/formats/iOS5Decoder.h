@@ -33,6 +33,9 @@ class iOS5Decoder final : public BackupDecoderDelegate {
   std::optional<TimePoint> dateForFileAtPath(const std::string& uniquePath) const override;
   // In an unlocked backup, the catalogue's size of a file whose encrypted file can hold it.
   std::optional<std::uint64_t> sizeOfFileAtPath(const std::string& uniquePath) const override;
+  // None once unlocked: the file holds the encrypted bytes, and the export then asks for the
+  // decrypted ones in memory.
+  std::optional<ReadOnlyFile> openFileAtPath(const std::string& uniquePath) const override;
   bool canUnlock() const override { return true; }
   bool unlockWithKeys(std::shared_ptr<const BackupKeys> keys) override;
   bool unlocked() const override { return currentKeys() != nullptr; }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,32 +20,50 @@ class OperationQueue;
 // One export: a set of photos into one folder, one operation per photo on a shared queue, so the
 // window and the command line export with the same code and the queue's count covers every batch
 // that runs. The batch lives until its last operation has run, whoever started it.
+//
+// Each photo's bytes reach the disk before the photo gets its name; when the last operation has
+// run, the batch writes the folder's names to the disk once, so that after a power cut a photo
+// is there whole or not at all.
 class ExportBatch : public std::enable_shared_from_this<ExportBatch> {
  public:
   using Finished = std::function<void(const ExportBatch&)>;
 
   static std::shared_ptr<ExportBatch> create(std::vector<const ImageItem*> items, std::filesystem::path destination);
+  // With a writer of the caller's choosing (tests, other file systems).
+  static std::shared_ptr<ExportBatch> create(std::vector<const ImageItem*> items, std::filesystem::path destination,
+                                             ExportWriter writer);
 
   // Adds one operation per photo to `queue`, in order, and answers each photo's plain file name,
   // in the same order (a photo that must take a numbered name is still answered by its own).
-  // `onFinished` runs once, on the thread of the last operation, after every result is in.
+  // `onFinished` runs once, on the thread of the last operation, after every result is in and the
+  // folder's names are on the disk.
   std::vector<std::string> addTo(OperationQueue& queue, Finished onFinished = {});
 
   const std::filesystem::path& destination() const { return destination_; }
   std::size_t size() const { return items_.size(); }
   const std::vector<const ImageItem*>& items() const { return items_; }
+  // The photos of this batch not yet written or failed; falls to 0 as the operations run.
+  std::size_t remaining() const { return remaining_.load(); }
+  // True once every photo is done and the folder's names are on the disk.
+  bool finished() const { return finished_.load(); }
   // Valid once the batch has finished: the name written for each photo, or why nothing was.
   const std::vector<Result<std::string, ExportError>>& results() const { return results_; }
   std::size_t failureCount() const;
+  // Valid once the batch has finished: why the folder's names may not have reached the disk,
+  // when that failed; the photos then stand written but may not survive a power cut.
+  const std::optional<ExportError>& folderSyncError() const { return folderSyncError_; }
 
  private:
-  ExportBatch(std::vector<const ImageItem*> items, std::filesystem::path destination);
+  ExportBatch(std::vector<const ImageItem*> items, std::filesystem::path destination, ExportWriter writer);
   void finishOne();
 
   std::vector<const ImageItem*> items_;
   std::filesystem::path destination_;
+  ExportWriter writer_;
   std::vector<Result<std::string, ExportError>> results_;
+  std::optional<ExportError> folderSyncError_;
   std::atomic<std::size_t> remaining_{0};
+  std::atomic<bool> finished_{false};
   Finished onFinished_;
 };
 

@@ -1,73 +1,91 @@
 #include "items/ExportWriter.h"
 
-#include <atomic>
+#include <algorithm>
+#include <array>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <mutex>
+#include <cstdint>
+#include <memory>
 #include <random>
-#include <set>
-#include <string_view>
-#include <system_error>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "items/NamesBeingPlaced.h"
 #include "platform/CaseInsensitiveLookup.h"
-#include "platform/FileDescriptor.h"
 
 namespace fotolode {
+
+// Where the bytes come from: memory, or an open file of `size` bytes.
+struct ExportWriter::Source {
+  ByteView bytes;
+  int file = -1;
+  std::uint64_t size = 0;
+};
+
 namespace {
 
-// Named temporary files (the fallback where the kernel cannot make an unnamed one) carry the
-// writer's process id, so a later export can tell an abandoned one from one being written.
-constexpr std::string_view kTemporaryPrefix = ".fotolode-partial-";
+constexpr std::size_t kRandomDigits = 32;
 
-std::string errorText(int error) { return std::error_code(error, std::generic_category()).message(); }
-
-std::string randomSuffix() {
-  static std::atomic<std::uint64_t> counter{0};
-  thread_local std::mt19937_64 random(std::random_device{}());
-  char text[48];
-  std::snprintf(text, sizeof text, "%llx-%llx", static_cast<unsigned long long>(random()),
-                static_cast<unsigned long long>(counter++));
-  return text;
+std::string temporaryName() {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::random_device random;
+  std::string name(ExportWriter::kTemporaryPrefix);
+  for (std::size_t i = 0; i < kRandomDigits / 8; ++i) {
+    std::uint32_t word = random();
+    for (int digit = 0; digit < 8; ++digit, word >>= 4) name.push_back(kDigits[word & 0xf]);
+  }
+  return name;
 }
 
-// Removes named temporary files that writers which no longer run left in the folder, once per
-// folder and process.
-void removeAbandonedTemporaries(const std::filesystem::path& folder) {
-  static std::mutex mutex;
-  static std::set<std::filesystem::path> cleaned;
-  {
-    std::lock_guard lock(mutex);
-    if (!cleaned.insert(folder).second) return;
-  }
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    std::string name = it->path().filename().string();
-    if (name.rfind(kTemporaryPrefix, 0) != 0) continue;
-    long pid = std::strtol(name.c_str() + kTemporaryPrefix.size(), nullptr, 10);
-    if (pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
-      ::unlink(it->path().c_str());
-    }
-  }
-}
-
-bool writeAll(int fd, ByteView bytes, int& error) {
+int writeAll(int fd, const std::byte* data, std::size_t size) {
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    ssize_t wrote = ::write(fd, data + done, size - done);
     if (wrote < 0) {
       if (errno == EINTR) continue;
-      error = errno;
-      return false;
+      return errno;
     }
     done += static_cast<std::size_t>(wrote);
   }
-  return true;
+  return 0;
+}
+
+bool cannotCopyInKernel(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EBADF;
+}
+
+// Copies the file in chunks: inside the kernel while it can, else through one fixed buffer.
+int copyFile(StagedFileSystem& fileSystem, int from, std::uint64_t size, int to) {
+  std::uint64_t offset = 0;
+  bool inKernel = true;
+  std::unique_ptr<std::byte[]> buffer;
+  while (offset < size) {
+    std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, ExportWriter::kCopyChunk));
+    std::size_t got = 0;
+    if (inKernel) {
+      auto copied = fileSystem.copyRange(from, static_cast<off_t>(offset), to, chunk);
+      if (!copied) {
+        if (!cannotCopyInKernel(copied.error())) return copied.error();
+        inKernel = false;
+        continue;
+      }
+      got = *copied;
+    } else {
+      if (!buffer) buffer = std::make_unique<std::byte[]>(ExportWriter::kCopyChunk);
+      ssize_t read = ::pread(from, buffer.get(), chunk, static_cast<off_t>(offset));
+      if (read < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      got = static_cast<std::size_t>(read);
+      if (int error = writeAll(to, buffer.get(), got)) return error;
+    }
+    // A photo's file that ends before its size would give a short photo under a final name.
+    if (got == 0) return EIO;
+    offset += got;
+  }
+  return 0;
 }
 
 void stamp(int fd, std::optional<TimePoint> modified) {
@@ -82,127 +100,219 @@ void stamp(int fd, std::optional<TimePoint> modified) {
   ::futimens(fd, times);
 }
 
-// The staged bytes: an open file inside the destination, unnamed or under a hidden name.
-struct Staged {
-  FileDescriptor fd;
-  std::filesystem::path temporaryName;  // empty when the file has no name
+// The staged bytes: an open file inside the destination, unnamed or under a temporary name. A
+// temporary that still has its name at the end is removed, but only while the name is still the
+// file this writer made.
+class Staged {
+ public:
+  Staged(StagedFileSystem& fileSystem, int folder) : fileSystem_(fileSystem), folder_(folder) {}
+  Staged(const Staged&) = delete;
+  Staged& operator=(const Staged&) = delete;
+  ~Staged() { removeTemporary(); }
 
-  Staged() = default;
-  Staged(Staged&&) = default;
-  Staged& operator=(Staged&&) = default;
-  ~Staged() {
-    if (!temporaryName.empty()) ::unlink(temporaryName.c_str());
+  int create(bool unnamed) {
+    if (unnamed) {
+      auto file = fileSystem_.createUnnamed(folder_);
+      if (!file) return file.error();
+      fd_ = std::move(*file);
+      return 0;
+    }
+    for (int attempt = 0;; ++attempt) {
+      std::string name = temporaryName();
+      auto file = fileSystem_.createExclusive(folder_, name);
+      if (file) {
+        fd_ = std::move(*file);
+        name_ = std::move(name);
+        return 0;
+      }
+      if (file.error() != EEXIST || attempt == 3) return file.error();
+    }
   }
+
+  int fd() const { return fd_.get(); }
+  bool named() const { return !name_.empty(); }
+  const std::string& name() const { return name_; }
+  // After a rename the temporary name is gone.
+  void forgetName() { name_.clear(); }
+
+  void removeTemporary() {
+    if (name_.empty() || !fd_) return;
+    auto mine = fileSystem_.identify(fd_.get());
+    auto named = fileSystem_.identify(folder_, name_);
+    if (mine && named && *mine == *named) fileSystem_.remove(folder_, name_);
+    name_.clear();
+  }
+
+ private:
+  StagedFileSystem& fileSystem_;
+  int folder_;
+  FileDescriptor fd_;
+  std::string name_;
 };
 
-std::atomic<bool> unnamedTemporaries{true};
-
-Result<Staged, ExportError> stage(const std::filesystem::path& folder, ByteView bytes,
-                                  std::optional<TimePoint> modified) {
-  Staged staged;
-  if (unnamedTemporaries) staged.fd = FileDescriptor(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-  else errno = EOPNOTSUPP;
-  if (!staged.fd) {
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return ExportError{errorText(errno)};
-    staged.temporaryName = folder / (std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" + randomSuffix());
-    staged.fd = FileDescriptor(::open(staged.temporaryName.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666));
-    if (!staged.fd) {
-      int error = errno;
-      staged.temporaryName.clear();
-      return ExportError{errorText(error)};
-    }
-  }
-  int error = 0;
-  if (!writeAll(staged.fd.get(), bytes, error)) return ExportError{errorText(error)};
-  stamp(staged.fd.get(), modified);
-  return staged;
+bool unsupported(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL || error == EXDEV ||
+         error == EMLINK;
 }
 
-enum class Placed { Done, Taken, Unsupported, Failed };
+// How a staged file gets its final name, from the best a file system offers to the least.
+enum class Method { NameUnnamed, Link, RenameNoReplace, CheckThenRename };
+enum class Placed { Done, Taken, Restage, Failed };
 
-// Gives the staged file `target` as its name, never replacing a file that has it.
-Placed place(const Staged& staged, const std::filesystem::path& target, int& error) {
-  int result = 0;
-  if (staged.temporaryName.empty()) {
-    std::string self = "/proc/self/fd/" + std::to_string(staged.fd.get());
-    result = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW);
-  } else {
-    result = ::link(staged.temporaryName.c_str(), target.c_str());
-    if (result != 0 && errno != EEXIST) {
-      result = ::renameat2(AT_FDCWD, staged.temporaryName.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-    }
-  }
-  if (result == 0) return Placed::Done;
-  error = errno;
-  // Without /proc an unnamed file cannot be given a name.
-  if (error == ENOENT && staged.temporaryName.empty()) return Placed::Unsupported;
-  if (error == EEXIST) return Placed::Taken;
-  if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL || error == EXDEV) {
-    return Placed::Unsupported;
-  }
-  return Placed::Failed;
-}
+class Placer {
+ public:
+  Placer(StagedFileSystem& fileSystem, int folder, FileIdentity folderIdentity, Staged& staged)
+      : fileSystem_(fileSystem),
+        folder_(folder),
+        folderIdentity_(folderIdentity),
+        staged_(staged),
+        method_(staged.named() ? Method::Link : Method::NameUnnamed) {}
 
-// Where the file system can neither link nor rename without replacing: create the final name
-// exclusively and write into it, removing it again if the write fails.
-Result<std::string, ExportError> writeInPlace(const std::filesystem::path& folder, const std::string& fileName,
-                                              ByteView bytes, std::optional<TimePoint> modified) {
-  for (int number = 0; number <= ExportWriter::kNumberedNames; ++number) {
-    std::string name = number == 0 ? fileName : ExportWriter::numberedName(fileName, number);
-    std::filesystem::path target = folder / name;
-    FileDescriptor fd(::open(target.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666));
-    if (!fd) {
-      if (errno == EEXIST) continue;
-      return ExportError{errorText(errno)};
+  Placed place(const std::string& name, int& error) {
+    for (;;) {
+      switch (method_) {
+        case Method::NameUnnamed:
+          error = fileSystem_.nameUnnamed(staged_.fd(), folder_, name);
+          if (error == 0) return Placed::Done;
+          if (error == EEXIST) return Placed::Taken;
+          // Without /proc, or where unnamed files cannot be linked: stage under a name instead.
+          if (error == ENOENT || unsupported(error)) return Placed::Restage;
+          return Placed::Failed;
+        case Method::Link:
+          error = fileSystem_.link(folder_, staged_.name(), name);
+          if (error == 0) {
+            staged_.removeTemporary();
+            return Placed::Done;
+          }
+          if (error == EEXIST) return Placed::Taken;
+          if (!unsupported(error)) return Placed::Failed;
+          method_ = Method::RenameNoReplace;
+          continue;
+        case Method::RenameNoReplace:
+          error = fileSystem_.renameNoReplace(folder_, staged_.name(), name);
+          if (error == 0) {
+            staged_.forgetName();
+            return Placed::Done;
+          }
+          if (error == EEXIST) return Placed::Taken;
+          if (!unsupported(error)) return Placed::Failed;
+          method_ = Method::CheckThenRename;
+          continue;
+        case Method::CheckThenRename:
+          return checkThenRename(name, error);
+      }
     }
-    int error = 0;
-    if (!writeAll(fd.get(), bytes, error) || ::fsync(fd.get()) != 0) {
-      if (error == 0) error = errno;
-      ::unlink(target.c_str());
-      return ExportError{errorText(error)};
-    }
-    stamp(fd.get(), modified);
-    return name;
   }
-  return ExportError{errorText(EEXIST)};
-}
+
+ private:
+  // Only another process can take the name between the check and the rename; our own threads
+  // wait their turn through the registry.
+  Placed checkThenRename(const std::string& name, int& error) {
+    auto hold = NamesBeingPlaced::hold(folderIdentity_, name);
+    if (!hold) return Placed::Taken;
+    auto existing = fileSystem_.identify(folder_, name);
+    if (existing) return Placed::Taken;
+    if (existing.error() != ENOENT) {
+      error = existing.error();
+      return Placed::Failed;
+    }
+    error = fileSystem_.rename(folder_, staged_.name(), name);
+    if (error != 0) return Placed::Failed;
+    staged_.forgetName();
+    return Placed::Done;
+  }
+
+  StagedFileSystem& fileSystem_;
+  int folder_;
+  FileIdentity folderIdentity_;
+  Staged& staged_;
+  Method method_;
+};
 
 }  // namespace
-
-void ExportWriter::setUnnamedTemporaries(bool enabled) { unnamedTemporaries = enabled; }
 
 bool ExportWriter::isPlainFileName(const std::string& fileName) {
   return CaseInsensitiveLookup::isPlainName(fileName);
 }
 
+bool ExportWriter::isTemporaryName(std::string_view name) {
+  if (name.size() != kTemporaryPrefix.size() + kRandomDigits ||
+      name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix) {
+    return false;
+  }
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(kTemporaryPrefix.size()), name.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 std::string ExportWriter::numberedName(const std::string& fileName, int number) {
   std::size_t dot = fileName.rfind('.');
-  std::string stem = (dot == std::string::npos || dot == 0) ? fileName : fileName.substr(0, dot);
-  std::string extension = (dot == std::string::npos || dot == 0) ? std::string() : fileName.substr(dot + 1);
-  return stem + " " + std::to_string(number) + "." + extension;
+  if (dot == std::string::npos || dot == 0) return fileName + " " + std::to_string(number);
+  return fileName.substr(0, dot) + " " + std::to_string(number) + fileName.substr(dot);
 }
 
 Result<std::string, ExportError> ExportWriter::write(const std::filesystem::path& folder, const std::string& fileName,
-                                                     ByteView bytes, std::optional<TimePoint> modified) {
-  if (!isPlainFileName(fileName)) return ExportError{"not a file name: " + fileName};
-  removeAbandonedTemporaries(folder);
-  auto staged = stage(folder, bytes, modified);
-  if (!staged) return staged.error();
-  for (int number = 0; number <= kNumberedNames; ++number) {
-    std::string name = number == 0 ? fileName : numberedName(fileName, number);
-    int error = 0;
-    switch (place(*staged, folder / name, error)) {
-      case Placed::Done:
-        return name;
-      case Placed::Taken:
-        continue;
-      case Placed::Unsupported:
-        return writeInPlace(folder, fileName, bytes, modified);
-      case Placed::Failed:
-        return ExportError{errorText(error)};
+                                                     ByteView bytes, std::optional<TimePoint> modified) const {
+  return write(folder, fileName, Source{bytes, -1, bytes.size()}, modified);
+}
+
+Result<std::string, ExportError> ExportWriter::write(const std::filesystem::path& folder, const std::string& fileName,
+                                                     const ReadOnlyFile& file,
+                                                     std::optional<TimePoint> modified) const {
+  return write(folder, fileName, Source{{}, file.descriptor(), file.size()}, modified);
+}
+
+Result<std::string, ExportError> ExportWriter::write(const std::filesystem::path& folder, const std::string& fileName,
+                                                     const Source& source, std::optional<TimePoint> modified) const {
+  if (!isPlainFileName(fileName))
+    return ExportError{ExportFailure::NotAFileName, EINVAL, "not a file name: " + fileName};
+  auto opened = fileSystem_->openFolder(folder);
+  if (!opened) return ExportError::fromErrno(opened.error());
+  const int folderFd = opened->get();
+  auto folderIdentity = fileSystem_->identify(folderFd);
+  if (!folderIdentity) return ExportError::fromErrno(folderIdentity.error());
+
+  for (bool unnamed : {true, false}) {
+    Staged staged(*fileSystem_, folderFd);
+    int error = staged.create(unnamed);
+    // Where the file system has no unnamed files, stage under a temporary name.
+    if (unnamed && (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)) continue;
+    if (error == 0) {
+      error = source.file >= 0 ? copyFile(*fileSystem_, source.file, source.size, staged.fd())
+                               : writeAll(staged.fd(), source.bytes.data(), source.bytes.size());
     }
+    if (error == 0) {
+      stamp(staged.fd(), modified);
+      // The bytes reach the disk before any name shows them.
+      error = fileSystem_->syncData(staged.fd());
+    }
+    if (error != 0) return ExportError::fromErrno(error);
+
+    Placer placer(*fileSystem_, folderFd, *folderIdentity, staged);
+    bool restage = false;
+    for (int number = 0; number <= kNumberedNames && !restage; ++number) {
+      std::string name = number == 0 ? fileName : numberedName(fileName, number);
+      switch (placer.place(name, error)) {
+        case Placed::Done:
+          return name;
+        case Placed::Taken:
+          continue;
+        case Placed::Restage:
+          restage = true;
+          break;
+        case Placed::Failed:
+          return ExportError::fromErrno(error);
+      }
+    }
+    if (!restage) return ExportError::fromErrno(EEXIST);
   }
-  return ExportError{errorText(EEXIST)};
+  return ExportError::fromErrno(EOPNOTSUPP);
+}
+
+std::optional<ExportError> ExportWriter::syncFolder(const std::filesystem::path& folder) const {
+  auto opened = fileSystem_->openFolder(folder);
+  if (!opened) return ExportError::fromErrno(opened.error());
+  if (int error = fileSystem_->syncFolder(opened->get())) return ExportError::fromErrno(error);
+  return std::nullopt;
 }
 
 }  // namespace fotolode

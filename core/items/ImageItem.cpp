@@ -1,5 +1,6 @@
 #include "items/ImageItem.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "formats/UniquePath.h"
@@ -21,22 +22,29 @@ std::string ImageItem::imageFileType() const {
 std::optional<Bytes> ImageItem::imageRepresentation() const { return delegate_->imageDataForPath(path_); }
 
 Result<std::string, ExportError> ImageItem::extract(const std::filesystem::path& destination) const {
-  auto fail = [&](ExportError error) -> Result<std::string, ExportError> {
-    SystemLog::write(item_messages::kExtractFailed, {0, error.description});
-    return error;
-  };
-  auto bytes = imageRepresentation();
-  if (!bytes) return fail(ExportError{"the backup holds no data for " + path_});
-  auto written = ExportWriter::write(destination, fileName(), *bytes, delegate_->imageDateForPath(path_));
-  if (!written) return fail(written.error());
+  return extract(destination, ExportWriter());
+}
+
+Result<std::string, ExportError> ImageItem::extract(const std::filesystem::path& destination,
+                                                    const ExportWriter& writer) const {
+  auto written = [&]() -> Result<std::string, ExportError> {
+    std::optional<TimePoint> date = delegate_->imageDateForPath(path_);
+    if (auto file = delegate_->imageFileForPath(path_)) return writer.write(destination, fileName(), *file, date);
+    auto bytes = imageRepresentation();
+    if (!bytes) return ExportError::noBytes("the backup holds no data for " + path_);
+    return writer.write(destination, fileName(), *bytes, date);
+  }();
+  // The system's error number, where the original printed the copy's result: 0 for every failure.
+  if (!written) SystemLog::write(item_messages::kExtractFailed, {written.error().error, written.error().description});
   return written;
 }
 
 Result<std::filesystem::path, ExportError> ImageItem::extractToTemporaryFolder() const {
   std::string pattern = (std::filesystem::temp_directory_path() / "fotolode-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) {
-    ExportError error{"cannot make a temporary folder"};
-    SystemLog::write(item_messages::kExtractFailed, {0, error.description});
+    ExportError error = ExportError::fromErrno(errno);
+    error.description = "cannot make a temporary folder: " + error.description;
+    SystemLog::write(item_messages::kExtractFailed, {error.error, error.description});
     return error;
   }
   std::filesystem::path folder = pattern;

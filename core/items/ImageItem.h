@@ -37,9 +37,13 @@ class ImageItem {
   std::optional<Bytes> imageRepresentation() const;
 
   // Writes the photo into `destination` under its own name, or the first free numbered name;
-  // never replaces a file. Logs the failure line when nothing was written. The name written, or
-  // why nothing was.
+  // never replaces a file. The bytes are on the disk before the name shows; the name itself is
+  // made durable by the caller's ExportWriter::syncFolder (ExportBatch does it once per batch).
+  // Where the backup keeps the photo in a file of its own, the bytes are copied in pieces, so
+  // the memory used does not grow with the photo. Logs the failure line, with the system's error
+  // number, when nothing was written. The name written, or why nothing was.
   Result<std::string, ExportError> extract(const std::filesystem::path& destination) const;
+  Result<std::string, ExportError> extract(const std::filesystem::path& destination, const ExportWriter& writer) const;
   // Writes the photo into a private folder of its own under the user's temporary folder, for a
   // clipboard or a drag that wants a file; the path ends in fileName().
   Result<std::filesystem::path, ExportError> extractToTemporaryFolder() const;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Bytes.h"
+#include "platform/ReadOnlyFile.h"
 #include "platform/TimePoint.h"
 
 namespace fotolode {
@@ -21,6 +22,12 @@ class PhotoSource {
   virtual std::optional<TimePoint> imageDateForPath(const std::string& uniquePath) const = 0;
   // The photo's size in bytes, where the backup can tell it.
   virtual std::optional<std::uint64_t> imageSizeForPath(const std::string& uniquePath) const = 0;
+  // The file that holds the photo's bytes alone, opened read-only, so an export can copy it in
+  // pieces; none where the backup keeps the photo inside a larger file, or has no file for it.
+  virtual std::optional<ReadOnlyFile> imageFileForPath(const std::string& uniquePath) const {
+    (void)uniquePath;
+    return std::nullopt;
+  }
 };
 
 }  // namespace fotolode

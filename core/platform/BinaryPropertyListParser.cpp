@@ -1,43 +1,41 @@
 #include "platform/BinaryPropertyListParser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#include "platform/BigEndian.h"
+#include "platform/BinaryPropertyListTrailer.h"
+#include "platform/PropertyListEpoch.h"
+
 namespace fotolode {
 namespace {
 
-constexpr std::size_t kHeaderSize = 8;
-constexpr std::size_t kTrailerSize = 32;
-// Seconds from 1970-01-01 to 2001-01-01, the epoch of property-list dates.
-constexpr double kPlistEpochOffset = 978307200.0;
+constexpr std::size_t kHeaderSize = BinaryPropertyListTrailer::kHeaderSize;
 
 class Parser {
  public:
   explicit Parser(ByteView bytes) : bytes_(bytes) {}
 
   Result<PropertyList, BinaryPropertyListError> run() {
-    if (bytes_.size() < kHeaderSize + kTrailerSize || asText(bytes_.first(kHeaderSize)) != "bplist00") {
-      return BinaryPropertyListError::BadHeader;
+    BinaryPropertyListTrailer::Fault fault{};
+    auto trailer = BinaryPropertyListTrailer::read(bytes_, &fault);
+    if (!trailer) {
+      return fault == BinaryPropertyListTrailer::Fault::BadHeader ? BinaryPropertyListError::BadHeader
+                                                                  : BinaryPropertyListError::BadTrailer;
     }
-    std::size_t trailer = bytes_.size() - kTrailerSize;
-    offsetSize_ = byteAt(trailer + 6);
-    refSize_ = byteAt(trailer + 7);
-    std::uint64_t objectCount = readUnsigned(trailer + 8, 8);
-    std::uint64_t top = readUnsigned(trailer + 16, 8);
-    std::uint64_t tableOffset = readUnsigned(trailer + 24, 8);
-    if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return BinaryPropertyListError::BadTrailer;
-    if (objectCount == 0 || top >= objectCount || tableOffset < kHeaderSize || tableOffset >= trailer) {
-      return BinaryPropertyListError::BadTrailer;
-    }
-    if ((trailer - tableOffset) / offsetSize_ < objectCount) return BinaryPropertyListError::BadTrailer;
-    tableOffset_ = static_cast<std::size_t>(tableOffset);
-    objectCount_ = static_cast<std::size_t>(objectCount);
+    offsetSize_ = trailer->offsetSize;
+    refSize_ = trailer->refSize;
+    tableOffset_ = trailer->tableOffset;
+    objectCount_ = trailer->objectCount;
+    const std::size_t top = trailer->top;
     objectsEnd_ = tableOffset_;
     // A tree costs at least one reference byte per object, so more objects than bytes means shared
     // references expanding a small file into a huge tree.
     budget_ = bytes_.size();
+    byteBudget_ = BinaryPropertyListParser::byteBudget(bytes_.size());
     onPath_.assign(objectCount_, false);
     return object(static_cast<std::size_t>(top), 0);
   }
@@ -46,9 +44,14 @@ class Parser {
   std::uint8_t byteAt(std::size_t offset) const { return static_cast<std::uint8_t>(bytes_[offset]); }
 
   std::uint64_t readUnsigned(std::size_t offset, std::size_t width) const {
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < width; ++i) value = (value << 8) | byteAt(offset + i);
-    return value;
+    return readBigEndian(bytes_, offset, width);
+  }
+
+  // Takes the bytes of a string or data value from the budget; false once it is spent.
+  bool spend(std::uint64_t produced) {
+    if (produced > byteBudget_) return false;
+    byteBudget_ -= static_cast<std::size_t>(produced);
+    return true;
   }
 
   // Whether [offset, offset + length) lies inside the object area.
@@ -109,7 +112,7 @@ class Parser {
       }
       case 0x3: {
         if (marker != 0x33 || !fits(offset, 8)) return BinaryPropertyListError::BadObject;
-        double seconds = readReal(offset, 8) + kPlistEpochOffset;
+        double seconds = readReal(offset, 8) + static_cast<double>(kPropertyListEpochOffset);
         // Beyond about 285 years from 1970 a date is damage, and no longer fits in nanoseconds.
         if (!std::isfinite(seconds) || std::fabs(seconds) > 9e9) return BinaryPropertyListError::BadObject;
         auto nanos = static_cast<std::int64_t>(std::llround(seconds * 1e6)) * 1000;
@@ -118,12 +121,14 @@ class Parser {
       case 0x4: {
         std::uint64_t length = 0;
         if (!count(offset, marker, length) || !fits(offset, length)) return BinaryPropertyListError::BadObject;
+        if (!spend(length)) return BinaryPropertyListError::TooLarge;
         auto data = bytes_.subspan(offset, static_cast<std::size_t>(length));
         return PropertyList(Bytes(data.begin(), data.end()));
       }
       case 0x5: {
         std::uint64_t length = 0;
         if (!count(offset, marker, length) || !fits(offset, length)) return BinaryPropertyListError::BadObject;
+        if (!spend(length)) return BinaryPropertyListError::TooLarge;
         return PropertyList(std::string(asText(bytes_.subspan(offset, static_cast<std::size_t>(length)))));
       }
       case 0x6: {
@@ -131,6 +136,8 @@ class Parser {
         if (!count(offset, marker, units) || units > objectsEnd_ / 2 || !fits(offset, units * 2)) {
           return BinaryPropertyListError::BadObject;
         }
+        // Each UTF-16 unit becomes at most three bytes of UTF-8.
+        if (!spend(units * 3)) return BinaryPropertyListError::TooLarge;
         return PropertyList(utf16ToUtf8(offset, static_cast<std::size_t>(units)));
       }
       case 0x8: {
@@ -239,10 +246,18 @@ class Parser {
   std::size_t objectCount_ = 0;
   std::size_t objectsEnd_ = 0;
   std::size_t budget_ = 0;
+  std::size_t byteBudget_ = 0;
   std::vector<bool> onPath_;
 };
 
 }  // namespace
+
+std::size_t BinaryPropertyListParser::byteBudget(std::size_t inputSize) {
+  constexpr std::size_t kFloor = std::size_t{64} << 20;
+  constexpr std::size_t kFactor = 32;
+  if (inputSize > std::numeric_limits<std::size_t>::max() / kFactor) return std::numeric_limits<std::size_t>::max();
+  return std::max(kFloor, inputSize * kFactor);
+}
 
 Result<PropertyList, BinaryPropertyListError> BinaryPropertyListParser::parse(ByteView bytes) {
   return Parser(bytes).run();

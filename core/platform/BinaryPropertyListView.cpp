@@ -1,34 +1,28 @@
 #include "platform/BinaryPropertyListView.h"
 
+#include "platform/BigEndian.h"
+#include "platform/BinaryPropertyListTrailer.h"
+
 namespace fotolode {
 namespace {
 
-constexpr std::size_t kHeaderSize = 8;
-constexpr std::size_t kTrailerSize = 32;
+constexpr std::size_t kHeaderSize = BinaryPropertyListTrailer::kHeaderSize;
 
 }  // namespace
 
 std::uint64_t BinaryPropertyListView::readUnsigned(std::size_t offset, std::size_t width) const {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < width; ++i) value = (value << 8) | std::to_integer<std::uint8_t>(bytes_[offset + i]);
-  return value;
+  return readBigEndian(bytes_, offset, width);
 }
 
 std::optional<BinaryPropertyListView> BinaryPropertyListView::open(ByteView bytes) {
-  if (bytes.size() < kHeaderSize + kTrailerSize || asText(bytes.first(kHeaderSize)) != "bplist00") return std::nullopt;
+  auto trailer = BinaryPropertyListTrailer::read(bytes);
+  if (!trailer) return std::nullopt;
   BinaryPropertyListView view(bytes);
-  std::size_t trailer = bytes.size() - kTrailerSize;
-  view.offsetSize_ = std::to_integer<std::size_t>(bytes[trailer + 6]);
-  view.refSize_ = std::to_integer<std::size_t>(bytes[trailer + 7]);
-  std::uint64_t count = view.readUnsigned(trailer + 8, 8);
-  std::uint64_t top = view.readUnsigned(trailer + 16, 8);
-  std::uint64_t table = view.readUnsigned(trailer + 24, 8);
-  if (view.offsetSize_ < 1 || view.offsetSize_ > 8 || view.refSize_ < 1 || view.refSize_ > 8) return std::nullopt;
-  if (count == 0 || top >= count || table < kHeaderSize || table >= trailer) return std::nullopt;
-  if ((trailer - table) / view.offsetSize_ < count) return std::nullopt;
-  view.objectCount_ = static_cast<std::size_t>(count);
-  view.tableOffset_ = static_cast<std::size_t>(table);
-  view.top_ = static_cast<Object>(top);
+  view.offsetSize_ = trailer->offsetSize;
+  view.refSize_ = trailer->refSize;
+  view.objectCount_ = trailer->objectCount;
+  view.tableOffset_ = trailer->tableOffset;
+  view.top_ = trailer->top;
   return view;
 }
 

@@ -19,6 +19,8 @@ class CaseInsensitiveFolder {
 
   // The path of the entry whose name matches `name` (a plain name), or none.
   std::optional<std::filesystem::path> find(std::string_view name);
+  // The same entry's name as the folder spells it.
+  std::optional<std::string> entryName(std::string_view name);
 
  private:
   void list();

@@ -1,9 +1,10 @@
 #include "platform/CaseInsensitiveLookup.h"
 
 #include <string>
-#include <system_error>
 
 #include <sys/stat.h>
+
+#include "platform/FolderListing.h"
 
 namespace fotolode {
 namespace {
@@ -53,13 +54,10 @@ std::optional<std::filesystem::path> CaseInsensitiveLookup::find(const std::file
     if (entryExists(path)) return path;
   }
 
-  std::error_code error;
-  std::filesystem::directory_iterator entries(folder, error);
-  if (error) return std::nullopt;
+  auto entries = FolderListing::names(folder);
+  if (!entries) return std::nullopt;
   std::optional<std::string> best;
-  for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-    if (error) break;
-    std::string entryName = entries->path().filename().string();
+  for (std::string& entryName : *entries) {
     if (equalIgnoringCase(entryName, name) && (!best || entryName < *best)) best = std::move(entryName);
   }
   if (!best) return std::nullopt;

@@ -17,6 +17,10 @@ struct FileAttributes {
   TimePoint modificationTime;
 
   static std::optional<FileAttributes> ofPath(const std::filesystem::path& path);
+  // The same for an entry beneath a backup folder, reached without following a link on any
+  // component of `relative` (see BeneathFolder); a link at its end is reported as itself.
+  static std::optional<FileAttributes> ofPathBeneath(const std::filesystem::path& folder,
+                                                     const std::filesystem::path& relative);
 };
 
 }  // namespace fotolode

@@ -8,12 +8,13 @@
 
 #include "platform/BinaryPropertyListParser.h"
 #include "platform/PlistNode.h"
+#include "platform/XmlDepthScan.h"
+
+#include "platform/PropertyListEpoch.h"
 
 namespace fotolode {
 namespace {
 
-// Seconds from 1970-01-01 to 2001-01-01, the epoch of property-list dates.
-constexpr std::int64_t kPlistEpochOffset = 978307200;
 
 // Turns the tree libplist parsed from XML into our value.
 struct Converter {
@@ -56,7 +57,7 @@ struct Converter {
         std::int32_t seconds = 0;
         std::int32_t micros = 0;
         plist_get_date_val(node, &seconds, &micros);
-        return PropertyList(TimePoint(std::chrono::seconds(kPlistEpochOffset + seconds) +
+        return PropertyList(TimePoint(std::chrono::seconds(kPropertyListEpochOffset + seconds) +
                                       std::chrono::microseconds(micros)));
       }
       case PLIST_UID: {
@@ -114,6 +115,7 @@ const char* describe(PropertyListError error) {
     case PropertyListError::FileUnreadable: return "file unreadable";
     case PropertyListError::NotAPropertyList: return "not a property list";
     case PropertyListError::TooDeep: return "property list nested too deeply";
+    case PropertyListError::TooLarge: return "property list expands beyond its budget";
   }
   return "not a property list";
 }
@@ -142,8 +144,19 @@ Result<PropertyList, PropertyListError> PropertyListReader::parse(ByteView bytes
   if (asText(bytes).substr(0, 6) == "bplist") {
     auto parsed = BinaryPropertyListParser::parse(bytes);
     if (parsed) return std::move(*parsed);
-    return parsed.error() == BinaryPropertyListError::TooDeep ? PropertyListError::TooDeep
-                                                             : PropertyListError::NotAPropertyList;
+    switch (parsed.error()) {
+      case BinaryPropertyListError::TooDeep: return PropertyListError::TooDeep;
+      case BinaryPropertyListError::TooLarge: return PropertyListError::TooLarge;
+      default: return PropertyListError::NotAPropertyList;
+    }
+  }
+  // libplist builds the tree without recursing but frees it recursively, so a deep one must never
+  // reach it. The top value is at depth 0 and inside the <plist> element, so a value at depth d is
+  // an element at depth d + 2.
+  switch (XmlDepthScan::measure(asText(bytes), kMaxDepth + 2)) {
+    case XmlDepth::Within: break;
+    case XmlDepth::TooDeep: return PropertyListError::TooDeep;
+    case XmlDepth::Unclear: return PropertyListError::NotAPropertyList;
   }
   plist_t root = nullptr;
   plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), &root);
@@ -156,7 +169,15 @@ Result<PropertyList, PropertyListError> PropertyListReader::parse(ByteView bytes
 }
 
 Result<PropertyList, PropertyListError> PropertyListReader::readFile(const std::filesystem::path& path) {
-  auto file = ReadOnlyFile::open(path);
+  return read(ReadOnlyFile::open(path));
+}
+
+Result<PropertyList, PropertyListError> PropertyListReader::readFileBeneath(const std::filesystem::path& folder,
+                                                                            const std::filesystem::path& relative) {
+  return read(ReadOnlyFile::openBeneath(folder, relative));
+}
+
+Result<PropertyList, PropertyListError> PropertyListReader::read(Result<ReadOnlyFile, FileReadError> file) {
   if (!file) {
     return file.error() == FileReadError::NotFound ? PropertyListError::FileMissing : PropertyListError::FileUnreadable;
   }

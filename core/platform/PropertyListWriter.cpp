@@ -6,10 +6,11 @@
 
 #include "platform/PlistNode.h"
 
+#include "platform/PropertyListEpoch.h"
+
 namespace fotolode {
 namespace {
 
-constexpr std::int64_t kPlistEpochOffset = 978307200;
 
 plist_t toNode(const PropertyList& value) {
   if (auto flag = value.asBool()) return plist_new_bool(*flag ? 1 : 0);
@@ -21,7 +22,7 @@ plist_t toNode(const PropertyList& value) {
   }
   if (auto date = value.asDate()) {
     auto since1970 = std::chrono::duration_cast<std::chrono::microseconds>(date->time_since_epoch()).count();
-    std::int64_t seconds = since1970 / 1'000'000 - kPlistEpochOffset;
+    std::int64_t seconds = since1970 / 1'000'000 - kPropertyListEpochOffset;
     std::int64_t micros = since1970 % 1'000'000;
     if (micros < 0) {
       micros += 1'000'000;

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/BeneathFolder.h"
+
 namespace fotolode {
 
 const char* describe(FileReadError error) {
@@ -19,20 +21,34 @@ const char* describe(FileReadError error) {
   return "file unreadable";
 }
 
-Result<ReadOnlyFile, FileReadError> ReadOnlyFile::open(const std::filesystem::path& path) {
+template <typename Opener>
+Result<ReadOnlyFile, FileReadError> ReadOnlyFile::openWith(Opener opener) {
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-  FileDescriptor file(::open(path.c_str(), kFlags | O_NOATIME));
-  if (!file && errno == EPERM) file = FileDescriptor(::open(path.c_str(), kFlags));
+  Result<FileDescriptor, int> file = opener(kFlags | O_NOATIME);
+  if (!file && file.error() == EPERM) file = opener(kFlags);
   if (!file) {
-    if (errno == ENOENT || errno == ENOTDIR) return FileReadError::NotFound;
-    if (errno == ELOOP) return FileReadError::NotRegularFile;
+    if (file.error() == ENOENT || file.error() == ENOTDIR) return FileReadError::NotFound;
+    if (file.error() == ELOOP || file.error() == EXDEV) return FileReadError::NotRegularFile;
     return FileReadError::Unreadable;
   }
   struct stat status {};
-  if (::fstat(file.get(), &status) != 0) return FileReadError::Unreadable;
+  if (::fstat(file->get(), &status) != 0) return FileReadError::Unreadable;
   if (!S_ISREG(status.st_mode)) return FileReadError::NotRegularFile;
   TimePoint modified(std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec));
-  return ReadOnlyFile(std::move(file), static_cast<std::uint64_t>(status.st_size), modified);
+  return ReadOnlyFile(std::move(*file), static_cast<std::uint64_t>(status.st_size), modified);
+}
+
+Result<ReadOnlyFile, FileReadError> ReadOnlyFile::open(const std::filesystem::path& path) {
+  return openWith([&](int flags) -> Result<FileDescriptor, int> {
+    FileDescriptor fd(::open(path.c_str(), flags));
+    if (!fd) return errno;
+    return fd;
+  });
+}
+
+Result<ReadOnlyFile, FileReadError> ReadOnlyFile::openBeneath(const std::filesystem::path& folder,
+                                                              const std::filesystem::path& relative) {
+  return openWith([&](int flags) { return BeneathFolder::open(folder, relative, flags); });
 }
 
 namespace {
@@ -74,12 +90,25 @@ Result<Bytes, FileReadError> ReadOnlyFile::readAll(std::uint64_t maxBytes) const
   return readPrefix(static_cast<std::size_t>(size_));
 }
 
-Result<FileContents, FileReadError> ReadOnlyFile::readAll(const std::filesystem::path& path, std::uint64_t maxBytes) {
-  auto file = open(path);
+namespace {
+
+Result<FileContents, FileReadError> contentsOf(Result<ReadOnlyFile, FileReadError> file, std::uint64_t maxBytes) {
   if (!file) return file.error();
   auto bytes = file->readAll(maxBytes);
   if (!bytes) return bytes.error();
   return FileContents{std::move(*bytes), file->modificationTime()};
+}
+
+}  // namespace
+
+Result<FileContents, FileReadError> ReadOnlyFile::readAll(const std::filesystem::path& path, std::uint64_t maxBytes) {
+  return contentsOf(open(path), maxBytes);
+}
+
+Result<FileContents, FileReadError> ReadOnlyFile::readAllBeneath(const std::filesystem::path& folder,
+                                                                 const std::filesystem::path& relative,
+                                                                 std::uint64_t maxBytes) {
+  return contentsOf(openBeneath(folder, relative), maxBytes);
 }
 
 }  // namespace fotolode

@@ -35,8 +35,17 @@ class ReadOnlyFile {
   static Result<ReadOnlyFile, FileReadError> open(const std::filesystem::path& path);
   static Result<FileContents, FileReadError> readAll(const std::filesystem::path& path,
                                                      std::uint64_t maxBytes = kDefaultLimit);
+  // A file beneath a backup folder, reached without following a link on any component of
+  // `relative` (see BeneathFolder); a link on the way reads as NotRegularFile or NotFound.
+  static Result<ReadOnlyFile, FileReadError> openBeneath(const std::filesystem::path& folder,
+                                                         const std::filesystem::path& relative);
+  static Result<FileContents, FileReadError> readAllBeneath(const std::filesystem::path& folder,
+                                                            const std::filesystem::path& relative,
+                                                            std::uint64_t maxBytes = kDefaultLimit);
 
   std::uint64_t size() const { return size_; }
+  // For a reader that copies the bytes elsewhere itself, in pieces; the file stays owned here.
+  int descriptor() const { return fd_.get(); }
   TimePoint modificationTime() const { return modificationTime_; }
   // Up to `count` bytes from the start (fewer if the file is shorter).
   Result<Bytes, FileReadError> readPrefix(std::size_t count) const;
@@ -45,6 +54,9 @@ class ReadOnlyFile {
  private:
   ReadOnlyFile(FileDescriptor fd, std::uint64_t size, TimePoint modificationTime)
       : fd_(std::move(fd)), size_(size), modificationTime_(modificationTime) {}
+  // `opener` opens with the flags it is given, answering an errno value when it cannot.
+  template <typename Opener>
+  static Result<ReadOnlyFile, FileReadError> openWith(Opener opener);
 
   FileDescriptor fd_;
   std::uint64_t size_ = 0;

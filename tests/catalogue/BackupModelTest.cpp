@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "BackupFixture.h"
+#include "HostileInputs.h"
 #include "TemporaryFolder.h"
 #include "catalogue/BackupModel.h"
 #include "platform/LogCapture.h"
@@ -136,6 +137,14 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenInfoCase{"TopLevelArray",
                        [](BackupFixture& b) { b.propertyListFile("Info.plist", PropertyList::Array{PropertyList("x")}); }},
         BrokenInfoCase{"NotAPropertyList", [](BackupFixture& b) { b.file("Info.plist", "garbage"); }},
+        // Once a stack overflow that ended every command listing the root.
+        BrokenInfoCase{"NestedTooDeeply",
+                       [](BackupFixture& b) { b.file("Info.plist", fixtures::nestedXmlArrays(175000)); }},
+        // Once gigabytes of copies of one shared data object, and an abort.
+        BrokenInfoCase{"ExpandingSharedReferences",
+                       [](BackupFixture& b) {
+                         b.file("Info.plist", fixtures::expandingBinaryPropertyList(131072, 131072));
+                       }},
         BrokenInfoCase{"LinkToAnotherFile",
                        [](BackupFixture& b) {
                          InfoPlist elsewhere;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include "BackupFixture.h"
 #include "CliRun.h"
@@ -80,7 +84,8 @@ TEST_F(ABackupOnTheCommandLine, ExportsEveryPhotoItCanAndReportsTheRest) {
                         "{\"uniquePath\":\"" + backup_ + "/Media/DCIM/100APPLE/dog.PNG\",\"file\":\"dog.PNG\"},"
                         "{\"uniquePath\":\"" + backup_ + "/Media/DCIM/100APPLE/beach.JPG\",\"file\":\"beach.JPG\"}],"
                         "\"failed\":[{\"uniquePath\":\"" + backup_ + "/Media/DCIM/100APPLE/lost.JPG\","
-                        "\"error\":\"the backup holds no data for " + backup_ + "/Media/DCIM/100APPLE/lost.JPG\"}]}\n");
+                        "\"error\":\"the backup holds no data for " + backup_ + "/Media/DCIM/100APPLE/lost.JPG\","
+                        "\"reason\":\"no-bytes\",\"errno\":" + std::to_string(ENOENT) + "}]}\n");
   auto beach = ReadOnlyFile::readAll(destination / "beach.JPG");
   ASSERT_TRUE(beach);
   EXPECT_EQ(beach->bytes, beach_);
@@ -113,6 +118,27 @@ TEST_F(ABackupOnTheCommandLine, NeverExportsIntoTheBackupItself) {
     EXPECT_EQ(result.status, 2) << inside;
     EXPECT_NE(result.err.find("inside the backup"), std::string::npos);
   }
+  EXPECT_EQ(fixtures::snapshot(backup_), before);
+}
+
+TEST_F(ABackupOnTheCommandLine, RefusesADestinationItCannotResolve) {
+  std::filesystem::create_directory_symlink(destination_.path() / "loop", destination_.path() / "loop");
+  CliRun result = run({"export", backup_, (destination_.path() / "loop" / "x").string()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("cannot be resolved"), std::string::npos);
+}
+
+TEST_F(ABackupOnTheCommandLine, RefusesABindMountOfTheBackup) {
+  auto before = fixtures::snapshot(backup_);
+  std::filesystem::path mountPoint = destination_.path() / "mount";
+  std::filesystem::create_directory(mountPoint);
+  if (::geteuid() != 0 || ::mount(backup_.c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "cannot bind-mount here";
+  }
+  CliRun result = run({"export", backup_, (mountPoint / "sub").string()});
+  ::umount2(mountPoint.c_str(), MNT_DETACH);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("inside the backup"), std::string::npos);
   EXPECT_EQ(fixtures::snapshot(backup_), before);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sstream>
 
 #include "BackupFixture.h"
@@ -12,6 +13,7 @@
 #include "catalogue/BackupModel.h"
 #include "formats/UniquePath.h"
 #include "formats/iOS5Decoder.h"
+#include "platform/BeneathFolder.h"
 #include "platform/LogCapture.h"
 #include "platform/ReadOnlyFile.h"
 
@@ -109,6 +111,39 @@ TEST_F(ACurrentBackup, ReadsManifestMbdbWhenTheFolderHasBoth) {
   EXPECT_EQ(names(decoder.imageFilePaths()), std::vector<std::string>{"OLD.JPG"});
 }
 
+// A content sub-folder replaced by a link to a folder outside the backup that holds a file of the
+// same name: neither the kernel's resolution nor the walk of older kernels may read through it.
+class ACurrentBackupWithALinkedContentFolder : public ACurrentBackup, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    ACurrentBackup::SetUp();
+    BeneathFolder::useKernelResolution(GetParam());
+  }
+  void TearDown() override { BeneathFolder::useKernelResolution(true); }
+};
+
+TEST_P(ACurrentBackupWithALinkedContentFolder, NeitherListsNorExportsTheOutsideFile) {
+  const std::string digest = fixtures::contentDigest("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0012.JPG");
+  const std::filesystem::path outside = root_.path() / "outside";
+  fixtures::BackupFixture(outside).file(digest.substr(0, 2) + "/" + digest, "a file of the user's, not a photo");
+  std::filesystem::remove_all(path_ / digest.substr(0, 2));
+  std::filesystem::create_directory_symlink(outside / digest.substr(0, 2), path_ / digest.substr(0, 2));
+
+  iOS5Decoder decoder(path_);
+  decoder.loadContents();
+  const std::string photo = path_.string() + "/Media/DCIM/100APPLE/IMG_0012.JPG";
+  ASSERT_EQ(decoder.imageFilePaths()[1], photo);
+  EXPECT_EQ(decoder.dataForFileAtPath(photo), std::nullopt);
+  EXPECT_EQ(decoder.sizeOfFileAtPath(photo), std::nullopt);
+  EXPECT_FALSE(decoder.openFileAtPath(photo));
+
+  runCli({"export", path_.string(), destination_.path().string(), "IMG_0012.JPG"});
+  EXPECT_TRUE(std::filesystem::is_empty(destination_.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, ACurrentBackupWithALinkedContentFolder, ::testing::Values(true, false),
+                         [](const auto& row) { return row.param ? "Kernel" : "ComponentByComponent"; });
+
 TEST(AnEncryptedCurrentBackup, IsReportedAsEncryptedRatherThanEmpty) {
   LogCapture log;
   TemporaryFolder root;
@@ -178,7 +213,9 @@ TEST_F(ARealCurrentBackup, FailsPhotoByPhotoOnItsMissingContentAndWritesNothingB
   EXPECT_EQ(summary.rfind("{\"catalogue\":\"complete\",\"exported\":[],\"failed\":[{", 0), 0u);
   EXPECT_TRUE(std::filesystem::is_empty(destination.path()));
   std::size_t failures = 0;
-  for (const std::string& line : log.lines()) failures += line.rfind("failed (0) to extract the file: ", 0) == 0;
+  // Each line names the system's error number: the photo's content file is missing.
+  const std::string missing = "failed (" + std::to_string(ENOENT) + ") to extract the file: ";
+  for (const std::string& line : log.lines()) failures += line.rfind(missing, 0) == 0;
   EXPECT_EQ(failures, 49u);
   EXPECT_EQ(fixtures::snapshot(real_), before);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "BackupFixture.h"
+#include "HostileInputs.h"
 #include "LegacyLayoutWriter.h"
 #include "TemporaryFolder.h"
 #include "formats/LegacyManifest.h"
@@ -127,6 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenManifestCase{"NoData", encoded(PropertyList(PropertyList::Dictionary{{"IsEncrypted", true}})), true},
         BrokenManifestCase{"DataAsText", encoded(manifestWithData("bplist00")), true},
         BrokenManifestCase{"DataNotAPropertyList", encoded(manifestWithData(toBytes("\xFF\xD8\xFF\xE0"))), true},
+        BrokenManifestCase{"NestedTooDeeply", toBytes(fixtures::nestedXmlArrays(175000)), false},
+        BrokenManifestCase{"DataNestedTooDeeply", encoded(manifestWithData(toBytes(fixtures::nestedXmlArrays(175000)))),
+                           true},
+        BrokenManifestCase{"DataExpandingSharedReferences",
+                           encoded(manifestWithData(fixtures::expandingBinaryPropertyList(131072, 131072))), true},
         BrokenManifestCase{"DataAnArray",
                            encoded(manifestWithData(encoded(PropertyList::Array{PropertyList(oneEntry())}))), true},
         BrokenManifestCase{"NoFiles", encoded(manifestWithData(encoded(PropertyList(oneEntry())))), true},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -103,6 +104,41 @@ TEST(AnIOS4Catalogue, MakesAnyRecordWithContentAFileAfterLoggingItsMode) {
   EXPECT_EQ(media[1].type(), MBDBXRow::kFile);
   EXPECT_EQ(log.lines(), std::vector<std::string>{"OTHER! 128 for path: Media/odd.png"});
 }
+
+// A catalogue of millions of minimal records once logged millions of lines.
+struct OtherModeCase {
+  int records;
+  std::vector<std::string> tail;  // the lines after the first ones
+};
+
+void PrintTo(const OtherModeCase& c, std::ostream* out) { *out << c.records << " records of mode 0"; }
+
+class AnIOS4CatalogueOfOtherModes : public ::testing::TestWithParam<OtherModeCase> {};
+
+TEST_P(AnIOS4CatalogueOfOtherModes, LogsTheFirstHundredThenTheNumberOfTheRest) {
+  fixtures::TemporaryFolder root;
+  fixtures::BackupFixture backup(root.path() / "backup");
+  fixtures::MbdbWriter mbdb;
+  for (int i = 0; i < GetParam().records; ++i) {
+    fixtures::MbdbRecord record = fixtures::fileRecord("HomeDomain", "f" + std::to_string(i), 0, fixtures::utcDate(2011, 5, 1));
+    record.mode = 0;
+    mbdb.record(record);
+  }
+  fixtures::writeMbdb(backup, mbdb);
+  LogCapture log;
+  MBDBXReader reader(backup.path());
+  EXPECT_EQ(reader.records().at("HomeDomain").size(), static_cast<std::size_t>(GetParam().records));
+
+  std::vector<std::string> expected;
+  for (int i = 0; i < std::min(GetParam().records, 100); ++i) expected.push_back("OTHER! 0 for path: f" + std::to_string(i));
+  expected.insert(expected.end(), GetParam().tail.begin(), GetParam().tail.end());
+  EXPECT_EQ(log.lines(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, AnIOS4CatalogueOfOtherModes,
+                         ::testing::Values(OtherModeCase{99, {}}, OtherModeCase{100, {}},
+                                           OtherModeCase{101, {"OTHER! lines suppressed: 1 more"}},
+                                           OtherModeCase{5000, {"OTHER! lines suppressed: 4900 more"}}));
 
 TEST(AnIOS4Catalogue, IsEmptyWithoutACatalogueFile) {
   fixtures::TemporaryFolder root;

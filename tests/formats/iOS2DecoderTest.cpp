@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "BackupFixture.h"
+#include "HostileInputs.h"
 #include "LegacyLayoutWriter.h"
 #include "OpenedFilesWatch.h"
 #include "SampleImages.h"
@@ -243,6 +244,16 @@ INSTANTIATE_TEST_SUITE_P(
                    [](LegacyLayoutWriter& l, BackupFixture& b) {
                      addEntry(l);
                      b.file("bad.mdbackup", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(300000, 'x'));
+                   }},
+        DamageCase{"MdbackupNestedTooDeeply",
+                   [](LegacyLayoutWriter& l, BackupFixture& b) {
+                     addEntry(l);
+                     b.file("bad.mdbackup", fixtures::nestedXmlArrays(175000));
+                   }},
+        DamageCase{"MdinfoNestedTooDeeply",
+                   [](LegacyLayoutWriter& l, BackupFixture& b) {
+                     addEntry(l);
+                     b.file("bad.mdinfo", fixtures::nestedXmlArrays(175000));
                    }},
         DamageCase{"MdbackupAnArray",
                    [](LegacyLayoutWriter& l, BackupFixture&) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "BackupFixture.h"
+#include "HostileInputs.h"
 #include "LegacyLayoutWriter.h"
 #include "OpenedFilesWatch.h"
 #include "SampleImages.h"
@@ -205,6 +209,21 @@ INSTANTIATE_TEST_SUITE_P(
                      addEntry(l);
                      l.mdinfo("bad", mdinfoWithMetadataValue(toBytes("Media/DCIM/100APPLE/IMG_0002.JPG")));
                    }},
+        DamageCase{"MdinfoNestedTooDeeply",
+                   [](LegacyLayoutWriter& l, BackupFixture& b) {
+                     addEntry(l);
+                     b.file("bad.mdinfo", fixtures::nestedXmlArrays(175000));
+                   }},
+        DamageCase{"MetadataNestedTooDeeply",
+                   [](LegacyLayoutWriter& l, BackupFixture&) {
+                     addEntry(l);
+                     l.mdinfo("bad", mdinfoWithMetadataValue(toBytes(fixtures::nestedXmlArrays(175000))));
+                   }},
+        DamageCase{"MetadataExpandingSharedReferences",
+                   [](LegacyLayoutWriter& l, BackupFixture&) {
+                     addEntry(l);
+                     l.mdinfo("bad", mdinfoWithMetadataValue(fixtures::expandingBinaryPropertyList(131072, 131072)));
+                   }},
         DamageCase{"MetadataAsText",
                    [](LegacyLayoutWriter& l, BackupFixture&) {
                      addEntry(l);
@@ -277,6 +296,32 @@ TEST_F(AnIos3Backup, ThatIsEncryptedWithUnreadableDataSaysSoAndListsNothing) {
   decoder.loadContents();
   EXPECT_TRUE(decoder.encrypted());
   EXPECT_TRUE(decoder.imageFilePaths().empty());
+}
+
+// Every mddata file in upper case, as a case-insensitive file system may keep them: each name is
+// looked up in one listing of the folder, made once by the load, and never by each read after it.
+TEST_F(AnIos3Backup, WithItsNamesInAnotherCaseListsTheFolderOnceForTheLoadAndAllReads) {
+  constexpr int kPhotos = 40;
+  for (int i = 0; i < kPhotos; ++i) {
+    const std::string key = fixtures::legacyFileKey("photo" + std::to_string(i));
+    layout.mediaFile(key, "MediaDomain", "Media/DCIM/100APPLE/IMG_" + std::to_string(1000 + i) + ".JPG",
+                     utcDate(2010, 5, 3) + std::chrono::minutes(i), jpeg);
+    std::string upper = key + ".MDDATA";
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::filesystem::rename(backup.path() / (key + ".mddata"), backup.path() / upper);
+  }
+  layout.writeManifest();
+  fixtures::OpenedFilesWatch watch(backup.path());
+  ASSERT_TRUE(watch.watching());
+
+  decoder.loadContents();
+  ASSERT_EQ(decoder.imageFilePaths().size(), static_cast<std::size_t>(kPhotos));
+  for (const std::string& photo : decoder.imageFilePaths()) {
+    EXPECT_EQ(decoder.sizeOfFileAtPath(photo), jpeg.size());
+    EXPECT_EQ(decoder.dataForFileAtPath(photo), jpeg);
+  }
+  auto opened = watch.openedNames();
+  EXPECT_EQ(std::count(opened.begin(), opened.end(), std::string()), 1) << "listings of the backup folder";
 }
 
 // Keys name files in the backup folder; one that could lead elsewhere opens nothing, even where the

@@ -10,6 +10,7 @@
 
 #include "SampleImages.h"
 #include "TemporaryFolder.h"
+#include "LimitedFileSystem.h"
 #include "TestDecoder.h"
 #include "BackupFixture.h"
 #include "catalogue/BackupModel.h"
@@ -22,6 +23,7 @@
 namespace fotolode {
 namespace {
 
+using fixtures::LimitedFileSystem;
 using fixtures::TemporaryFolder;
 using fixtures::TestDecoder;
 
@@ -92,7 +94,9 @@ TEST_F(AnImageItem, TakesTheNextNumberedNameWhileNamesAreTakenUpToFifty) {
   ASSERT_FALSE(full);
   EXPECT_EQ(namesIn(destination_.path()).size(), 51u);
   ASSERT_EQ(log_.lines().size(), 1u);
-  EXPECT_EQ(log_.lines()[0], "failed (0) to extract the file: " + full.error().description);
+  // The number is the system's error number: the name exists.
+  EXPECT_EQ(full.error().kind, ExportFailure::NameTaken);
+  EXPECT_EQ(log_.lines()[0], "failed (" + std::to_string(EEXIST) + ") to extract the file: " + full.error().description);
   EXPECT_EQ(asText(contentsOf(destination_.path() / "beach 50.JPG")), "old");
 
   // The next export starts from the first number again.
@@ -102,10 +106,13 @@ TEST_F(AnImageItem, TakesTheNextNumberedNameWhileNamesAreTakenUpToFifty) {
 
 TEST_F(AnImageItem, WithoutBytesWritesNothingAndLogsTheFailure) {
   makeBackup({{"Media/DCIM/100APPLE/lost.JPG", std::nullopt, std::nullopt}});
-  EXPECT_FALSE(item(0).extract(destination_.path()));
+  auto written = item(0).extract(destination_.path());
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().kind, ExportFailure::NoBytes);
   EXPECT_TRUE(namesIn(destination_.path()).empty());
   ASSERT_EQ(log_.lines().size(), 1u);
-  EXPECT_EQ(log_.lines()[0].rfind("failed (0) to extract the file: ", 0), 0u);
+  // The source is missing.
+  EXPECT_EQ(log_.lines()[0].rfind("failed (" + std::to_string(ENOENT) + ") to extract the file: ", 0), 0u);
 }
 
 TEST_F(AnImageItem, ExportedAtTheSameTimeAsItsNamesakesGetsANameOfItsOwn) {
@@ -174,33 +181,36 @@ TEST_F(AnImageItem, IntoAFolderItCannotWriteLeavesNothingAndLogsTheFailure) {
 // A disk that fills up is a file-size limit here: the write fails part way.
 TEST_F(AnImageItem, WhenTheDiskFillsLeavesNoPartialFile) {
   makeBackup({{"big.JPG", Bytes(64 * 1024, std::byte{7}), std::nullopt}});
-  for (bool unnamed : {true, false}) {
-    ExportWriter::setUnnamedTemporaries(unnamed);
+  for (auto limits : {LimitedFileSystem::Limits{}, LimitedFileSystem::exfatThroughFuse()}) {
+    LimitedFileSystem fileSystem(limits);
     ::signal(SIGXFSZ, SIG_IGN);
     rlimit original{};
     ::getrlimit(RLIMIT_FSIZE, &original);
     rlimit small = original;
     small.rlim_cur = 4096;
     ::setrlimit(RLIMIT_FSIZE, &small);
-    auto written = item(0).extract(destination_.path());
+    auto written = item(0).extract(destination_.path(), ExportWriter(fileSystem));
     ::setrlimit(RLIMIT_FSIZE, &original);
     ::signal(SIGXFSZ, SIG_DFL);
-    EXPECT_FALSE(written);
-    EXPECT_TRUE(namesIn(destination_.path()).empty());
+    ASSERT_FALSE(written) << limits.name;
+    EXPECT_EQ(written.error().kind, ExportFailure::NoSpace);
+    EXPECT_EQ(written.error().error, EFBIG);
+    EXPECT_TRUE(namesIn(destination_.path()).empty()) << limits.name;
   }
-  ExportWriter::setUnnamedTemporaries(true);
 }
 
-TEST_F(AnImageItem, OnFileSystemsWithoutUnnamedFilesStillNeverReplacesAFile) {
-  ExportWriter::setUnnamedTemporaries(false);
+TEST_F(AnImageItem, OnFileSystemsWithoutUnnamedFilesStillNeverReplacesOrRemovesAFile) {
+  LimitedFileSystem fileSystem(LimitedFileSystem::withoutUnnamedFiles());
   makeBackup({{"beach.JPG", toBytes("new"), std::nullopt}});
   std::ofstream(destination_.path() / "beach.JPG") << "old";
-  // A temporary abandoned by a writer that no longer runs is cleared away.
+  // Named like the temporaries of an earlier version of this program, by a process that no
+  // longer runs: still nobody's but the user's to remove.
   std::ofstream(destination_.path() / ".fotolode-partial-999999999-0") << "half";
-  EXPECT_EQ(*item(0).extract(destination_.path()), "beach 1.JPG");
-  ExportWriter::setUnnamedTemporaries(true);
-  EXPECT_EQ(namesIn(destination_.path()), (std::vector<std::string>{"beach 1.JPG", "beach.JPG"}));
+  EXPECT_EQ(*item(0).extract(destination_.path(), ExportWriter(fileSystem)), "beach 1.JPG");
+  EXPECT_EQ(namesIn(destination_.path()),
+            (std::vector<std::string>{".fotolode-partial-999999999-0", "beach 1.JPG", "beach.JPG"}));
   EXPECT_EQ(asText(contentsOf(destination_.path() / "beach.JPG")), "old");
+  EXPECT_EQ(asText(contentsOf(destination_.path() / "beach 1.JPG")), "new");
 }
 
 TEST_F(AnImageItem, ForTheClipboardGoesToAPrivateTemporaryFolderOfItsOwn) {
@@ -228,6 +238,7 @@ TEST(AnExportedName, MustStayInsideTheDestination) {
   for (const NameCase& c : cases) EXPECT_EQ(ExportWriter::isPlainFileName(c.fileName), c.plain) << c.fileName;
   EXPECT_EQ(ExportWriter::numberedName("beach.JPG", 7), "beach 7.JPG");
   EXPECT_EQ(ExportWriter::numberedName("archive.tar.png", 1), "archive.tar 1.png");
+  EXPECT_EQ(ExportWriter::numberedName("IMG", 1), "IMG 1");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "HostileInputs.h"
 #include "platform/BinaryPropertyListParser.h"
+#include "platform/PropertyListWriter.h"
 
 namespace fotolode {
 namespace {
@@ -110,7 +112,42 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"DateTooFarForNanoseconds", assemble({"\x33\x42\x02\xA0\x5F\x20\x00\x00\x00"}),
                     BinaryPropertyListError::BadObject},
         DamagedCase{"SharedReferencesExpandingExponentially", doublingArrays(), BinaryPropertyListError::TooLarge},
-        DamagedCase{"NestedTooDeeply", deepArrays(), BinaryPropertyListError::TooDeep}));
+        DamagedCase{"NestedTooDeeply", deepArrays(), BinaryPropertyListError::TooDeep},
+        // 262 KB naming one 128 KB data object 131,072 times: 16 GB if each reference were copied.
+        DamagedCase{"OneLargeObjectSharedByEveryReference",
+                    std::string(asText(fixtures::expandingBinaryPropertyList(131072, 131072))),
+                    BinaryPropertyListError::TooLarge},
+        // The same with text, which costs as much.
+        DamagedCase{"OneLongStringSharedByEveryReference",
+                    withByte(std::string(asText(fixtures::expandingBinaryPropertyList(131072, 131072))),
+                             8 + 6 + 131072, '\x5F'),
+                    BinaryPropertyListError::TooLarge}));
+
+// Writers share equal keys and values; that sharing must stay readable.
+TEST(ABinaryPropertyList, WithKeysSharedByThousandsOfEntriesIsRead) {
+  PropertyList::Array entries;
+  for (int i = 0; i < 20000; ++i) {
+    entries.push_back(PropertyList(PropertyList::Dictionary{
+        {"ModificationTime", PropertyList::integer(i)},
+        {"com.apple.MobileBackup.DomainName", PropertyList("MediaDomain")},
+        {"com.apple.MobileBackup.FileSystemPath", PropertyList("Media/DCIM/100APPLE/IMG_0001.JPG")}}));
+  }
+  PropertyList original(std::move(entries));
+  Bytes encoded = PropertyListWriter::encode(original, PropertyListFormat::Binary);
+  auto parsed = BinaryPropertyListParser::parse(encoded);
+  ASSERT_TRUE(parsed) << static_cast<int>(parsed.error());
+  EXPECT_EQ(*parsed, original);
+}
+
+TEST(ABinaryPropertyList, MayExpandWithinItsByteBudget) {
+  // 2 KB that name one kilobyte a thousand times: a megabyte, well within the floor.
+  auto parsed = BinaryPropertyListParser::parse(fixtures::expandingBinaryPropertyList(1000, 1000));
+  ASSERT_TRUE(parsed);
+  ASSERT_NE(parsed->asArray(), nullptr);
+  EXPECT_EQ(parsed->asArray()->size(), 1000u);
+  EXPECT_EQ(BinaryPropertyListParser::byteBudget(1000), std::size_t{64} << 20);
+  EXPECT_EQ(BinaryPropertyListParser::byteBudget(std::size_t{10} << 20), std::size_t{320} << 20);
+}
 
 }  // namespace
 }  // namespace fotolode
@@ -139,7 +176,9 @@ TEST(ABinaryPropertyListView, ReadsSingleValuesInPlace) {
 }
 
 TEST(ABinaryPropertyListView, AnswersNothingForCountsAndReferencesBeyondTheBuffer) {
-  auto view = BinaryPropertyListView::open(asBytes(assemble({std::string("\xDF\x10\x7F\x01", 4), "\x5F\x10\x40" "ab"})));
+  // The view reads the bytes in place, so they must outlive it.
+  const std::string bytes = assemble({std::string("\xDF\x10\x7F\x01", 4), "\x5F\x10\x40" "ab"});
+  auto view = BinaryPropertyListView::open(asBytes(bytes));
   ASSERT_TRUE(view);
   EXPECT_FALSE(view->valueForKey(view->top(), "ab"));
   EXPECT_FALSE(view->asciiString(1));

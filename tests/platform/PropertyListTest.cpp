@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "BackupFixture.h"
+#include "HostileInputs.h"
 #include "TemporaryFolder.h"
 #include "platform/PropertyListReader.h"
 #include "platform/PropertyListWriter.h"
@@ -79,6 +80,57 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"JpegBytes", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10)},
                       MalformedCase{"DeeplyNested", deeplyNestedXml()}),
     [](const auto& row) { return std::string(row.param.name); });
+
+struct HostileCase {
+  const char* name;
+  std::string bytes;
+  PropertyListError expected;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
+class AHostilePropertyList : public ::testing::TestWithParam<HostileCase> {};
+
+// Each of these once ended the process; now each is a reason.
+TEST_P(AHostilePropertyList, IsRefusedWithItsReasonAndNoCrash) {
+  auto parsed = PropertyListReader::parse(asBytes(GetParam().bytes));
+  ASSERT_FALSE(parsed);
+  EXPECT_EQ(parsed.error(), GetParam().expected);
+}
+
+std::string nestedInsideComments(int levels) {
+  std::string xml = "<plist><!-- a comment --><?pi x?>";
+  for (int i = 0; i < levels; ++i) xml += "<array><!-- > -->";
+  return xml;
+}
+
+// A reader that ignores the quotes sees empty arrays side by side; one that skips them, as the
+// property-list library does, sees each array open inside the last.
+std::string tagsEndedInsideQuotes(int levels) {
+  std::string xml = "<plist>";
+  for (int i = 0; i < levels; ++i) xml += "<array a=\"/>\">";
+  return xml;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AHostilePropertyList,
+    ::testing::Values(
+        HostileCase{"XmlNested175000Deep", fixtures::nestedXmlArrays(175000), PropertyListError::TooDeep},
+        HostileCase{"XmlNestedJustPastTheBound", fixtures::nestedXmlArrays(PropertyListReader::kMaxDepth + 2),
+                    PropertyListError::TooDeep},
+        HostileCase{"XmlNestedBetweenComments", nestedInsideComments(100000), PropertyListError::TooDeep},
+        HostileCase{"XmlWithTagsEndedInsideQuotedText", tagsEndedInsideQuotes(100000),
+                    PropertyListError::NotAPropertyList},
+        HostileCase{"BinarySharingOneLargeObject",
+                    std::string(asText(fixtures::expandingBinaryPropertyList(131072, 131072))),
+                    PropertyListError::TooLarge}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(AnXmlPropertyList, NestedToTheDeepestAllowedLevelIsRead) {
+  auto parsed = PropertyListReader::parse(asBytes(fixtures::nestedXmlArrays(PropertyListReader::kMaxDepth + 1)));
+  ASSERT_TRUE(parsed);
+  EXPECT_NE(parsed->asArray(), nullptr);
+}
 
 TEST(APropertyListFile, IsReadFromDiskInEitherEncoding) {
   TemporaryFolder folder;

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Looks at the desktop application as a person would: starts it under a virtual X display on the
+# sample backups (plus an encrypted one and a very large one), clicks through it and saves
+# screenshots in BUILD/screenshots. Needs Xvfb, xdotool and ImageMagick's import; the tests do not.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+for tool in Xvfb xdotool import python3; do
+  command -v "$tool" >/dev/null || { echo "screenshots.sh needs $tool" >&2; exit 1; }
+done
+home=$build/screenshot-home
+root="$home/Library/Application Support/MobileSync/Backup"
+shots=$build/screenshots
+rm -rf "$home" "$shots" && mkdir -p "$shots"
+"$build/tools/samplegen/fotolode-samples" "$root" >/dev/null
+
+python3 - "$root" <<'PY'
+import os, plistlib, shutil, sqlite3, sys, time
+root = sys.argv[1]
+# An encrypted copy of the newest iPad backup.
+source = os.path.join(root, "3f1c2b7e9a0d4c5b8e6f7a8b9c0d1e2f3a4b5c6d")
+locked = os.path.join(root, "encrypted-ipad")
+shutil.copytree(source, locked)
+with open(os.path.join(locked, "Manifest.plist"), "wb") as f:
+    plistlib.dump({"IsEncrypted": True}, f, fmt=plistlib.FMT_BINARY)
+info = plistlib.load(open(os.path.join(locked, "Info.plist"), "rb"))
+info["Device Name"] = "Locked iPad"
+plistlib.dump(info, open(os.path.join(locked, "Info.plist"), "wb"))
+stamp = time.mktime((2024, 1, 10, 12, 0, 0, 0, 0, 0))
+os.utime(os.path.join(locked, "Info.plist"), (stamp, stamp))
+# A catalogue large enough that its loading can be seen.
+big = os.path.join(root, "big-iphone")
+os.makedirs(big)
+plistlib.dump({"Device Name": "Big iPhone", "Product Version": "17.2"}, open(os.path.join(big, "Info.plist"), "wb"))
+database = sqlite3.connect(os.path.join(big, "Manifest.db"))
+database.execute("CREATE TABLE Files (fileID TEXT PRIMARY KEY, domain TEXT, relativePath TEXT, flags INTEGER, file BLOB)")
+database.execute("CREATE TABLE Properties (key TEXT PRIMARY KEY, value BLOB)")
+database.executemany("INSERT INTO Files VALUES (?, 'CameraRollDomain', ?, 1, x'00')",
+                     (("%040x" % i, "Media/DCIM/100APPLE/IMG_%07d.JPG" % i) for i in range(3000000)))
+database.commit()
+database.close()
+plistlib.dump({"IsEncrypted": False}, open(os.path.join(big, "Manifest.plist"), "wb"))
+stamp = time.mktime((2024, 6, 1, 12, 0, 0, 0, 0, 0))
+os.utime(os.path.join(big, "Info.plist"), (stamp, stamp))
+PY
+
+display=:${SCREENSHOT_DISPLAY:-99}
+Xvfb "$display" -screen 0 1280x800x24 >/dev/null 2>&1 &
+xvfb=$!
+sleep 1
+DISPLAY=$display HOME=$home "$build/ui/Fotolode" >"$shots/app.log" 2>&1 &
+app=$!
+trap 'kill $app $xvfb 2>/dev/null || true' EXIT
+sleep 2
+shot() { DISPLAY=$display import -window root "$shots/$1.png"; }
+click() { DISPLAY=$display xdotool mousemove "$1" "$2" click 1; }
+shot launched
+# Rows: BIG IPHONE, its backup, LOCKED IPAD, its backup, BEN'S IPHONE, its backup, ...
+click 80 54; sleep 0.3; shot loading-spinner
+sleep 6; shot big-backup-loaded
+click 80 100; sleep 1.5; shot encrypted-alert
+DISPLAY=$display xdotool key Return; sleep 0.5
+click 80 146; sleep 1.5; shot photos
+DISPLAY=$display xdotool mousemove 80 146 click 3; sleep 0.5; shot context-menu
+echo "screenshots in $shots"

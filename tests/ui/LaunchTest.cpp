@@ -1,0 +1,186 @@
+#include <QAction>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QSlider>
+#include <QSplitter>
+#include <QSplitterHandle>
+#include <QTest>
+
+#include "BackupFixture.h"
+#include "SampleBackups.h"
+#include "WindowTestSupport.h"
+#include "catalogue/UserTexts.h"
+#include "ui/WindowTexts.h"
+#include "ui/platform/SourceListModel.h"
+
+namespace fotolode::ui::testing {
+namespace {
+
+using fixtures::utcDate;
+using texts::toQt;
+
+QStringList rowTitles(KLVSourceList* list) {
+  QStringList titles;
+  for (int row = 0; row < list->numberOfRows(); ++row) {
+    titles << list->model()->data(list->sourceModel().indexForItem(list->itemAtRow(row))).toString();
+  }
+  return titles;
+}
+
+class ALaunch : public AWindow {};
+
+TEST_F(ALaunch, SetsUpTheWindowBeforeAnythingLoads) {
+  launch();
+  EXPECT_EQ(window().zoomLevel(), 0.3f);
+  EXPECT_EQ(window().zoomSlider()->maximum(), static_cast<int>(SMAppDelegate::kMaxZoom * SMAppDelegate::kSliderSteps));
+  EXPECT_EQ(window().browser()->zoomValue(), 0.3f);
+  EXPECT_EQ(window().exportOperationCount(), 0u);
+  EXPECT_FALSE(window().exportSpinner()->isVisible());
+}
+
+TEST_F(ALaunch, ListsTheDevicesOfEveryLayoutNewestFirstWithTheirBackupsUnderThem) {
+  samples::writeSampleBackupRoot(root());
+  launch();
+  EXPECT_EQ(
+      rowTitles(window().sourceList()),
+      (QStringList{"BEN'S IPHONE", "August 4, 2023", "OFFICE IPAD", "May 2, 2013", "March 1, 2013", "ANNA'S IPHONE",
+                   "September 20, 2011", "OLD IPHONE", "June 1, 2010", "FIRST IPHONE", "January 15, 2009"}));
+  EXPECT_TRUE(openAlerts(window().window()).empty());
+  EXPECT_EQ(window().selectedBackup(), nullptr);
+  EXPECT_EQ(window().centreText()->text(), toQt(texts::kNoPhotos));
+}
+
+TEST_F(ALaunch, WithoutBackupsSaysWhereItLookedAndQuitsAfterOk) {
+  launch();
+  EXPECT_EQ(window().sourceList()->numberOfRows(), 0);
+  auto alerts = openAlerts(window().window());
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0]->text(), toQt(user_texts::kNoBackupsTitle));
+  EXPECT_TRUE(alerts[0]->informativeText().startsWith(toQt(user_texts::kNoBackupsText)));
+  EXPECT_TRUE(alerts[0]->informativeText().contains(QString::fromStdString(root().string())));
+  EXPECT_EQ(buttonTexts(alerts[0]), (QStringList{"Ok", toQt(texts::kChooseFolder)}));
+
+  ASSERT_TRUE(pressButton(alerts[0], "Ok"));
+  EXPECT_TRUE(waitUntil([&] { return terminations == 1; }));
+}
+
+TEST_F(ALaunch, LetsThePersonChooseAFolderInsteadOfQuitting) {
+  fixtures::TemporaryFolder elsewhere;
+  writeCameraRollBackup(elsewhere.path(), "copied", "Desk iPhone", utcDate(2014, 3, 3), 2);
+  launch();
+  ASSERT_TRUE(pressButton(openAlerts(window().window()).at(0), toQt(texts::kChooseFolder)));
+  QFileDialog* panel = openPanel(window().window(), "folderPanel");
+  ASSERT_NE(panel, nullptr);
+  panel->setDirectory(QString::fromStdString(elsewhere.path().string()));
+  static_cast<QDialog*>(panel)->accept();
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(rowTitles(window().sourceList()), (QStringList{"DESK IPHONE", "March 3, 2014"}));
+  EXPECT_TRUE(openAlerts(window().window()).empty());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(terminations, 0);
+}
+
+TEST_F(ALaunch, AsksAgainWhenTheChosenFolderHoldsNoBackup) {
+  fixtures::TemporaryFolder empty;
+  launch();
+  ASSERT_TRUE(pressButton(openAlerts(window().window()).at(0), toQt(texts::kChooseFolder)));
+  QFileDialog* panel = openPanel(window().window(), "folderPanel");
+  ASSERT_NE(panel, nullptr);
+  panel->setDirectory(QString::fromStdString(empty.path().string()));
+  static_cast<QDialog*>(panel)->accept();
+  QCoreApplication::processEvents();
+  auto alerts = openAlerts(window().window());
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_EQ(alerts.back()->text(), toQt(user_texts::kNoBackupsTitle));
+}
+
+TEST_F(ALaunch, GroupsAnAddedFolderWithTheRootByDeviceNameAndRemembersIt) {
+  writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 1);
+  fixtures::TemporaryFolder elsewhere;
+  writeCameraRollBackup(elsewhere.path(), "b", "Office iPad", utcDate(2013, 6, 9), 1);
+  writeCameraRollBackup(elsewhere.path(), "c", "Kitchen iPad", utcDate(2012, 1, 1), 1);
+  launch();
+  ASSERT_TRUE(window().addBackupFolderAt(elsewhere.path()));
+  QStringList expected{"OFFICE IPAD", "June 9, 2013", "May 2, 2013", "KITCHEN IPAD", "January 1, 2012"};
+  EXPECT_EQ(rowTitles(window().sourceList()), expected);
+
+  controller.reset();
+  launch();
+  EXPECT_EQ(rowTitles(window().sourceList()), expected);
+}
+
+TEST_F(ALaunch, TakesAFolderThatIsItselfABackup) {
+  fixtures::TemporaryFolder elsewhere;
+  auto backup = writeCameraRollBackup(elsewhere.path(), "one", "Travel iPhone", utcDate(2015, 7, 7), 1);
+  launch();
+  for (auto* alert : openAlerts(window().window())) alert->close();
+  ASSERT_TRUE(window().addBackupFolderAt(backup));
+  EXPECT_EQ(rowTitles(window().sourceList()), (QStringList{"TRAVEL IPHONE", "July 7, 2015"}));
+}
+
+TEST_F(ALaunch, RefusesAndForgetsAFolderWithoutBackups) {
+  writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 1);
+  fixtures::TemporaryFolder empty;
+  launch();
+  EXPECT_FALSE(window().addBackupFolderAt(empty.path()));
+  auto alerts = openAlerts(window().window());
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0]->text(), toQt(texts::kNoBackupsInFolderTitle));
+  EXPECT_TRUE(settings->value(SMAppDelegate::kBackupFoldersKey).toStringList().isEmpty());
+}
+
+TEST_F(ALaunch, KeepsDividerZeroBetween200And300) {
+  writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 1);
+  launch();
+  QSplitter* split = window().splitView();
+  // Drags divider 0 the way a person does, by its handle.
+  auto drag = [&](int x) {
+    QSplitterHandle* handle = split->handle(1);
+    QPoint grip(handle->width() / 2, handle->height() / 2);
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, handle->mapFrom(split, QPoint(x, handle->y() + grip.y())));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFrom(split, QPoint(x, handle->y() + grip.y())));
+    QCoreApplication::processEvents();
+    return split->sizes().at(0);
+  };
+  EXPECT_EQ(drag(50), 200);
+  EXPECT_NEAR(drag(250), 250, 3);
+  EXPECT_EQ(drag(700), 300);
+  EXPECT_EQ(SMAppDelegate::splitViewConstrainMinCoordinateOfSubviewAt(10, 1), 200.0);
+  EXPECT_EQ(SMAppDelegate::splitViewConstrainMaxCoordinateOfSubviewAt(10, 1), 5000.0);
+}
+
+TEST_F(ALaunch, NamesItsControlsForScreenReadersAndLeavesLabelsTheirText) {
+  writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 1);
+  launch();
+  EXPECT_EQ(window().sourceList()->accessibleName(), "sourceList");
+  EXPECT_EQ(window().browser()->accessibleName(), "browser");
+  EXPECT_EQ(window().zoomSlider()->accessibleName(), "zoomSlider");
+  EXPECT_EQ(window().exportSpinner()->accessibleName(), "exportSpinner");
+  EXPECT_EQ(window().textView()->accessibleName(), "textView");
+  for (QLabel* label : {window().text(), window().centreText()}) {
+    EXPECT_TRUE(label->accessibleName().isEmpty());
+    EXPECT_FALSE(label->accessibleDescription().isEmpty());
+  }
+}
+
+TEST_F(ALaunch, BringsTheClosedWindowBackOnReopen) {
+  writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 1);
+  launch();
+  window().window()->hide();
+  EXPECT_TRUE(window().applicationShouldHandleReopen(false));
+  EXPECT_TRUE(window().window()->isVisible());
+}
+
+TEST_F(ALaunch, QuitsOnControlQWhenNothingIsExporting) {
+  writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 1);
+  launch();
+  QTest::keyClick(window().window(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(terminations, 1);
+}
+
+}  // namespace
+}  // namespace fotolode::ui::testing

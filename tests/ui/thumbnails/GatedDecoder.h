@@ -1,0 +1,83 @@
+#pragma once
+
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/BackupDecoderDelegate.h"
+#include "formats/UniquePath.h"
+
+namespace fotolode::ui::testing {
+
+// A decoder whose photos a test states, which records the order the photos' bytes are asked for
+// and can hold those reads back, so a test sees what the thumbnail workers would do next.
+class GatedDecoder final : public BackupDecoderDelegate {
+ public:
+  struct Photo {
+    std::string devicePath;
+    std::optional<Bytes> bytes;
+  };
+
+  GatedDecoder(std::filesystem::path folder, std::vector<Photo> photos) : folder_(std::move(folder)) {
+    for (Photo& photo : photos) {
+      paths_.push_back(uniquePath(folder_, photo.devicePath));
+      bytes_[paths_.back()] = std::move(photo.bytes);
+    }
+  }
+
+  void holdReads() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+  }
+  void releaseReads() {
+    {
+      std::lock_guard lock(mutex_);
+      held_ = false;
+    }
+    changed_.notify_all();
+  }
+  // Waits until some read is held at the gate.
+  void waitUntilHeld() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return waiting_ > 0; });
+  }
+  std::vector<std::string> readOrder() const {
+    std::lock_guard lock(mutex_);
+    return reads_;
+  }
+  void forgetReads() {
+    std::lock_guard lock(mutex_);
+    reads_.clear();
+  }
+
+  void loadContents() override {}
+  const std::vector<std::string>& imageFilePaths() override { return paths_; }
+  bool encrypted() const override { return false; }
+  LoadOutcome loadOutcome() const override { return {LoadStatus::Complete, {}, {}}; }
+  std::optional<Bytes> dataForFileAtPath(const std::string& path) const override {
+    std::unique_lock lock(mutex_);
+    reads_.push_back(path);
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return !held_; });
+    --waiting_;
+    auto found = bytes_.find(path);
+    return found == bytes_.end() ? std::nullopt : found->second;
+  }
+
+ private:
+  std::filesystem::path folder_;
+  std::vector<std::string> paths_;
+  std::map<std::string, std::optional<Bytes>> bytes_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  mutable std::vector<std::string> reads_;
+  mutable int waiting_ = 0;
+  bool held_ = false;
+};
+
+}  // namespace fotolode::ui::testing

@@ -1,0 +1,89 @@
+#include "ui/BackupLibrary.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "platform/CaseInsensitiveLookup.h"
+
+namespace fotolode::ui {
+namespace {
+
+std::filesystem::path resolved(const std::filesystem::path& path) {
+  std::error_code error;
+  auto canonical = std::filesystem::weakly_canonical(path, error);
+  return error ? path.lexically_normal() : canonical;
+}
+
+TimePoint dateOf(const BackupModel& backup) {
+  return backup.date().value_or(TimePoint::min());
+}
+
+}  // namespace
+
+BackupLibrary::FolderKind BackupLibrary::kindOfFolder(const std::filesystem::path& folder) {
+  return CaseInsensitiveLookup::find(folder, "info.plist") ? FolderKind::Backup : FolderKind::HoldsBackups;
+}
+
+std::size_t BackupLibrary::addFolder(const std::filesystem::path& folder) {
+  std::filesystem::path where = resolved(folder);
+  if (std::find(folders_.begin(), folders_.end(), where) != folders_.end()) return 0;
+  folders_.push_back(where);
+  if (kindOfFolder(where) == FolderKind::Backup) {
+    auto backup = BackupModel::create(where);
+    if (!backup) return 0;
+    singleBackups_.push_back(std::move(backup));
+    return adopt({singleBackups_.back().get()});
+  }
+  return addController(std::make_unique<BackupController>(where));
+}
+
+std::size_t BackupLibrary::addController(std::unique_ptr<BackupController> controller) {
+  std::vector<BackupModel*> found;
+  for (const auto& device : controller->devices()) {
+    for (const auto& backup : device->backups()) found.push_back(backup.get());
+  }
+  controllers_.push_back(std::move(controller));
+  return adopt(std::move(found));
+}
+
+std::size_t BackupLibrary::adopt(std::vector<BackupModel*> backups) {
+  std::size_t added = 0;
+  for (BackupModel* backup : backups) {
+    // Two folders may reach one backup (a folder added that the root already holds): list it once.
+    std::filesystem::path where = resolved(backup->path());
+    if (std::find(listedBackups_.begin(), listedBackups_.end(), where) != listedBackups_.end()) continue;
+    listedBackups_.push_back(where);
+    auto device = std::find_if(devices_.begin(), devices_.end(),
+                               [&](const auto& candidate) { return candidate->name == backup->deviceName(); });
+    if (device == devices_.end()) {
+      devices_.push_back(std::make_unique<Device>(Device{backup->deviceName(), {}}));
+      device = std::prev(devices_.end());
+    }
+    auto& list = (*device)->backups;
+    list.insert(std::upper_bound(list.begin(), list.end(), backup,
+                                 [](const BackupModel* a, const BackupModel* b) { return dateOf(*a) > dateOf(*b); }),
+                backup);
+    ++added;
+  }
+  sortDevices();
+  return added;
+}
+
+void BackupLibrary::sortDevices() {
+  // As the catalogue orders its devices: the newest backup first, then by name.
+  std::stable_sort(devices_.begin(), devices_.end(), [](const auto& a, const auto& b) {
+    TimePoint dateA = a->backups.empty() ? TimePoint::min() : dateOf(*a->backups.front());
+    TimePoint dateB = b->backups.empty() ? TimePoint::min() : dateOf(*b->backups.front());
+    if (dateA != dateB) return dateA > dateB;
+    return a->name < b->name;
+  });
+}
+
+const BackupLibrary::Device* BackupLibrary::deviceAt(const void* address) const {
+  for (const auto& device : devices_) {
+    if (device.get() == address) return device.get();
+  }
+  return nullptr;
+}
+
+}  // namespace fotolode::ui

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+
+#include <QString>
+
+// What the window says, kept in one place so the code and the tests share each text.
+namespace fotolode::ui::texts {
+
+inline constexpr std::string_view kLoading = "Loading...";
+inline constexpr std::string_view kSelectABackup = "Select a Backup";
+inline constexpr std::string_view kNoPhotos = "No Photos";
+inline constexpr std::string_view kOnePhoto = "1 Photo";
+inline constexpr std::string_view kSelectedOfOnePhoto = "%ld of 1 Photos Selected";
+inline constexpr std::string_view kPhotos = "%ld Photos";
+inline constexpr std::string_view kSelectedOfPhotos = "%ld of %ld Photos Selected";
+
+inline constexpr std::string_view kCatalogueUnreadable = "The Catalogue is Missing or Damaged";
+inline constexpr std::string_view kCatalogueUnreadableTitle = "This Backup Cannot Be Read";
+
+inline constexpr std::string_view kExportAll = "Export All...";
+inline constexpr std::string_view kRevealInFinder = "Reveal In Finder";
+
+inline constexpr std::string_view kChooseFolder = "Choose Folder…";
+inline constexpr std::string_view kLookedIn = "It looked in %@.";
+inline constexpr std::string_view kNoBackupsInFolderTitle = "No Backups in This Folder";
+inline constexpr std::string_view kNoBackupsInFolderText =
+    "%@ is not an iOS backup and holds none. Choose the folder of one backup, or the folder that holds them.";
+
+inline constexpr std::string_view kInsideBackupTitle = "Choose a Folder Outside the Backup";
+inline constexpr std::string_view kInsideBackupText =
+    "Fotolode never writes into a backup. Choose a folder that does not lie inside %@.";
+inline constexpr std::string_view kExportFailedTitle = "Some Photos Were Not Exported";
+inline constexpr std::string_view kExportFailedText = "%ld of %ld photos could not be written to %@: %@";
+
+inline constexpr std::string_view kQuitWhileExportingOne = "1 photo is still being exported";
+inline constexpr std::string_view kQuitWhileExporting = "%ld photos are still being exported";
+inline constexpr std::string_view kQuitWhileExportingText = "If you quit now, the photos not yet written are left out.";
+inline constexpr std::string_view kQuit = "Quit";
+inline constexpr std::string_view kCancel = "Cancel";
+
+inline QString toQt(std::string_view value) {
+  return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
+
+// Fills each "%ld" of a text in turn with a number, and each "%@" with a text.
+QString formatted(std::string_view format, std::initializer_list<long> numbers,
+                  std::initializer_list<QString> words = {});
+
+}  // namespace fotolode::ui::texts

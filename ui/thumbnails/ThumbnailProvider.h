@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <QCache>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include "ui/thumbnails/Thumbnail.h"
+
+namespace fotolode {
+class ImageItem;
+}
+
+namespace fotolode::ui {
+
+struct ThumbnailQueue;
+
+// One photo wanted, with a number of the caller's (its row, say) handed back when it is ready.
+struct ThumbnailRequest {
+  const ImageItem* item = nullptr;
+  int tag = -1;
+};
+
+// Decodes photos into thumbnails on a pool of worker threads and keeps them in a cache whose cost
+// is the images' bytes, so memory stays within the budget however many photos pass by. The
+// caller says which photos it wants, most wanted first; each new request replaces the queue, so
+// photos that scrolled away are never decoded. Everything except the workers runs on the thread
+// that owns the provider.
+class ThumbnailProvider : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr qint64 kDefaultBudgetBytes = qint64{256} * 1024 * 1024;
+
+  explicit ThumbnailProvider(qint64 budgetBytes = kDefaultBudgetBytes, QObject* parent = nullptr);
+  // Drops the queue and waits for the photos being decoded.
+  ~ThumbnailProvider() override;
+
+  // The longer side, in device pixels, of the thumbnails asked for from now on: exactly the
+  // cell's, so that painting copies pixels instead of scaling them on every frame. A thumbnail
+  // made for a larger edge serves a smaller one; only a larger edge decodes again.
+  void setPixelEdge(int edge);
+  int pixelEdge() const { return pixelEdge_; }
+
+  // What is known of one photo; a ready image may be smaller than the current edge while a
+  // larger one is on its way.
+  Thumbnail thumbnail(const QString& uniquePath);
+
+  // Replaces every queued request by these photos in this order, skipping those already cached
+  // at the current edge or being decoded. The items must stay alive until they are decoded, the
+  // queue is cancelled or the provider goes.
+  void request(const std::vector<ThumbnailRequest>& requests);
+  void cancelAll();
+  // Waits until the queue is empty and no worker runs (tests and benchmarks).
+  void waitForDone();
+  int queuedCount() const;
+  // At most this many photos decoded at once; one per core unless told.
+  void setMaxWorkers(int workers);
+
+  qint64 budgetBytes() const { return cache_.maxCost(); }
+  qint64 cachedBytes() const { return cache_.totalCost(); }
+  // Forgets every thumbnail (a new backup brings new photos).
+  void clear();
+
+ signals:
+  // A thumbnail, or the broken state, is now in the cache.
+  void thumbnailReady(const QString& uniquePath, int tag);
+  // From a worker thread; delivered queued to the provider's own thread.
+  void decoded(const QString& uniquePath, const QImage& image, int edge, int tag);
+
+ private:
+  struct Entry {
+    QImage image;
+    int edge = 0;
+    bool broken = false;
+  };
+
+  void startWorkers();
+  void store(const QString& uniquePath, const QImage& image, int edge, int tag);
+
+  QCache<QString, Entry> cache_;
+  int pixelEdge_ = 256;
+  std::shared_ptr<ThumbnailQueue> queue_;
+  QThreadPool pool_;
+};
+
+}  // namespace fotolode::ui

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <mutex>
+
+#include <QHash>
+#include <QString>
+
+namespace fotolode {
+class ImageItem;
+}
+
+namespace fotolode::ui {
+
+struct ThumbnailJob {
+  const ImageItem* item = nullptr;
+  QString uniquePath;
+  int edge = 0;
+  int tag = -1;
+};
+
+// The photos waiting for a worker, shared by the provider and its workers. The provider replaces
+// the whole list when the view's wishes change; a worker takes the front one.
+struct ThumbnailQueue {
+  std::mutex mutex;
+  std::deque<ThumbnailJob> jobs;
+  // Photos a worker has taken and whose result has not reached the provider yet, with their edge.
+  QHash<QString, int> inFlight;
+  int workers = 0;
+};
+
+}  // namespace fotolode::ui
