@@ -7,6 +7,7 @@
 //
 //   bench_unlock [PHOTOS [MEGABYTES_EACH [WORK_FOLDER]]]     (default 8 photos of 64 MB)
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -79,27 +80,32 @@ void keyDerivation() {
   bag.dataProtectionIterations = 10'000'000;
   const SecureBytes password = SecureBytes::fromText("correct horse battery staple");
 
-  auto start = Clock::now();
-  auto key = BackupUnlocker::passwordKey(bag, password);
-  double ours = std::chrono::duration<double>(Clock::now() - start).count();
-  BackupKeybag legacy = bag;
-  legacy.dataProtectionSalt.reset();
-  legacy.dataProtectionIterations.reset();
-  start = Clock::now();
-  auto legacyKey = BackupUnlocker::passwordKey(legacy, password);
-  double oursLegacy = std::chrono::duration<double>(Clock::now() - start).count();
-  if (!key || !legacyKey) std::exit(1);
-
   // The second step's password is the first step's key, the same bytes for both.
   SecureBytes first(32);
   PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password.data()), static_cast<int>(password.size()),
                     reinterpret_cast<const unsigned char*>(bag.dataProtectionSalt->data()), 20, 10'000'000,
                     EVP_sha256(), 32, first.bytes());
-  double openssl256 = timed(opensslKdf("SHA256", password.view(), *bag.dataProtectionSalt, 10'000'000));
-  double openssl1 = timed(opensslKdf("SHA1", first.view(), bag.salt, 10'000));
-  double opensslLegacy = timed(opensslKdf("SHA1", password.view(), bag.salt, 10'000));
+  BackupKeybag legacy = bag;
+  legacy.dataProtectionSalt.reset();
+  legacy.dataProtectionIterations.reset();
+  // Twice each, in turns, the better counting: a machine shared with other work is noisy.
+  double ours = 1e9, oursLegacy = 1e9, openssl = 1e9, opensslLegacy = 1e9;
+  for (int round = 0; round < 2; ++round) {
+    auto start = Clock::now();
+    auto key = BackupUnlocker::passwordKey(bag, password);
+    ours = std::min(ours, std::chrono::duration<double>(Clock::now() - start).count());
+    start = Clock::now();
+    auto legacyKey = BackupUnlocker::passwordKey(legacy, password);
+    oursLegacy = std::min(oursLegacy, std::chrono::duration<double>(Clock::now() - start).count());
+    if (!key || !legacyKey) std::exit(1);
+    double openssl256 = timed(opensslKdf("SHA256", password.view(), *bag.dataProtectionSalt, 10'000'000));
+    double openssl1 = timed(opensslKdf("SHA1", first.view(), bag.salt, 10'000));
+    if (openssl256 < 0 || openssl1 < 0) std::exit(1);
+    openssl = std::min(openssl, openssl256 + openssl1);
+    opensslLegacy = std::min(opensslLegacy, timed(opensslKdf("SHA1", password.view(), bag.salt, 10'000)));
+  }
   std::printf("key derivation, 10,000,000 x SHA-256 + 10,000 x SHA-1: ours %.3f s, openssl kdf %.3f s, ratio %.3f\n",
-              ours, openssl256 + openssl1, ours / (openssl256 + openssl1));
+              ours, openssl, ours / openssl);
   std::printf("key derivation, 10,000 x SHA-1 alone:                ours %.4f s, openssl kdf %.4f s (a process), ratio %.3f\n",
               oursLegacy, opensslLegacy, oursLegacy / opensslLegacy);
 }
