@@ -6,6 +6,11 @@
 //
 // Given another build's fotolode, it exports the same photo with that one too, for comparison.
 //
+// Then the same sizes as one photo of an unlocked encrypted backup (iOS 8): decrypted in pieces on
+// the way to the destination, as the export does, and, for comparison, decrypted whole in memory
+// first, as the export did before. The encrypted file is dense: a real first and last megabyte
+// around zeros, encrypted.
+//
 //   bench_export_memory [LARGEST_MEGABYTES [WORK_FOLDER [OTHER_FOTOLODE]]]     (default 2048)
 
 #include <cstdio>
@@ -20,9 +25,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <openssl/evp.h>
+
 #include "BackupFixture.h"
 #include "ChildProcess.h"
 #include "CommandLine.h"
+#include "EncryptedBackupWriter.h"
 #include "LimitedFileSystem.h"
 #include "MbdbWriter.h"
 #include "TemporaryFolder.h"
@@ -30,6 +38,7 @@
 #include "formats/ContentFile.h"
 #include "items/ExportBatch.h"
 #include "items/ImageItem.h"
+#include "items/PhotoSource.h"
 #include "platform/OperationQueue.h"
 #include "platform/SystemLog.h"
 
@@ -60,6 +69,93 @@ std::filesystem::path makeBackup(const std::filesystem::path& folder, std::uint6
   fixtures::writeMbdb(backup, mbdb);
   writeSparsePhoto(folder / contentFileName(kDomain, kPath), size);
   return folder;
+}
+
+constexpr const char* kPassword = "password";
+
+// The photo's plain bytes encrypted a megabyte at a time, as a device stores them, so that the
+// benchmark itself never holds the photo whole.
+bool writeEncryptedPhoto(const std::filesystem::path& file, ByteView key, std::uint64_t size) {
+  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+  const unsigned char iv[16] = {};
+  EVP_EncryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                     iv);
+  int fd = ::open(file.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  constexpr std::uint64_t kMegabyte = 1 << 20;
+  std::vector<unsigned char> plain(kMegabyte), encrypted(kMegabyte + 16);
+  bool ok = true;
+  for (std::uint64_t offset = 0; offset < size && ok; offset += kMegabyte) {
+    const bool edge = offset == 0 || offset + kMegabyte >= size;
+    std::fill(plain.begin(), plain.end(), edge ? 'x' : 0);
+    int length = 0;
+    EVP_EncryptUpdate(context.get(), encrypted.data(), &length, plain.data(),
+                      static_cast<int>(std::min(kMegabyte, size - offset)));
+    ok = ::write(fd, encrypted.data(), static_cast<std::size_t>(length)) == length;
+  }
+  int length = 0;
+  EVP_EncryptFinal_ex(context.get(), encrypted.data(), &length);
+  ok = ok && ::write(fd, encrypted.data(), static_cast<std::size_t>(length)) == length;
+  ::close(fd);
+  return ok;
+}
+
+std::filesystem::path makeEncryptedBackup(const std::filesystem::path& folder, std::uint64_t size) {
+  fixtures::BackupFixture backup(folder);
+  backup.info(fixtures::infoPlist("iPhone", "8.4.1", fixtures::utcDate(2015, 8, 3)));
+  fixtures::EncryptedBackupWriter writer(kPassword, fixtures::KeybagScheme::Legacy);
+  writer.writeManifestPlist(backup, false);
+  const Bytes key = fixtures::EncryptedBackupWriter::fileKeyFor(kPath);
+  fixtures::MbdbWriter mbdb;
+  fixtures::MbdbRecord record = fixtures::fileRecord(kDomain, kPath, size, fixtures::utcDate(2015, 8, 2));
+  record.something = std::string(asText(writer.storedKey(fixtures::EncryptedBackupWriter::kPhotoClass, key)));
+  record.something2 = static_cast<std::uint8_t>(fixtures::EncryptedBackupWriter::kPhotoClass);
+  mbdb.record(record);
+  fixtures::writeMbdb(backup, mbdb);
+  writeEncryptedPhoto(folder / contentFileName(kDomain, kPath), key, size);
+  return folder;
+}
+
+// The backup's photos as the export saw them before it could decrypt in pieces: bytes in memory only.
+class WholeInMemory : public PhotoSource {
+ public:
+  explicit WholeInMemory(const PhotoSource& backup) : backup_(backup) {}
+  std::optional<Bytes> imageDataForPath(const std::string& path) const override {
+    return backup_.imageDataForPath(path);
+  }
+  std::optional<TimePoint> imageDateForPath(const std::string& path) const override {
+    return backup_.imageDateForPath(path);
+  }
+  std::optional<std::uint64_t> imageSizeForPath(const std::string& path) const override {
+    return backup_.imageSizeForPath(path);
+  }
+
+ private:
+  const PhotoSource& backup_;
+};
+
+// Seconds to unlock the backup and export its photo, or negative on failure; `whole` decrypts it in
+// memory first.
+double exportEncrypted(const std::filesystem::path& backup, const std::filesystem::path& destination, bool whole) {
+  SystemLog::setSink([](const std::string&) {});
+  auto model = BackupModel::create(backup);
+  if (!model) return -1.0;
+  (void)model->imagePaths();
+  if (!model->unlock(SecureBytes::fromText(kPassword))) return -1.0;
+  auto start = Clock::now();
+  WholeInMemory inMemory(*model);
+  std::vector<std::unique_ptr<ImageItem>> wrapped;
+  std::vector<const ImageItem*> items;
+  for (const auto& item : model->imageItems()) {
+    if (whole) wrapped.push_back(std::make_unique<ImageItem>(item->path(), inMemory));
+    items.push_back(whole ? wrapped.back().get() : item.get());
+  }
+  std::filesystem::create_directories(destination);
+  auto batch = ExportBatch::create(items, destination);
+  OperationQueue queue;
+  batch->addTo(queue);
+  queue.waitUntilAllOperationsAreFinished();
+  return batch->failureCount() == 0 ? std::chrono::duration<double>(Clock::now() - start).count() : -1.0;
 }
 
 // Peak memory in kilobytes of `fotolode export backup destination` run by another binary; -1 on failure.
@@ -128,6 +224,24 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(work / "out-cli");
     std::filesystem::remove_all(work / "out-buffer");
     std::filesystem::remove_all(work / "out-other");
+    if (megabytes == largest) break;
+  }
+
+  std::printf("\nan unlocked encrypted backup (iOS 8), one photo:\n%10s  %26s  %26s\n", "photo MB",
+              "decrypted in pieces: peak MB", "whole in memory: peak MB");
+  for (std::uint64_t megabytes = 16; megabytes <= largest; megabytes *= 4) {
+    if (megabytes * 4 > largest && megabytes != largest) megabytes = largest;
+    std::filesystem::path backup = makeEncryptedBackup(work / ("encrypted-" + std::to_string(megabytes)), megabytes << 20);
+    auto streamed = bench::inChild([&] { return exportEncrypted(backup, work / "out-streamed", false); });
+    auto whole = bench::inChild([&] { return exportEncrypted(backup, work / "out-whole", true); });
+    std::printf("%10llu  %17.1f (%5.2f s)  %17.1f (%5.2f s)\n", static_cast<unsigned long long>(megabytes),
+                static_cast<double>(streamed.peakKilobytes) / 1024.0, streamed.seconds,
+                static_cast<double>(whole.peakKilobytes) / 1024.0, whole.seconds);
+    std::fflush(stdout);
+    failures += streamed.status != 0 || whole.status != 0;
+    std::filesystem::remove_all(backup);
+    std::filesystem::remove_all(work / "out-streamed");
+    std::filesystem::remove_all(work / "out-whole");
     if (megabytes == largest) break;
   }
   return failures == 0 ? 0 : 1;

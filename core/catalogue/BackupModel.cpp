@@ -221,6 +221,11 @@ std::optional<ReadOnlyFile> BackupModel::imageFileForPath(const std::string& uni
   return delegate_->openFileAtPath(uniquePath);
 }
 
+std::unique_ptr<ByteStream> BackupModel::imageStreamForPath(const std::string& uniquePath) const {
+  if (!contentReady_) return nullptr;
+  return delegate_->openStreamAtPath(uniquePath);
+}
+
 std::string BackupModel::name() const { return date_ ? LongDateFormatter::shared().format(*date_) : std::string(); }
 
 std::string BackupModel::description() const {

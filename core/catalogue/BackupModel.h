@@ -117,6 +117,7 @@ class BackupModel : public PhotoSource {
   std::optional<TimePoint> imageDateForPath(const std::string& uniquePath) const override;
   std::optional<std::uint64_t> imageSizeForPath(const std::string& uniquePath) const override;
   std::optional<ReadOnlyFile> imageFileForPath(const std::string& uniquePath) const override;
+  std::unique_ptr<ByteStream> imageStreamForPath(const std::string& uniquePath) const override;
 
  private:
   BackupModel(std::filesystem::path path, std::optional<std::string> deviceName,

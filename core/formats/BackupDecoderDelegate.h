@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/LoadOutcome.h"
+#include "platform/ByteStream.h"
 #include "platform/Bytes.h"
 #include "platform/ReadOnlyFile.h"
 #include "platform/TimePoint.h"
@@ -56,6 +57,13 @@ class BackupDecoderDelegate {
   virtual std::optional<ReadOnlyFile> openFileAtPath(const std::string& uniquePath) const {
     (void)uniquePath;
     return std::nullopt;
+  }
+  // The photo's bytes in pieces, where its file holds them only in another form (an unlocked
+  // backup's encrypted file), so an export need not hold the photo whole either; none where
+  // openFileAtPath or dataForFileAtPath serve. Never loads.
+  virtual std::unique_ptr<ByteStream> openStreamAtPath(const std::string& uniquePath) const {
+    (void)uniquePath;
+    return nullptr;
   }
 
   // Whether the layout keeps the keys of an encrypted backup in a keybag that the backup password

@@ -102,18 +102,28 @@ std::optional<ContentDecryptor> ContentDecryptor::create(const SecureBytes& key)
 }
 
 Result<Bytes, DecryptionFailure> ContentDecryptor::update(ByteView encrypted) {
+  Bytes plain(encrypted.size() + kBlock);
+  auto written = update(encrypted, plain);
+  if (!written) return written.error();
+  plain.resize(*written);
+  return plain;
+}
+
+Result<std::size_t, DecryptionFailure> ContentDecryptor::update(ByteView encrypted, std::span<std::byte> plain) {
   if (encrypted.size() % kBlock != 0) return DecryptionFailure{"the encrypted file is not whole blocks of 16"};
-  if (encrypted.empty()) return Bytes{};
-  Bytes plain(cipher_->heldBack.size() + encrypted.size());
+  if (encrypted.empty()) return std::size_t{0};
+  if (plain.size() < encrypted.size() + kBlock) return DecryptionFailure{"the buffer cannot hold the plain bytes"};
+  const std::size_t held = cipher_->heldBack.size();
+  // The held-back block goes first; in place, it fills the room just before the encrypted bytes.
   std::copy(cipher_->heldBack.begin(), cipher_->heldBack.end(), plain.begin());
-  if (!decryptBlocks(cipher_->context.get(), encrypted.data(), plain.data() + cipher_->heldBack.size(),
-                     encrypted.size())) {
+  if (!decryptBlocks(cipher_->context.get(), encrypted.data(), plain.data() + held, encrypted.size())) {
     return DecryptionFailure{"the cipher failed"};
   }
   cipher_->fed = true;
-  cipher_->heldBack.assign(plain.end() - kBlock, plain.end());
-  plain.resize(plain.size() - kBlock);
-  return plain;
+  const std::size_t total = held + encrypted.size();
+  cipher_->heldBack.assign(plain.begin() + static_cast<std::ptrdiff_t>(total - kBlock),
+                           plain.begin() + static_cast<std::ptrdiff_t>(total));
+  return total - kBlock;
 }
 
 Result<Bytes, DecryptionFailure> ContentDecryptor::finish() {

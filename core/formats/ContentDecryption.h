@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "formats/SecureBytes.h"
@@ -36,6 +37,11 @@ class ContentDecryptor {
 
   // `encrypted` must be a whole number of blocks. The plain bytes that are certain so far.
   Result<Bytes, DecryptionFailure> update(ByteView encrypted);
+  // The same into a buffer of the caller's, so that a stream reuses one buffer throughout: `plain`
+  // holds at least encrypted.size() + 16 bytes. It may share `encrypted`'s buffer to decrypt in
+  // place: starting where `encrypted` starts on the first call, and 16 bytes before it on later
+  // ones (where the block held back goes). The number of plain bytes written at its start.
+  Result<std::size_t, DecryptionFailure> update(ByteView encrypted, std::span<std::byte> plain);
   // The last plain bytes, padding removed; fails when nothing was fed or the padding is wrong.
   Result<Bytes, DecryptionFailure> finish();
 

@@ -3,6 +3,7 @@
 #include "formats/BackupKeys.h"
 #include "formats/ContentDecryption.h"
 #include "formats/ContentFile.h"
+#include "formats/DecryptingFile.h"
 #include "formats/ManifestPlist.h"
 #include "formats/PhotoSuffix.h"
 
@@ -121,6 +122,18 @@ std::optional<ReadOnlyFile> iOS5Decoder::openFileAtPath(const std::string& uniqu
   // Decrypted bytes exist only in memory: an unlocked backup's photo is not copied as a file.
   if (photo == nullptr || unlocked()) return std::nullopt;
   return openContentFile(backupPath_, *photo->filename());
+}
+
+std::unique_ptr<ByteStream> iOS5Decoder::openStreamAtPath(const std::string& uniquePath) const {
+  const RecordDictionary* photo = photoAtPath(uniquePath);
+  auto keys = currentKeys();
+  if (photo == nullptr || !keys) return nullptr;
+  auto file = openContentFile(backupPath_, *photo->filename());
+  if (!file) return nullptr;
+  // The file's own key, unwrapped for this read only.
+  auto key = keys->unwrapStoredKey(photo->encryptionKey());
+  if (!key) return nullptr;
+  return DecryptingFile::create(std::move(*file), *key, photo->filelength());
 }
 
 }  // namespace fotolode

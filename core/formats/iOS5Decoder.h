@@ -36,6 +36,9 @@ class iOS5Decoder final : public BackupDecoderDelegate {
   // None once unlocked: the file holds the encrypted bytes, and the export then asks for the
   // decrypted ones in memory.
   std::optional<ReadOnlyFile> openFileAtPath(const std::string& uniquePath) const override;
+  // Once unlocked, the photo's file decrypted as it is read; none before, or where the file or
+  // its key is missing.
+  std::unique_ptr<ByteStream> openStreamAtPath(const std::string& uniquePath) const override;
   bool canUnlock() const override { return true; }
   bool unlockWithKeys(std::shared_ptr<const BackupKeys> keys) override;
   bool unlocked() const override { return currentKeys() != nullptr; }

@@ -16,11 +16,12 @@
 
 namespace fotolode {
 
-// Where the bytes come from: memory, or an open file of `size` bytes.
+// Where the bytes come from: memory, an open file of `size` bytes, or a stream.
 struct ExportWriter::Source {
   ByteView bytes;
   int file = -1;
   std::uint64_t size = 0;
+  ByteStream* stream = nullptr;
 };
 
 namespace {
@@ -86,6 +87,22 @@ int copyFile(StagedFileSystem& fileSystem, int from, std::uint64_t size, int to)
     offset += got;
   }
   return 0;
+}
+
+// Copies the stream piece by piece; its failure is the photo's.
+std::optional<ExportError> copyStream(ByteStream& stream, int to) {
+  for (;;) {
+    auto piece = stream.next();
+    if (!piece) {
+      StreamFailure failure = piece.error();
+      if (failure.error == 0) return ExportError{ExportFailure::NoBytes, 0, failure.reason};
+      ExportError error = ExportError::fromErrno(failure.error);
+      error.description = failure.reason;
+      return error;
+    }
+    if (piece->empty()) return std::nullopt;
+    if (int error = writeAll(to, piece->data(), piece->size())) return ExportError::fromErrno(error);
+  }
 }
 
 void stamp(int fd, std::optional<TimePoint> modified) {
@@ -262,6 +279,11 @@ Result<std::string, ExportError> ExportWriter::write(const std::filesystem::path
 }
 
 Result<std::string, ExportError> ExportWriter::write(const std::filesystem::path& folder, const std::string& fileName,
+                                                     ByteStream& stream, std::optional<TimePoint> modified) const {
+  return write(folder, fileName, Source{{}, -1, 0, &stream}, modified);
+}
+
+Result<std::string, ExportError> ExportWriter::write(const std::filesystem::path& folder, const std::string& fileName,
                                                      const Source& source, std::optional<TimePoint> modified) const {
   if (!isPlainFileName(fileName))
     return ExportError{ExportFailure::NotAFileName, EINVAL, "not a file name: " + fileName};
@@ -271,12 +293,19 @@ Result<std::string, ExportError> ExportWriter::write(const std::filesystem::path
   auto folderIdentity = fileSystem_->identify(folderFd);
   if (!folderIdentity) return ExportError::fromErrno(folderIdentity.error());
 
+  bool copied = false;
   for (bool unnamed : {true, false}) {
     Staged staged(*fileSystem_, folderFd);
     int error = staged.create(unnamed);
     // Where the file system has no unnamed files, stage under a temporary name.
     if (unnamed && (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)) continue;
-    if (error == 0) {
+    if (error == 0 && source.stream) {
+      // Staged again under a name, the stream must give its bytes again from the start.
+      if (copied && !source.stream->rewind()) return ExportError::fromErrno(EOPNOTSUPP);
+      copied = true;
+      // The staged file goes with `staged`: a stream that fails halfway leaves no name behind.
+      if (auto failed = copyStream(*source.stream, staged.fd())) return *failed;
+    } else if (error == 0) {
       error = source.file >= 0 ? copyFile(*fileSystem_, source.file, source.size, staged.fd())
                                : writeAll(staged.fd(), source.bytes.data(), source.bytes.size());
     }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "items/ExportError.h"
+#include "platform/ByteStream.h"
 #include "platform/Bytes.h"
 #include "platform/ReadOnlyFile.h"
 #include "platform/Result.h"
@@ -40,6 +41,11 @@ class ExportWriter {
   // The same from an open file, copied in chunks so that memory does not grow with its size.
   Result<std::string, ExportError> write(const std::filesystem::path& folder, const std::string& fileName,
                                          const ReadOnlyFile& file, std::optional<TimePoint> modified) const;
+  // The same from a stream, written piece by piece. A stream that fails leaves nothing under any
+  // name: the failure is the photo's, with the stream's error number (0 for bytes that did not
+  // check out) and reason.
+  Result<std::string, ExportError> write(const std::filesystem::path& folder, const std::string& fileName,
+                                         ByteStream& stream, std::optional<TimePoint> modified) const;
   // Writes the names given in `folder` to the disk. Once after the last photo of a batch: a name
   // given before it may be lost by a power cut, but never holds a partial photo.
   std::optional<ExportError> syncFolder(const std::filesystem::path& folder) const;

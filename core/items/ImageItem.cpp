@@ -30,6 +30,7 @@ Result<std::string, ExportError> ImageItem::extract(const std::filesystem::path&
   auto written = [&]() -> Result<std::string, ExportError> {
     std::optional<TimePoint> date = delegate_->imageDateForPath(path_);
     if (auto file = delegate_->imageFileForPath(path_)) return writer.write(destination, fileName(), *file, date);
+    if (auto stream = delegate_->imageStreamForPath(path_)) return writer.write(destination, fileName(), *stream, date);
     auto bytes = imageRepresentation();
     if (!bytes) return ExportError::noBytes("the backup holds no data for " + path_);
     return writer.write(destination, fileName(), *bytes, date);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/ByteStream.h"
 #include "platform/Bytes.h"
 #include "platform/ReadOnlyFile.h"
 #include "platform/TimePoint.h"
@@ -27,6 +29,13 @@ class PhotoSource {
   virtual std::optional<ReadOnlyFile> imageFileForPath(const std::string& uniquePath) const {
     (void)uniquePath;
     return std::nullopt;
+  }
+  // The photo's bytes in pieces, where the backup must transform its file's bytes on the way
+  // (decrypt them), so an export can still write it in pieces; none where imageFileForPath or
+  // imageDataForPath serve.
+  virtual std::unique_ptr<ByteStream> imageStreamForPath(const std::string& uniquePath) const {
+    (void)uniquePath;
+    return nullptr;
   }
 };
 

@@ -12,6 +12,7 @@
 #include "TemporaryRoot.h"
 #include "catalogue/BackupModel.h"
 #include "formats/ContentFile.h"
+#include "formats/DecryptingFile.h"
 #include "formats/UniquePath.h"
 #include "items/ImageItem.h"
 #include "platform/LogCapture.h"
@@ -141,6 +142,21 @@ TEST_P(AnEncryptedBackup, ExportsItsPhotosByteForByte) {
   for (const EncryptedPhoto& photo : photos_) {
     EXPECT_EQ(contents(destination.path() / lastPathComponent(photo.path)), photo.plain) << photo.path;
   }
+}
+
+TEST_P(AnEncryptedBackup, ExportsALargePhotoDecryptedInPiecesByteForByte) {
+  Bytes large(5 * DecryptingFile::kChunk / 2 + 7);
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::byte>((i * 13 + i / 999) & 0xff);
+  photos_.push_back({"Media/DCIM/100APPLE/IMG_0004.JPG", large});
+  write();
+  auto backup = unlockedBackup();
+  const ImageItem& item = *backup->imageItems().back();
+  // The export reads the photo through a stream, never as a whole.
+  EXPECT_NE(backup->imageStreamForPath(item.path()), nullptr);
+  EXPECT_FALSE(backup->imageFileForPath(item.path()).has_value());
+  fixtures::TemporaryFolder destination;
+  ASSERT_TRUE(item.extract(destination.path()));
+  EXPECT_EQ(contents(destination.path() / "IMG_0004.JPG"), large);
 }
 
 TEST_P(AnEncryptedBackup, RefusesAWrongPasswordAndStaysLocked) {
