@@ -231,7 +231,8 @@ int main(int argc, char** argv) {
               "decrypted in pieces: peak MB", "whole in memory: peak MB");
   for (std::uint64_t megabytes = 16; megabytes <= largest; megabytes *= 4) {
     if (megabytes * 4 > largest && megabytes != largest) megabytes = largest;
-    std::filesystem::path backup = makeEncryptedBackup(work / ("encrypted-" + std::to_string(megabytes)), megabytes << 20);
+    std::filesystem::path backup =
+        makeEncryptedBackup(work / ("encrypted-" + std::to_string(megabytes)), megabytes << 20);
     auto streamed = bench::inChild([&] { return exportEncrypted(backup, work / "out-streamed", false); });
     auto whole = bench::inChild([&] { return exportEncrypted(backup, work / "out-whole", true); });
     std::printf("%10llu  %17.1f (%5.2f s)  %17.1f (%5.2f s)\n", static_cast<unsigned long long>(megabytes),

@@ -24,8 +24,7 @@ std::unique_ptr<DecryptingFile> DecryptingFile::create(ReadOnlyFile file, const 
       new DecryptingFile(std::move(file), SecureBytes(key.view()), std::move(*decryptor), plainSize));
 }
 
-DecryptingFile::DecryptingFile(ReadOnlyFile file, SecureBytes key, ContentDecryptor decryptor,
-                               std::uint64_t plainSize)
+DecryptingFile::DecryptingFile(ReadOnlyFile file, SecureBytes key, ContentDecryptor decryptor, std::uint64_t plainSize)
     : file_(std::move(file)),
       key_(std::move(key)),
       decryptor_(std::move(decryptor)),

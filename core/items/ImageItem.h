@@ -40,8 +40,9 @@ class ImageItem {
   // never replaces a file. The bytes are on the disk before the name shows; the name itself is
   // made durable by the caller's ExportWriter::syncFolder (ExportBatch does it once per batch).
   // Where the backup keeps the photo in a file of its own, the bytes are copied in pieces (and
-  // decrypted in pieces, from an unlocked backup), so the memory used does not grow with the photo. Logs the failure line, with the system's error
-  // number, when nothing was written. The name written, or why nothing was.
+  // decrypted in pieces, from an unlocked backup), so the memory used does not grow with the
+  // photo. Logs the failure line, with the system's error number, when nothing was written. The
+  // name written, or why nothing was.
   Result<std::string, ExportError> extract(const std::filesystem::path& destination) const;
   Result<std::string, ExportError> extract(const std::filesystem::path& destination, const ExportWriter& writer) const;
   // Writes the photo into a private folder of its own under the user's temporary folder, for a

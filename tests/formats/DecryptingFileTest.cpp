@@ -158,10 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                  return asStored(encrypted, plain.size());
                }},
         // A block's worth of difference the sizes alone allow, found only by the padding at the end.
-        Damage{"SizeUnlikeTheCatalogues",
-               [](const Bytes&, const Bytes& plain, const Bytes& encrypted) {
-                 return asStored(encrypted, plain.size() - 1);
-               }},
+        Damage{"SizeUnlikeTheCatalogues", [](const Bytes&, const Bytes& plain,
+                                             const Bytes& encrypted) { return asStored(encrypted, plain.size() - 1); }},
         Damage{"TheWrongKey",
                [](const Bytes&, const Bytes& plain, const Bytes&) {
                  return asStored(EncryptedBackupWriter::encrypt(EncryptedBackupWriter::fileKeyFor("other"), plain),
