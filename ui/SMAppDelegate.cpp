@@ -28,6 +28,7 @@
 #include "ui/WindowTexts.h"
 #include "ui/platform/Alert.h"
 #include "ui/platform/ExportPanel.h"
+#include "ui/platform/PasswordDialog.h"
 #include "ui/platform/Workspace.h"
 #include "ui_MainWindow.h"
 
@@ -107,6 +108,9 @@ QSlider* SMAppDelegate::zoomSlider() const {
 QProgressBar* SMAppDelegate::exportSpinner() const {
   return ui_->exportSpinner;
 }
+QProgressBar* SMAppDelegate::unlockSpinner() const {
+  return ui_->unlockSpinner;
+}
 QSplitter* SMAppDelegate::splitView() const {
   return ui_->splitView;
 }
@@ -153,6 +157,7 @@ void SMAppDelegate::awakeFromNib() {
   keepRoom.setRetainSizeWhenHidden(true);
   exportSpinner()->setSizePolicy(keepRoom);
   exportSpinner()->hide();
+  unlockSpinner()->hide();
   browser()->hide();
   textView()->show();
   QFont message = text()->font();
@@ -259,13 +264,11 @@ void SMAppDelegate::finishedLoading(const void* sender) {
     showPanel(toQt(texts::kCatalogueUnreadable));
     Alert::show(window(), toQt(texts::kCatalogueUnreadableTitle), QString::fromStdString(outcome.describe()));
   } else if (photos.empty() && outcome.status == LoadStatus::Encrypted) {
-    showPanel(toQt(user_texts::kBackupIsEncrypted));
-    Alert::show(window(), toQt(user_texts::kEncryptedTitle), toQt(user_texts::kEncryptedText));
+    showEncrypted(backup);
   } else if (photos.empty()) {
     showPanel(toQt(user_texts::kNoPhotosFound));
-  } else if (backup->encrypted()) {
-    showPanel(toQt(user_texts::kBackupIsEncrypted));
-    Alert::show(window(), toQt(user_texts::kEncryptedTitle), toQt(user_texts::kEncryptedText));
+  } else if (backup->encrypted() && !backup->unlocked()) {
+    showEncrypted(backup);
   } else {
     text()->setText(toQt(texts::kLoading));
     showBrowser();
@@ -273,6 +276,73 @@ void SMAppDelegate::finishedLoading(const void* sender) {
   updateCentreText();
   updateMenuItem();
   sourceList()->reloadItem(backup);
+}
+
+void SMAppDelegate::showEncrypted(BackupModel* backup) {
+  if (unlocking(backup)) {
+    // Selected again while its password is being tried: the answer is on its way.
+    showPanel(toQt(texts::kUnlocking));
+    showUnlockBusy(true);
+    return;
+  }
+  showPanel(toQt(user_texts::kBackupIsEncrypted));
+  // Only layouts that keep their keys in a keybag can be unlocked; for the others "Ok" is all.
+  QStringList buttons{toQt(Alert::kOk)};
+  if (backup->delegate().canUnlock()) buttons << toQt(texts::kUnlock);
+  Alert::show(window(), toQt(user_texts::kEncryptedTitle), toQt(user_texts::kEncryptedText), buttons,
+              [this, backup](int button) {
+                if (button == 1) askForPasswordOfBackup(backup);
+              });
+}
+
+void SMAppDelegate::askForPasswordOfBackup(BackupModel* backup, const QString& problem) {
+  if (!backup || unlocking(backup) || backup->unlocked()) return;
+  PasswordDialog::ask(window(), problem, [this, backup](std::optional<SecureBytes> password) {
+    if (!password || unlocking(backup)) return;
+    auto task = std::make_unique<BackupUnlockTask>(*backup, std::move(*password));
+    connect(task.get(), &BackupUnlockTask::finished, this, &SMAppDelegate::unlockFinished);
+    unlockTasks_.emplace(backup, std::move(task));
+    if (selectedBackup() == backup) {
+      showPanel(toQt(texts::kUnlocking));
+      showUnlockBusy(true);
+    }
+    sourceList()->reloadItem(backup);
+  });
+}
+
+void SMAppDelegate::unlockFinished(const UnlockOutcome& outcome) {
+  BackupModel* backup = outcome.backup;
+  auto found = unlockTasks_.find(backup);
+  if (found == unlockTasks_.end()) return;
+  // Its thread is ending; it is joined once this signal has been handled.
+  found->second.release()->deleteLater();
+  unlockTasks_.erase(found);
+  const bool selected = selectedBackup() == backup;
+  if (selected) showUnlockBusy(false);
+  sourceList()->reloadItem(backup);
+
+  if (!outcome.failure) {
+    // As for any other load: the finish handler shows the photos, now decrypted.
+    if (selected) text()->setText(toQt(texts::kLoading));
+    backup->prepareContent();
+    sourceList()->reloadItem(backup);
+    return;
+  }
+  if (selected) text()->setText(toQt(user_texts::kBackupIsEncrypted));
+  switch (outcome.failure->kind) {
+    case UnlockFailure::Kind::WrongPassword:
+      // Only asked again while the person still looks at this backup.
+      if (selected) askForPasswordOfBackup(backup, toQt(texts::kWrongPassword));
+      break;
+    case UnlockFailure::Kind::DamagedKeybag:
+    case UnlockFailure::Kind::NotEncrypted:
+      Alert::show(window(), toQt(texts::kCannotUnlockTitle), QString::fromStdString(outcome.failure->reason));
+      break;
+  }
+}
+
+void SMAppDelegate::showUnlockBusy(bool busy) {
+  unlockSpinner()->setVisible(busy);
 }
 
 void SMAppDelegate::showPanel(const QString& message) {
@@ -556,7 +626,8 @@ QIcon SMAppDelegate::sourceListIconForItem(SourceListView&, SourceListItem) {
 
 std::optional<bool> SMAppDelegate::sourceListItemIsProcessing(KLVSourceList&, SourceListItem item) {
   if (!item || library_.deviceAt(item)) return false;
-  return static_cast<BackupModel*>(item)->processing() || loading_.count(item) != 0;
+  auto* backup = static_cast<BackupModel*>(item);
+  return backup->processing() || loading_.count(item) != 0 || unlocking(backup);
 }
 
 std::optional<bool> SMAppDelegate::sourceListItemHasRightSideIcon(KLVSourceList& view, SourceListItem item) {
@@ -614,7 +685,7 @@ void SMAppDelegate::updateMenuItem() {
   if (!photos || photos->empty()) {
     pendingMenuItem_->setText(toQt(texts::kNoPhotos));
     pendingMenuItem_->setEnabled(false);
-  } else if (!backup->encrypted()) {
+  } else if (!backup->encrypted() || backup->unlocked()) {
     pendingMenuItem_->setText(toQt(texts::kExportAll));
     pendingMenuItem_->setData(QVariant::fromValue(static_cast<void*>(backup)));
     disconnect(pendingMenuItem_, &QAction::triggered, this, nullptr);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include <QPointer>
 
 #include "ui/BackupLibrary.h"
+#include "ui/BackupUnlockTask.h"
 #include "ui/KLVImageBrowserView.h"
 #include "ui/KLVSourceList.h"
 
@@ -79,6 +81,8 @@ class SMAppDelegate : public QObject,
   QLabel* centreText() const;
   QSlider* zoomSlider() const;
   QProgressBar* exportSpinner() const;
+  // Turns on the message panel while a backup's password is being tried.
+  QProgressBar* unlockSpinner() const;
   QSplitter* splitView() const;
   QAction* action(const char* objectName) const;
   BackupLibrary& library() { return library_; }
@@ -99,6 +103,10 @@ class SMAppDelegate : public QObject,
   void updateCentreText();
   void updateMenuItem();
   void revealSelectedInFinder();
+  // Asks for the backup's password and tries it off the main thread; a wrong one asks again with
+  // `problem`. Once unlocked, the backup loads again and shows its photos as any other.
+  void askForPasswordOfBackup(BackupModel* backup, const QString& problem = {});
+  bool unlocking(const BackupModel* backup) const { return unlockTasks_.count(backup) != 0; }
 
   // Nothing when no row is selected.
   BackupModel* selectedBackup() const;
@@ -155,6 +163,10 @@ class SMAppDelegate : public QObject,
 
  private:
   void showNoBackupsAlert();
+  // The panel and alert of a backup that is encrypted and not unlocked.
+  void showEncrypted(BackupModel* backup);
+  void unlockFinished(const UnlockOutcome& outcome);
+  void showUnlockBusy(bool busy);
   void showPanel(const QString& message);
   void setCentreText(const QString& line);
   void showBrowser();
@@ -180,6 +192,8 @@ class SMAppDelegate : public QObject,
   bool quitConfirmed_ = false;
   QPointer<QMessageBox> quitQuestion_;
   std::vector<std::unique_ptr<ObserverRegistration>> observers_;
+  // The unlocks under way, one per backup; after the library, so each ends before its backup goes.
+  std::map<const BackupModel*, std::unique_ptr<BackupUnlockTask>> unlockTasks_;
   // Last, so it goes first: its workers finish before anything they report to is gone.
   std::unique_ptr<OperationQueue> exportOperationQueue_;
 };

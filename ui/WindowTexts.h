@@ -19,6 +19,17 @@ inline constexpr std::string_view kSelectedOfPhotos = "%ld of %ld Photos Selecte
 inline constexpr std::string_view kCatalogueUnreadable = "The Catalogue is Missing or Damaged";
 inline constexpr std::string_view kCatalogueUnreadableTitle = "This Backup Cannot Be Read";
 
+inline constexpr std::string_view kUnlock = "Unlock…";
+inline constexpr std::string_view kUnlocking = "Unlocking...";
+inline constexpr std::string_view kPasswordTitle = "Unlock This Backup";
+inline constexpr std::string_view kPasswordPrompt =
+    "Enter the password that protects this backup: the one chosen when encrypted backups were turned on for the "
+    "device.";
+inline constexpr std::string_view kPasswordFieldName = "Backup password";
+inline constexpr std::string_view kUnlockButton = "Unlock";
+inline constexpr std::string_view kWrongPassword = "The password does not unlock this backup.";
+inline constexpr std::string_view kCannotUnlockTitle = "This Backup Cannot Be Unlocked";
+
 inline constexpr std::string_view kExportAll = "Export All...";
 inline constexpr std::string_view kRevealInFinder = "Reveal In Finder";
 

@@ -98,7 +98,8 @@ TEST_F(ASelectedBackup, ThatIsEncryptedSaysSoEachTimeItIsSelectedAndStillCountsI
     ASSERT_EQ(alerts.size(), 1u) << time;
     EXPECT_EQ(alerts[0]->text(), toQt(user_texts::kEncryptedTitle));
     EXPECT_EQ(alerts[0]->informativeText(), toQt(user_texts::kEncryptedText));
-    EXPECT_EQ(buttonTexts(alerts[0]), QStringList{"Ok"});
+    // The layout keeps its keys in a keybag: the alert offers to unlock it.
+    EXPECT_EQ(buttonTexts(alerts[0]), (QStringList{"Ok", toQt(texts::kUnlock)}));
     pressButton(alerts[0], "Ok");
     selectAndLoad(backupAtRow(2));
     EXPECT_TRUE(browserShown());

@@ -1,0 +1,243 @@
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "EncryptedBackupWriter.h"
+#include "SampleImages.h"
+#include "WindowTestSupport.h"
+#include "catalogue/UserTexts.h"
+#include "items/ImageItem.h"
+#include "platform/LogCapture.h"
+#include "ui/WindowTexts.h"
+#include "ui/platform/PasswordDialog.h"
+
+namespace fotolode::ui::testing {
+namespace {
+
+using fixtures::EncryptedBackupWriter;
+using fixtures::KeybagScheme;
+using fixtures::utcDate;
+using texts::toQt;
+
+constexpr const char* kPassword = "correct horse battery staple";
+constexpr const char* kWrong = "Correct horse battery staple";
+
+// The two ways devices have encrypted a backup: since iOS 10.2 the catalogue too, before only the files.
+struct Scheme {
+  const char* name;
+  KeybagScheme scheme;
+  bool catalogueEncrypted;
+};
+
+void PrintTo(const Scheme& scheme, std::ostream* out) {
+  *out << scheme.name;
+}
+
+PasswordDialog* openPasswordDialog(QWidget* window) {
+  for (PasswordDialog* dialog : window->findChildren<PasswordDialog*>()) {
+    if (dialog->isVisible()) return dialog;
+  }
+  return nullptr;
+}
+
+// Types the password and presses Unlock, without turning the event loop: what the window does
+// before the answer can come back is still to be seen.
+void enter(PasswordDialog* dialog, const char* password) {
+  QTest::keyClicks(dialog->field(), QString::fromUtf8(password));
+  dialog->unlockButton()->click();
+}
+
+class AnEncryptedBackupWindow : public AWindow {
+ protected:
+  void writeBackups(KeybagScheme scheme, bool catalogueEncrypted) {
+    EncryptedBackupWriter writer(kPassword, scheme);
+    std::vector<fixtures::EncryptedPhoto> photos{{"Media/DCIM/100APPLE/IMG_0001.JPG", fixtures::sampleJpeg(40, 30, 1)},
+                                                 {"Media/DCIM/100APPLE/IMG_0002.JPG", fixtures::sampleJpeg(16, 12, 2)}};
+    encryptedFolder_ = root() / "encrypted";
+    if (catalogueEncrypted) fixtures::writeEncryptedCurrentBackup(encryptedFolder_, writer, photos);
+    else fixtures::writeEncryptedLegacyBackup(encryptedFolder_, writer, photos);
+    writeCameraRollBackup(root(), "plain", "iPhone", utcDate(2013, 5, 2), 1);
+  }
+  BackupModel* backupAt(const std::filesystem::path& folder) {
+    for (int row = 0; row < window().sourceList()->numberOfRows(); ++row) {
+      auto* item = window().sourceList()->itemAtRow(row);
+      if (!window().library().deviceAt(item) && static_cast<BackupModel*>(item)->path() == folder) {
+        return static_cast<BackupModel*>(item);
+      }
+    }
+    return nullptr;
+  }
+  BackupModel* encrypted() { return backupAt(encryptedFolder_); }
+  BackupModel* plain() { return backupAt(root() / "plain"); }
+
+  bool panelShown() { return window().textView()->isVisible() && !window().browser()->isVisible(); }
+  bool browserShown() { return window().browser()->isVisible() && !window().textView()->isVisible(); }
+  bool rowSpins(BackupModel* backup) {
+    return window().sourceListItemIsProcessing(*window().sourceList(), backup).value_or(false);
+  }
+  // Selects the encrypted backup and presses Unlock… in its alert.
+  PasswordDialog* askToUnlock() {
+    selectAndLoad(encrypted());
+    auto alerts = openAlerts(window().window());
+    EXPECT_EQ(alerts.size(), 1u);
+    if (alerts.size() != 1) return nullptr;
+    EXPECT_TRUE(pressButton(alerts[0], toQt(texts::kUnlock)));
+    return openPasswordDialog(window().window());
+  }
+  // Waits until the grid shows the encrypted backup's photos.
+  bool photosShown() {
+    return waitUntil([&] { return browserShown() && window().browser()->backup() == encrypted(); });
+  }
+
+  std::filesystem::path encryptedFolder_;
+};
+
+class EitherScheme : public AnEncryptedBackupWindow, public ::testing::WithParamInterface<Scheme> {
+ protected:
+  void SetUp() override {
+    writeBackups(GetParam().scheme, GetParam().catalogueEncrypted);
+    launch();
+    ASSERT_NE(encrypted(), nullptr);
+  }
+};
+
+TEST_P(EitherScheme, OffersUnlockBesideOkInTheAlertThatKeepsItsTexts) {
+  selectAndLoad(encrypted());
+  EXPECT_TRUE(panelShown());
+  EXPECT_EQ(window().text()->text(), toQt(user_texts::kBackupIsEncrypted));
+  auto alerts = openAlerts(window().window());
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0]->text(), toQt(user_texts::kEncryptedTitle));
+  EXPECT_EQ(alerts[0]->informativeText(), toQt(user_texts::kEncryptedText));
+  EXPECT_EQ(buttonTexts(alerts[0]), (QStringList{"Ok", toQt(texts::kUnlock)}));
+  // Ok stays the default and the answer to Escape.
+  EXPECT_EQ(alerts[0]->defaultButton()->text(), "Ok");
+  pressButton(alerts[0], "Ok");
+  EXPECT_EQ(openPasswordDialog(window().window()), nullptr);
+}
+
+TEST_P(EitherScheme, AsksForThePasswordInAMaskedFieldAndShowsThePhotosOnceItUnlocks) {
+  PasswordDialog* dialog = askToUnlock();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isModal());
+  EXPECT_EQ(dialog->field()->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(dialog->field()->accessibleName(), toQt(texts::kPasswordFieldName));
+  EXPECT_FALSE(dialog->problem()->isVisible());
+  EXPECT_FALSE(dialog->unlockButton()->isEnabled());
+
+  enter(dialog, kPassword);
+  // Busy while the key is derived: on the panel and on the backup's row.
+  EXPECT_TRUE(window().unlocking(encrypted()));
+  EXPECT_TRUE(panelShown());
+  EXPECT_EQ(window().text()->text(), toQt(texts::kUnlocking));
+  EXPECT_TRUE(window().unlockSpinner()->isVisible());
+  EXPECT_EQ(window().unlockSpinner()->maximum(), 0);
+  EXPECT_TRUE(rowSpins(encrypted()));
+
+  ASSERT_TRUE(photosShown());
+  EXPECT_TRUE(encrypted()->unlocked());
+  EXPECT_FALSE(window().unlockSpinner()->isVisible());
+  EXPECT_EQ(window().centreText()->text(), "2 Photos");
+  EXPECT_EQ(encrypted()->imageItems()[0]->imageRepresentation(), fixtures::sampleJpeg(40, 30, 1));
+  EXPECT_TRUE(openAlerts(window().window()).empty());
+  EXPECT_TRUE(waitUntil([&] { return !rowSpins(encrypted()); }));
+}
+
+TEST_P(EitherScheme, SaysAWrongPasswordDoesNotUnlockAndAsksAgain) {
+  LogCapture log;
+  PasswordDialog* dialog = askToUnlock();
+  ASSERT_NE(dialog, nullptr);
+  enter(dialog, kWrong);
+  PasswordDialog* again = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (again = openPasswordDialog(window().window())) != nullptr; }));
+  EXPECT_FALSE(encrypted()->unlocked());
+  EXPECT_FALSE(window().unlocking(encrypted()));
+  EXPECT_EQ(again->problem()->text(), toQt(texts::kWrongPassword));
+  EXPECT_TRUE(again->problem()->isVisible());
+  EXPECT_TRUE(again->field()->text().isEmpty());
+  EXPECT_EQ(window().text()->text(), toQt(user_texts::kBackupIsEncrypted));
+  EXPECT_FALSE(window().unlockSpinner()->isVisible());
+  EXPECT_TRUE(openAlerts(window().window()).empty());
+
+  enter(again, kPassword);
+  ASSERT_TRUE(photosShown());
+  // Neither password reaches the log or the settings.
+  settings->sync();
+  std::ifstream stored(home.path() / "settings.ini");
+  std::string settingsText((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+  for (const std::string& secret : {std::string(kPassword), std::string(kWrong)}) {
+    for (const std::string& line : log.lines()) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    EXPECT_EQ(settingsText.find(secret), std::string::npos);
+  }
+}
+
+TEST_P(EitherScheme, OnceUnlockedShowsItsPhotosWhenSelectedAgainWithoutAsking) {
+  PasswordDialog* dialog = askToUnlock();
+  ASSERT_NE(dialog, nullptr);
+  enter(dialog, kPassword);
+  ASSERT_TRUE(photosShown());
+  selectAndLoad(plain());
+  EXPECT_TRUE(browserShown());
+  selectAndLoad(encrypted());
+  EXPECT_TRUE(photosShown());
+  EXPECT_EQ(window().centreText()->text(), "2 Photos");
+  EXPECT_TRUE(openAlerts(window().window()).empty());
+  EXPECT_EQ(openPasswordDialog(window().window()), nullptr);
+}
+
+TEST_P(EitherScheme, CancelledLeavesTheBackupLockedAndTheWindowAsItWas) {
+  PasswordDialog* dialog = askToUnlock();
+  ASSERT_NE(dialog, nullptr);
+  QTest::keyClicks(dialog->field(), QString::fromUtf8(kPassword));
+  dialog->cancelButton()->click();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(window().unlocking(encrypted()));
+  EXPECT_FALSE(encrypted()->unlocked());
+  EXPECT_TRUE(panelShown());
+  EXPECT_EQ(window().text()->text(), toQt(user_texts::kBackupIsEncrypted));
+  EXPECT_FALSE(window().unlockSpinner()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, EitherScheme,
+                         ::testing::Values(Scheme{"iOS14ManifestDb", KeybagScheme::Current, true},
+                                           Scheme{"iOS8ManifestMbdb", KeybagScheme::Legacy, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Marked encrypted, with no keybag: no password can unlock it, and the reason says why.
+TEST_F(AnEncryptedBackupWindow, WithoutUsableKeysSaysItCannotBeUnlocked) {
+  encryptedFolder_ = writeCameraRollBackup(root(), "nokeys", "iPhone", utcDate(2014, 5, 2), 2, true);
+  launch();
+  PasswordDialog* dialog = askToUnlock();
+  ASSERT_NE(dialog, nullptr);
+  enter(dialog, kPassword);
+  ASSERT_TRUE(waitUntil([&] { return !window().unlocking(encrypted()); }));
+  QCoreApplication::processEvents();
+  auto alerts = openAlerts(window().window());
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0]->text(), toQt(texts::kCannotUnlockTitle));
+  EXPECT_FALSE(alerts[0]->informativeText().isEmpty());
+  EXPECT_EQ(openPasswordDialog(window().window()), nullptr);
+  EXPECT_EQ(window().text()->text(), toQt(user_texts::kBackupIsEncrypted));
+}
+
+// Layouts before iOS 5 keep no keybag: their alert offers nothing to unlock.
+TEST_F(AnEncryptedBackupWindow, WhoseLayoutKeepsNoKeysOffersOnlyOk) {
+  HeldBackup held{};
+  launch([&](SMAppDelegate& delegate) { held = addTestBackup(delegate, "Locked", 2, true); });
+  selectAndLoad(held.backup);
+  auto alerts = openAlerts(window().window());
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(buttonTexts(alerts[0]), QStringList{"Ok"});
+}
+
+}  // namespace
+}  // namespace fotolode::ui::testing

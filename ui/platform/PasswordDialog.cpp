@@ -1,0 +1,87 @@
+#include "ui/platform/PasswordDialog.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringEncoder>
+#include <QVBoxLayout>
+
+#include "ui/WindowTexts.h"
+
+namespace fotolode::ui {
+using texts::toQt;
+
+PasswordDialog* PasswordDialog::ask(QWidget* window, const QString& problem, Completion onClosed) {
+  auto* dialog = new PasswordDialog(window, problem, std::move(onClosed));  // deletes itself once closed
+  dialog->open();
+  dialog->field_->setFocus();
+  return dialog;
+}
+
+PasswordDialog::PasswordDialog(QWidget* window, const QString& problem, Completion onClosed)
+    : QDialog(window),
+      field_(new QLineEdit(this)),
+      problem_(new QLabel(problem, this)),
+      buttons_(new QDialogButtonBox(this)),
+      unlock_(buttons_->addButton(toQt(texts::kUnlockButton), QDialogButtonBox::AcceptRole)),
+      cancel_(buttons_->addButton(toQt(texts::kCancel), QDialogButtonBox::RejectRole)),
+      onClosed_(std::move(onClosed)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setObjectName(QStringLiteral("passwordDialog"));
+  setWindowTitle(toQt(texts::kPasswordTitle));
+  setAccessibleName(toQt(texts::kPasswordTitle));
+
+  auto* prompt = new QLabel(toQt(texts::kPasswordPrompt), this);
+  prompt->setWordWrap(true);
+  QFont bold = problem_->font();
+  bold.setBold(true);
+  problem_->setFont(bold);
+  problem_->setObjectName(QStringLiteral("passwordProblem"));
+  problem_->setWordWrap(true);
+  problem_->setVisible(!problem.isEmpty());
+  // A screen reader hears the problem as the field's description.
+  field_->setObjectName(QStringLiteral("passwordField"));
+  field_->setEchoMode(QLineEdit::Password);
+  field_->setAccessibleName(toQt(texts::kPasswordFieldName));
+  field_->setAccessibleDescription(problem);
+  field_->setMinimumWidth(320);
+  prompt->setBuddy(field_);
+
+  unlock_->setDefault(true);
+  // No backup has an empty password.
+  unlock_->setEnabled(false);
+  connect(field_, &QLineEdit::textChanged, unlock_,
+          [this](const QString& text) { unlock_->setEnabled(!text.isEmpty()); });
+  connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  // Only once: an accepted dialog also finishes.
+  connect(this, &QDialog::finished, this, [this](int result) {
+    std::optional<SecureBytes> password;
+    if (result == QDialog::Accepted) password = takePassword();
+    else field_->clear();
+    if (Completion done = std::exchange(onClosed_, {})) done(std::move(password));
+  });
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(prompt);
+  layout->addWidget(problem_);
+  layout->addWidget(field_);
+  layout->addWidget(buttons_);
+}
+
+SecureBytes PasswordDialog::takePassword() {
+  QString text = field_->text();
+  field_->clear();
+  // Encoded straight into the secure buffer: toUtf8() would leave a copy behind on the heap.
+  QStringEncoder encoder(QStringEncoder::Utf8);
+  SecureBytes password(static_cast<std::size_t>(encoder.requiredSpace(text.size())));
+  char* start = reinterpret_cast<char*>(password.data());
+  char* end = encoder.appendToBuffer(start, text);
+  password.shrink(static_cast<std::size_t>(end - start));
+  // The field let go of its text: this copy is the last, and is overwritten where it lies.
+  text.fill(QChar(u'\0'));
+  return password;
+}
+
+}  // namespace fotolode::ui
