@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libplist-dev libicu-dev libssl-dev libsqlite3-dev libheif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  openssl
   clang libclang-rt-14-dev
   # The export test onto a loop-mounted exFAT image, the file system of USB sticks and camera cards.
   exfatprogs exfat-fuse
