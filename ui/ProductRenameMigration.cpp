@@ -113,12 +113,15 @@ std::optional<std::filesystem::path> ProductRenameMigration::copyRelaunchTool() 
   // another user could have put a program of theirs under the tool's name.
   std::string pattern = (seams_.temporaryDirectory / "fotolode-relaunch-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
-  std::filesystem::path copy = std::filesystem::path(pattern) / bundle->relaunchToolPath().filename();
+  std::filesystem::path folder(pattern);
+  std::filesystem::path copy = folder / bundle->relaunchToolPath().filename();
   std::error_code error;
   std::filesystem::copy_file(bundle->relaunchToolPath(), copy, error);
-  if (error) return std::nullopt;
-  std::filesystem::permissions(copy, std::filesystem::perms::owner_all, error);
-  if (error) return std::nullopt;
+  if (!error) std::filesystem::permissions(copy, std::filesystem::perms::owner_all, error);
+  if (error) {
+    std::filesystem::remove_all(folder, error);
+    return std::nullopt;
+  }
   return copy;
 }
 

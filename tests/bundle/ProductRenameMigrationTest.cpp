@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -221,6 +222,7 @@ TEST_F(AProductRenameMigration, WithoutARelaunchToolStillMovesAndQuits) {
   EXPECT_EQ(migrate(apps() / "Snapmend.app"), Outcome::QuitWithoutRelaunch);
   EXPECT_EQ(bundleName(apps() / "Fotolode.app"), "Fotolode");
   EXPECT_TRUE(starts_.empty());
+  EXPECT_TRUE(fs::is_empty(temporary())) << "no empty folder is left behind for the tool";
   EXPECT_EQ(quits_, 1);
 }
 
@@ -245,14 +247,26 @@ TEST_F(AProductRenameMigration, ChangesNothingWithoutAReadablePropertyList) {
 }
 
 TEST_F(AProductRenameMigration, GoesOnUnchangedWhenThePropertyListCannotBeWritten) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   makeBundle(apps() / "Snapmend.app", "Snapmend");
   fs::path contents = apps() / "Snapmend.app" / "Contents";
   std::string old = readText(contents / "Info.plist");
-  fs::permissions(contents, fs::perms::owner_read | fs::perms::owner_exec);
+  // Root writes into read-only folders, but not onto a read-only mount.
+  bool mounted = false;
+  if (::geteuid() == 0) {
+    mounted = ::mount(contents.c_str(), contents.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+              ::mount(nullptr, contents.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    if (!mounted) {
+      ::umount2(contents.c_str(), MNT_DETACH);
+      GTEST_SKIP() << "cannot mount a read-only folder here";
+    }
+  } else {
+    fs::permissions(contents, fs::perms::owner_read | fs::perms::owner_exec);
+  }
 
-  EXPECT_EQ(migrate(apps() / "Snapmend.app"), Outcome::RewriteFailed);
-  fs::permissions(contents, fs::perms::owner_all);
+  Outcome outcome = migrate(apps() / "Snapmend.app");
+  if (mounted) ::umount2(contents.c_str(), MNT_DETACH);
+  else fs::permissions(contents, fs::perms::owner_all);
+  EXPECT_EQ(outcome, Outcome::RewriteFailed);
   EXPECT_EQ(readText(contents / "Info.plist"), old);
   EXPECT_EQ(quits_, 0);
   EXPECT_TRUE(fs::exists(apps() / "Snapmend.app"));
