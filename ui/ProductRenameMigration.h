@@ -21,9 +21,9 @@ class ProductRenameMigration {
   static constexpr const char* kFolderName = "Fotolode.app";
 
   enum class Outcome {
-    NotNeeded,          // the bundle name is not "Snapmend", or the property list cannot be read
-    RewriteFailed,      // the name could not be written; launch goes on as before
-    Relaunched,         // the relaunch tool was started and the program was asked to quit
+    NotNeeded,            // the bundle name is not "Snapmend", or the property list cannot be read
+    RewriteFailed,        // the name could not be written; launch goes on as before
+    Relaunched,           // the relaunch tool was started and the program was asked to quit
     QuitWithoutRelaunch,  // renamed inside, but not moved or not restarted; the program quits
   };
 

@@ -67,16 +67,15 @@ class TheBuiltBundle : public ::testing::Test {
     EXPECT_TRUE(watch);
     EXPECT_GE(::inotify_add_watch(watch.get(), backupRoot().c_str(), IN_OPEN), 0);
 
-    ChildProcess::Options options{{(bundle / "Contents" / "MacOS" / "Fotolode").string()},
-                                  std::vector<std::string>{"HOME=" + home().string(),
-                                                           "TMPDIR=" + temporary().string(),
-                                                           "XDG_CONFIG_HOME=" + (home() / ".config").string(),
-                                                           "XDG_RUNTIME_DIR=" + temporary().string(),
-                                                           "QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8",
-                                                           "PATH=/usr/bin:/bin"},
-                                  root_.path() / "program.log",
-                                  std::nullopt,
-                                  std::nullopt};
+    ChildProcess::Options options{
+        {(bundle / "Contents" / "MacOS" / "Fotolode").string()},
+        std::vector<std::string>{"HOME=" + home().string(), "TMPDIR=" + temporary().string(),
+                                 "XDG_CONFIG_HOME=" + (home() / ".config").string(),
+                                 "XDG_RUNTIME_DIR=" + temporary().string(), "QT_QPA_PLATFORM=offscreen",
+                                 "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"},
+        root_.path() / "program.log",
+        std::nullopt,
+        std::nullopt};
     if (unprivileged) {
       options.user = kNobody;
       options.group = kNoGroup;
@@ -117,7 +116,8 @@ TEST_F(TheBuiltBundle, UnderTheFormerNameRenamesItselfAndHandsOverToTheRelaunchT
   EXPECT_EQ(bundleName(apps() / "Fotolode.app"), "Fotolode");
   EXPECT_EQ(formatOf(apps() / "Fotolode.app" / "Contents" / "Info.plist"), F::Xml);
   ASSERT_TRUE(eventually([&] { return fs::exists(record()); }));
-  EXPECT_EQ(relaunchArguments(), (std::vector<std::string>{(apps() / "Fotolode.app").string(), std::to_string(run.pid)}));
+  EXPECT_EQ(relaunchArguments(),
+            (std::vector<std::string>{(apps() / "Fotolode.app").string(), std::to_string(run.pid)}));
 }
 
 TEST_F(TheBuiltBundle, KeepsABinaryPropertyListBinary) {
@@ -134,7 +134,8 @@ TEST_F(TheBuiltBundle, AlreadyInFotolodeAppRewritesTheNameAndRestartsFromTheSame
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(bundleName(apps() / "Fotolode.app"), "Fotolode");
   ASSERT_TRUE(eventually([&] { return fs::exists(record()); }));
-  EXPECT_EQ(relaunchArguments(), (std::vector<std::string>{(apps() / "Fotolode.app").string(), std::to_string(run.pid)}));
+  EXPECT_EQ(relaunchArguments(),
+            (std::vector<std::string>{(apps() / "Fotolode.app").string(), std::to_string(run.pid)}));
 }
 
 TEST_F(TheBuiltBundle, ReplacesAnOlderFotolodeAppBesideIt) {
@@ -199,7 +200,8 @@ TEST_F(TheBuiltBundle, InAReadOnlyFolderQuitsWithoutRestartingAndKeepsTheFolderN
     // Root may write anywhere; the program runs as nobody, who owns everything but apps/.
     for (const fs::path& mine : {bundle, home(), temporary()}) {
       ASSERT_EQ(::lchown(mine.c_str(), kNobody, kNoGroup), 0);
-      for (const auto& entry : fs::recursive_directory_iterator(mine)) ::lchown(entry.path().c_str(), kNobody, kNoGroup);
+      for (const auto& entry : fs::recursive_directory_iterator(mine))
+        ::lchown(entry.path().c_str(), kNobody, kNoGroup);
     }
     fs::permissions(root_.path(), fs::perms::others_exec, fs::perm_options::add);
   }

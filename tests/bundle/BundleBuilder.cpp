@@ -76,8 +76,8 @@ void installRecordingRelaunchTool(const std::filesystem::path& bundle, const std
   std::filesystem::path tool = bundle / kRelaunchTool;
   std::filesystem::remove(tool);
   // Written under another name first, so the record is whole once it has its name.
-  writeExecutable(tool, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.string() + ".part' && mv '" +
-                            record.string() + ".part' '" + record.string() + "'\n");
+  writeExecutable(tool, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.string() + ".part' && mv '" + record.string() +
+                            ".part' '" + record.string() + "'\n");
 }
 
 }  // namespace fotolode::bundle_tests

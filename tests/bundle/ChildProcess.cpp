@@ -2,9 +2,9 @@
 
 #include <csignal>
 #include <fstream>
-#include <utility>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <grp.h>

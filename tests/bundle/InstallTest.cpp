@@ -3,9 +3,9 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <QImage>
 #include <QString>
-#include <gtest/gtest.h>
 
 #include "BundleBuilder.h"
 #include "ChildProcess.h"
@@ -41,8 +41,8 @@ class AnInstall : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     prefixHolder_ = new fixtures::TemporaryFolder();
-    installRun_ = new FinishedRun(runToEnd({FOTOLODE_CMAKE_COMMAND, "--install", FOTOLODE_BUILD_DIR, "--prefix",
-                                            prefixHolder_->path().string()}));
+    installRun_ = new FinishedRun(runToEnd(
+        {FOTOLODE_CMAKE_COMMAND, "--install", FOTOLODE_BUILD_DIR, "--prefix", prefixHolder_->path().string()}));
   }
   static void TearDownTestSuite() {
     delete installRun_;
@@ -97,7 +97,8 @@ TEST_F(AnInstall, HasADesktopEntryThatValidates) {
 
 TEST_F(AnInstall, HasIconsOfTheSizesTheirFoldersSay) {
   for (int size : {48, 256}) {
-    std::string file = "share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/fotolode.png";
+    std::string file =
+        "share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/fotolode.png";
     QImage icon(QString::fromStdString((prefix() / file).string()), "PNG");
     ASSERT_FALSE(icon.isNull()) << file;
     EXPECT_EQ(icon.width(), size);
@@ -118,9 +119,9 @@ class ADebianPackage : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     outputHolder_ = new fixtures::TemporaryFolder();
-    packRun_ = new FinishedRun(runToEnd({FOTOLODE_CPACK_COMMAND, "-G", "DEB", "--config",
-                                         std::string(FOTOLODE_BUILD_DIR) + "/CPackConfig.cmake", "-B",
-                                         outputHolder_->path().string()}));
+    packRun_ = new FinishedRun(
+        runToEnd({FOTOLODE_CPACK_COMMAND, "-G", "DEB", "--config",
+                  std::string(FOTOLODE_BUILD_DIR) + "/CPackConfig.cmake", "-B", outputHolder_->path().string()}));
     for (const auto& entry : fs::directory_iterator(outputHolder_->path())) {
       if (entry.path().extension() == ".deb") package_ = new fs::path(entry.path());
     }
@@ -184,8 +185,8 @@ TEST_F(ADebianPackage, DeclaresItsNameVersionAndTheLibrariesItNeeds) {
   FinishedRun architecture = runToEnd({"dpkg", "--print-architecture"});
   EXPECT_EQ(field("Architecture") + "\n", architecture.output);
   std::string depends = field("Depends");
-  for (const char* library : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libplist", "libicu", "libsqlite3",
-                              "libssl", "libc6"}) {
+  for (const char* library :
+       {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libplist", "libicu", "libsqlite3", "libssl", "libc6"}) {
     EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
   }
 }

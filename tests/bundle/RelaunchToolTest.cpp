@@ -38,9 +38,11 @@ class TheRelaunchTool : public ::testing::Test {
 
 TEST_F(TheRelaunchTool, WaitsForTheProcessToEndThenStartsTheBundleInASessionOfItsOwn) {
   ChildProcess running = ChildProcess::start({{"/bin/sleep", "60"}, std::nullopt, {}, std::nullopt, std::nullopt});
-  ChildProcess tool =
-      ChildProcess::start({{relaunchTool().string(), bundle().string(), std::to_string(running.pid())},
-                           std::nullopt, root_.path() / "tool.log", std::nullopt, std::nullopt});
+  ChildProcess tool = ChildProcess::start({{relaunchTool().string(), bundle().string(), std::to_string(running.pid())},
+                                           std::nullopt,
+                                           root_.path() / "tool.log",
+                                           std::nullopt,
+                                           std::nullopt});
 
   // While the process runs, the tool waits and starts nothing.
   EXPECT_FALSE(tool.waitFor(std::chrono::milliseconds(300)));
@@ -119,24 +121,21 @@ TEST_P(TheRelaunchToolRefusing, SaysWhyInOneLineAndStartsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TheRelaunchToolRefusing,
-    ::testing::Values(RefusalCase{"NoArguments", {}, ""}, RefusalCase{"OnlyTheBundle", {"BUNDLE"}, ""},
-                      RefusalCase{"AThirdArgument", {"BUNDLE", "PID", "more"}, ""},
-                      RefusalCase{"ProcessIdZero", {"BUNDLE", "0"}, ""},
-                      RefusalCase{"NegativeProcessId", {"BUNDLE", "-1"}, ""},
-                      RefusalCase{"SignedProcessId", {"BUNDLE", "+12"}, ""},
-                      RefusalCase{"ProcessIdWithText", {"BUNDLE", "12abc"}, ""},
-                      RefusalCase{"ProcessIdWithBlank", {"BUNDLE", " 12"}, ""},
-                      RefusalCase{"EmptyProcessId", {"BUNDLE", ""}, ""},
-                      RefusalCase{"ProcessIdBeyondRange", {"BUNDLE", "99999999999"}, ""},
-                      RefusalCase{"EmptyBundle", {"", "PID"}, ""},
-                      RefusalCase{"MissingBundle", {"/nonexistent/Fotolode.app", "PID"}, ""},
-                      RefusalCase{"BundleIsAFile", {"BUNDLE", "PID"}, "a file"},
-                      RefusalCase{"BundleIsALink", {"BUNDLE", "PID"}, "a link"},
-                      RefusalCase{"NoPropertyList", {"BUNDLE", "PID"}, "no Info.plist"},
-                      RefusalCase{"NoExecutableKey", {"BUNDLE", "PID"}, "no executable key"},
-                      RefusalCase{"ExecutableOutsideTheBundle", {"BUNDLE", "PID"}, "executable outside"},
-                      RefusalCase{"ExecutableMissing", {"BUNDLE", "PID"}, "executable missing"},
-                      RefusalCase{"ExecutableNotExecutable", {"BUNDLE", "PID"}, "not executable"}),
+    ::testing::Values(
+        RefusalCase{"NoArguments", {}, ""}, RefusalCase{"OnlyTheBundle", {"BUNDLE"}, ""},
+        RefusalCase{"AThirdArgument", {"BUNDLE", "PID", "more"}, ""}, RefusalCase{"ProcessIdZero", {"BUNDLE", "0"}, ""},
+        RefusalCase{"NegativeProcessId", {"BUNDLE", "-1"}, ""}, RefusalCase{"SignedProcessId", {"BUNDLE", "+12"}, ""},
+        RefusalCase{"ProcessIdWithText", {"BUNDLE", "12abc"}, ""},
+        RefusalCase{"ProcessIdWithBlank", {"BUNDLE", " 12"}, ""}, RefusalCase{"EmptyProcessId", {"BUNDLE", ""}, ""},
+        RefusalCase{"ProcessIdBeyondRange", {"BUNDLE", "99999999999"}, ""}, RefusalCase{"EmptyBundle", {"", "PID"}, ""},
+        RefusalCase{"MissingBundle", {"/nonexistent/Fotolode.app", "PID"}, ""},
+        RefusalCase{"BundleIsAFile", {"BUNDLE", "PID"}, "a file"},
+        RefusalCase{"BundleIsALink", {"BUNDLE", "PID"}, "a link"},
+        RefusalCase{"NoPropertyList", {"BUNDLE", "PID"}, "no Info.plist"},
+        RefusalCase{"NoExecutableKey", {"BUNDLE", "PID"}, "no executable key"},
+        RefusalCase{"ExecutableOutsideTheBundle", {"BUNDLE", "PID"}, "executable outside"},
+        RefusalCase{"ExecutableMissing", {"BUNDLE", "PID"}, "executable missing"},
+        RefusalCase{"ExecutableNotExecutable", {"BUNDLE", "PID"}, "not executable"}),
     [](const ::testing::TestParamInfo<RefusalCase>& row) { return std::string(row.param.name); });
 
 // The wait on its own, both ways, with short bounds.
@@ -165,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Methods, AProcessEndWait,
                          ::testing::Values(ProcessEndWait::Method::Automatic, ProcessEndWait::Method::Polling),
                          [](const ::testing::TestParamInfo<ProcessEndWait::Method>& row) {
                            return std::string(row.param == ProcessEndWait::Method::Automatic ? "ProcessDescriptor"
-                                                                                              : "Polling");
+                                                                                             : "Polling");
                          });
 
 }  // namespace

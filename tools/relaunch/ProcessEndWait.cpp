@@ -69,7 +69,8 @@ ProcessEndWait::Outcome ProcessEndWait::waitForEnd(pid_t processId, std::chrono:
   const auto interval = std::max(pollInterval, kMinimumPollInterval);
   while (isRunning(processId)) {
     if (Clock::now() >= deadline) return Outcome::TimedOut;
-    std::this_thread::sleep_for(std::min<Clock::duration>(interval, std::max<Clock::duration>(deadline - Clock::now(), Clock::duration::zero())));
+    std::this_thread::sleep_for(std::min<Clock::duration>(
+        interval, std::max<Clock::duration>(deadline - Clock::now(), Clock::duration::zero())));
   }
   return Outcome::Ended;
 }

@@ -34,7 +34,8 @@ Result<RelaunchRequest, std::string> RelaunchRequest::parse(const std::vector<st
   std::optional<ui::ApplicationBundle> bundle = ui::ApplicationBundle::at(bundlePath);
   if (!bundle) return "not an application bundle: \"" + arguments[0] + "\"";
   std::optional<std::filesystem::path> executable = bundle->executablePath();
-  if (!executable || std::filesystem::symlink_status(*executable, error).type() != std::filesystem::file_type::regular ||
+  if (!executable ||
+      std::filesystem::symlink_status(*executable, error).type() != std::filesystem::file_type::regular ||
       ::access(executable->c_str(), X_OK) != 0) {
     return "no executable in the bundle: \"" + arguments[0] + "\"";
   }

@@ -30,9 +30,9 @@ int main(int argc, char** argv) {
   if (!request) return refuse(request.error(), 2);
 
   if (ProcessEndWait::waitForEnd(request->processId, kLongestWait) == ProcessEndWait::Outcome::TimedOut) {
-    return refuse("process " + std::to_string(request->processId) + " has not ended; not starting " +
-                      request->bundle.string(),
-                  1);
+    return refuse(
+        "process " + std::to_string(request->processId) + " has not ended; not starting " + request->bundle.string(),
+        1);
   }
   if (int error = DetachedStart::start(request->executable); error != 0) {
     return refuse("cannot start " + request->executable.string() + ": " + std::strerror(error), 1);
