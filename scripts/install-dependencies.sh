@@ -14,6 +14,8 @@ packages=(
   qt6-base-dev
   # djpeg, the yardstick of the thumbnail benchmark
   libjpeg-turbo-progs
+  # The Debian package's library dependencies (dpkg-shlibdeps) and the check of its desktop entry
+  dpkg-dev desktop-file-utils
 )
 
 missing=()

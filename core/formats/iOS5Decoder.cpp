@@ -35,9 +35,7 @@ bool iOS5Decoder::unlockWithKeys(std::shared_ptr<const BackupKeys> keys) {
   // encrypted Manifest.db gave no photos and is read again, decrypted.
   if (!reader_ || !reader_->fromManifestDatabase()) return false;
   reader_.reset();
-  mediaDomain_.reset();
-  photosByPath_.clear();
-  imageFilePaths_.reset();
+  photos_.reset();
   outcome_ = LoadOutcome{};
   return true;
 }
@@ -53,36 +51,29 @@ void iOS5Decoder::loadContents() {
                            "manifest.plist marks the backup encrypted, and the catalogue cannot be read without its "
                            "password"};
   }
+  // Without a Camera Roll nothing is remembered, so the next request loads again.
   auto cameraRoll = records.find("CameraRollDomain");
   if (cameraRoll == records.end()) return;
 
   std::vector<const RecordDictionary*> photos;
-  photosByPath_.clear();
+  std::vector<std::string> paths;
   const bool current = reader().fromManifestDatabase();
   for (const RecordDictionary& record : cameraRoll->second) {
     if (!(current ? hasCurrentPhotoSuffix(record.path()) : hasPhotoSuffix(record.path()))) continue;
     photos.push_back(&record);
-    // The last record of a path is the one that answers for it.
-    photosByPath_.insert_or_assign(*record.uniquePath(), &record);
+    paths.push_back(*record.uniquePath());
   }
-  mediaDomain_ = std::move(photos);
+  photos_.emplace(photos, std::move(paths));
 }
 
 const std::vector<std::string>& iOS5Decoder::imageFilePaths() {
   static const std::vector<std::string> kNone;
-  if (imageFilePaths_) return *imageFilePaths_;
-  if (!mediaDomain_) loadContents();
-  if (!mediaDomain_) return kNone;
-  std::vector<std::string> paths;
-  paths.reserve(mediaDomain_->size());
-  for (const RecordDictionary* photo : *mediaDomain_) paths.push_back(*photo->uniquePath());
-  imageFilePaths_ = std::move(paths);
-  return *imageFilePaths_;
+  if (!photos_) loadContents();
+  return photos_ ? photos_->uniquePaths() : kNone;
 }
 
 const RecordDictionary* iOS5Decoder::photoAtPath(const std::string& uniquePath) const {
-  auto found = photosByPath_.find(uniquePath);
-  return found == photosByPath_.end() ? nullptr : found->second;
+  return photos_ ? photos_->find(uniquePath) : nullptr;
 }
 
 std::optional<Bytes> iOS5Decoder::dataForFileAtPath(const std::string& uniquePath) const {

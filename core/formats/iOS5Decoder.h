@@ -6,10 +6,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "formats/BackupDecoderDelegate.h"
+#include "formats/PhotoIndex.h"
 #include "formats/iOS5BackupReader.h"
 
 namespace fotolode {
@@ -53,9 +53,7 @@ class iOS5Decoder final : public BackupDecoderDelegate {
 
   std::filesystem::path backupPath_;
   std::unique_ptr<iOS5BackupReader> reader_;
-  std::optional<std::vector<const RecordDictionary*>> mediaDomain_;
-  std::unordered_map<std::string, const RecordDictionary*> photosByPath_;
-  std::optional<std::vector<std::string>> imageFilePaths_;
+  std::optional<PhotoIndex<RecordDictionary>> photos_;
   bool encrypted_ = false;
   LoadOutcome outcome_;
   // Set once by an unlock, read by every thread that reads a photo.

@@ -1,12 +1,14 @@
 #include "platform/PrivateTemporaryFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <random>
 #include <system_error>
 #include <utility>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,27 +17,17 @@
 namespace fotolode {
 namespace {
 
-std::string errorText(int error) { return std::error_code(error, std::generic_category()).message(); }
+std::string errorText(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
 
-// Holds SIGINT, SIGTERM and SIGHUP back on this thread while the folder is made and registered,
-// so no signal can end the program between the two and leave the folder behind.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
+// 128 random bits, so the folder's name cannot be guessed ahead and claimed by someone else.
+std::string randomName() {
+  std::random_device random;
+  char text[33];
+  std::snprintf(text, sizeof text, "%08x%08x%08x%08x", random(), random(), random(), random());
+  return text;
+}
 
 }  // namespace
 
@@ -47,17 +39,26 @@ Result<PrivateTemporaryFile, std::string> PrivateTemporaryFile::create(std::stri
   std::filesystem::path root = std::filesystem::temp_directory_path(error);
   if (error) return "no temporary folder: " + error.message();
 
-  SignalsHeld held;
-  std::string pattern = (root / "fotolode-private-XXXXXX").string();
-  // mkdtemp makes the folder with mode 0700, whatever the umask.
-  if (::mkdtemp(pattern.data()) == nullptr) return "cannot make a private folder in " + root.string() + ": " + errorText(errno);
-  std::filesystem::path folder = pattern;
-  std::filesystem::path file = folder / std::string(fileName);
-  auto slot = TemporaryFileCleanup::add(file.string(), folder.string());
-  if (!slot) {
-    ::rmdir(folder.c_str());
-    return std::string("too many private temporary files at once");
+  // The paths are registered for removal before the folder exists: a signal is process-wide and
+  // may run its handler on any thread, so no moment may come where the folder is there and its
+  // removal is not yet known. Removing paths that are not there yet does nothing.
+  std::filesystem::path folder;
+  std::filesystem::path file;
+  std::optional<std::size_t> slot;
+  for (int attempt = 0;; ++attempt) {
+    folder = root / ("fotolode-private-" + randomName());
+    file = folder / std::string(fileName);
+    slot = TemporaryFileCleanup::add(file.string(), folder.string());
+    if (!slot) return std::string("too many private temporary files at once");
+    if (::mkdir(folder.c_str(), 0700) == 0) break;
+    int mkdirError = errno;
+    TemporaryFileCleanup::remove(*slot);
+    if (mkdirError != EEXIST || attempt == 8) {
+      return "cannot make a private folder in " + root.string() + ": " + errorText(mkdirError);
+    }
   }
+  // The umask may only take permissions away, but make sure of the folder's mode whatever it is.
+  ::chmod(folder.c_str(), 0700);
   FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd) {
     int openError = errno;
@@ -87,7 +88,9 @@ PrivateTemporaryFile& PrivateTemporaryFile::operator=(PrivateTemporaryFile&& oth
   return *this;
 }
 
-PrivateTemporaryFile::~PrivateTemporaryFile() { removeNow(); }
+PrivateTemporaryFile::~PrivateTemporaryFile() {
+  removeNow();
+}
 
 void PrivateTemporaryFile::removeNow() {
   if (!slot_) return;
