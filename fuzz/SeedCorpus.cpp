@@ -152,6 +152,20 @@ void keybagSeeds(const std::filesystem::path& folder) {
   write(folder, "stored-key", current.storedKey(3, fixtures::EncryptedBackupWriter::fileKeyFor("photo")));
 }
 
+// Encrypted files under the fuzzer's all-zero key: sound ones of sizes around a block, each after
+// the 2 bytes that make the catalogue's size exactly the plain size.
+void decryptingFileSeeds(const std::filesystem::path& folder) {
+  const Bytes key(32);
+  for (std::size_t plain : {0u, 1u, 15u, 16u, 17u, 100u}) {
+    Bytes encrypted = fixtures::EncryptedBackupWriter::encrypt(key, Bytes(plain, std::byte{0x5A}));
+    // plainSize = file size + 32 - choice: the choice that gives the plain size.
+    std::size_t choice = encrypted.size() + 32 - plain;
+    Bytes seed{static_cast<std::byte>(choice & 0xff), static_cast<std::byte>(choice >> 8)};
+    seed.insert(seed.end(), encrypted.begin(), encrypted.end());
+    write(folder, "plain-" + std::to_string(plain), seed);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,5 +179,6 @@ int main(int argc, char** argv) {
   legacyManifestSeeds(root / "fuzz_legacy_manifest");
   mbdbSeeds(root / "fuzz_mbdb_reader");
   keybagSeeds(root / "fuzz_keybag");
+  decryptingFileSeeds(root / "fuzz_decrypting_file");
   return 0;
 }
