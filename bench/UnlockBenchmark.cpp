@@ -132,6 +132,9 @@ int main(int argc, char** argv) {
     list.push_back({"Media/DCIM/100APPLE/IMG_" + std::to_string(1000 + i) + ".JPG", std::move(bytes)});
   }
   fixtures::writeEncryptedLegacyBackup(folder, writer, list);
+  // The exports run in forked children, which start with this process's memory: the photos
+  // written, held here, would count in their peak.
+  for (auto& photo : list) Bytes().swap(photo.plain);
   std::ofstream(work / "password") << "password\n";
   ::sync();
 
