@@ -269,6 +269,8 @@ void SMAppDelegate::finishedLoading(const void* sender) {
   if (!backup || backup != sender) return;
 
   browser()->setBackup(backup);
+  // Busy again only for a backup whose password is still being tried (showEncrypted).
+  showUnlockBusy(false);
   const auto& photos = backup->imageItems();
   LoadOutcome outcome = backup->loadOutcome();
   bool unreadable = outcome.status == LoadStatus::CatalogueMissing || outcome.status == LoadStatus::CatalogueDamaged;

@@ -212,6 +212,37 @@ INSTANTIATE_TEST_SUITE_P(Schemes, EitherScheme,
                                            Scheme{"iOS8ManifestMbdb", KeybagScheme::Legacy, false}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// Rounds enough that the derivation is still running while the test looks: most of a second.
+TEST_F(AnEncryptedBackupWindow, WhileItsPasswordIsTriedStaysBusyOnlyWhileSelectedAndAsksNothingMore) {
+  EncryptedBackupWriter slow(kPassword, KeybagScheme::Legacy, 800'000);
+  encryptedFolder_ = root() / "encrypted";
+  fixtures::writeEncryptedLegacyBackup(encryptedFolder_, slow,
+                                       {{"Media/DCIM/100APPLE/IMG_0001.JPG", fixtures::sampleJpeg(16, 12, 1)}});
+  const auto empty = writeCameraRollBackup(root(), "empty", "iPhone", utcDate(2013, 5, 2), 0);
+  launch();
+  PasswordDialog* dialog = askToUnlock();
+  ASSERT_NE(dialog, nullptr);
+  enter(dialog, kPassword);
+  ASSERT_TRUE(window().unlockSpinner()->isVisible());
+
+  selectAndLoad(backupAt(empty));
+  if (!window().unlocking(encrypted())) GTEST_SKIP() << "the key was derived before the test could look";
+  EXPECT_TRUE(panelShown());
+  EXPECT_EQ(window().text()->text(), toQt(user_texts::kNoPhotosFound));
+  EXPECT_FALSE(window().unlockSpinner()->isVisible());
+  EXPECT_TRUE(rowSpins(encrypted()));
+
+  selectAndLoad(encrypted());
+  if (!window().unlocking(encrypted())) GTEST_SKIP() << "the key was derived before the test could look";
+  EXPECT_EQ(window().text()->text(), toQt(texts::kUnlocking));
+  EXPECT_TRUE(window().unlockSpinner()->isVisible());
+  EXPECT_TRUE(openAlerts(window().window()).empty());
+  EXPECT_EQ(openPasswordDialog(window().window()), nullptr);
+
+  ASSERT_TRUE(photosShown());
+  EXPECT_EQ(window().centreText()->text(), "1 Photo");
+}
+
 // Marked encrypted, with no keybag: no password can unlock it, and the reason says why.
 TEST_F(AnEncryptedBackupWindow, WithoutUsableKeysSaysItCannotBeUnlocked) {
   encryptedFolder_ = writeCameraRollBackup(root(), "nokeys", "iPhone", utcDate(2014, 5, 2), 2, true);
