@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QDrag>
 #include <QIcon>
@@ -56,22 +57,36 @@ void KLVImageBrowserView::setDragRunner(DragRunner runner) {
 void KLVImageBrowserView::mousePressEvent(QMouseEvent* event) {
   dragSelectInProgress_ = !indexOfItemAtPoint(event->position().toPoint()).has_value();
   pressedOnPhoto_ = !dragSelectInProgress_ && event->button() == Qt::LeftButton;
+  draggedSincePress_ = false;
   ImageBrowserView::mousePressEvent(event);
 }
 
 void KLVImageBrowserView::mouseMoveEvent(QMouseEvent* event) {
+  // Movements after the drag, until the release, belong to it: left to the list view they would
+  // select by rubber band from the photo pressed.
+  if (draggedSincePress_) {
+    event->accept();
+    return;
+  }
   if (dragSelectInProgress_ || !pressedOnPhoto_ || !(event->buttons() & Qt::LeftButton)) {
     ImageBrowserView::mouseMoveEvent(event);
     return;
   }
   // The first movement after a press on a photo starts the drag, however short it is.
   pressedOnPhoto_ = false;
+  draggedSincePress_ = true;
   startPromisedFileDrag();
 }
 
 void KLVImageBrowserView::mouseReleaseEvent(QMouseEvent* event) {
   dragSelectInProgress_ = false;
   pressedOnPhoto_ = false;
+  if (std::exchange(draggedSincePress_, false)) {
+    // Not a click: a press on one of several selected photos must not narrow the selection to it.
+    setState(NoState);
+    event->accept();
+    return;
+  }
   ImageBrowserView::mouseReleaseEvent(event);
 }
 

@@ -104,6 +104,8 @@ class KLVImageBrowserView : public ImageBrowserView {
   bool dragSelectInProgress_ = false;
   // A press on a photo whose drag has not begun yet.
   bool pressedOnPhoto_ = false;
+  // The press has become a drag; its release, should the platform still deliver one, is the drag's.
+  bool draggedSincePress_ = false;
   std::vector<const ImageItem*> itemsInCurrentPromiseDragOperation_;
   std::shared_ptr<TemporaryPhotoFiles> temporaryPhotoFiles_;
   std::optional<QPoint> zoomPointer_;

@@ -5,7 +5,6 @@
 
 #include "items/ImageItem.h"
 #include "platform/CaseInsensitiveLookup.h"
-#include "ui/KLVImageBrowserView.h"
 #include "ui/TemporaryPhotoFiles.h"
 
 namespace fotolode::ui {
@@ -77,12 +76,13 @@ QVariant PhotoMimeData::retrieveData(const QString& mimeType, QMetaType preferre
     for (const QUrl& url : fileUrls()) copied += "\n" + url.toEncoded();
     return copied;
   }
-  // One image per type: a reader of images takes a single one, the first photo of that type.
+  // One image per type: a reader of images takes a single one, the first photo of that type
+  // that the backup has bytes for.
   if (!imageTypes_.contains(mimeType)) return {};
   for (const ImageItem* item : items_) {
     if (imageTypeOf(*item) != mimeType) continue;
     auto bytes = item->imageRepresentation();
-    if (!bytes) return {};
+    if (!bytes) continue;
     return QByteArray(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size()));
   }
   return {};

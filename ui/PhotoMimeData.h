@@ -11,13 +11,14 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "ui/KLVImageBrowserView.h"
+
 namespace fotolode {
 class ImageItem;
 }
 
 namespace fotolode::ui {
 
-class KLVImageBrowserView;
 class TemporaryPhotoFiles;
 
 // Photos on the clipboard or in a drag, as the desktop's readers take them: their files as a URI
