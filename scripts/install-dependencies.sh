@@ -13,6 +13,8 @@ packages=(
   qt6-base-dev
   # djpeg, the yardstick of the thumbnail benchmark
   libjpeg-turbo-progs
+  # The drag of photos onto a real file manager's folder (scripts/drag-to-file-manager.sh)
+  xvfb xdotool dbus-daemon pcmanfm-qt
 )
 
 missing=()

@@ -113,11 +113,16 @@ void KLVImageBrowserView::startPromisedFileDrag() {
   drag->setMimeData(new PhotoMimeData(itemsInCurrentPromiseDragOperation_, temporaryPhotoFiles_, this));
   drag->setPixmap(dragImage(*this));
   drag->setHotSpot(QPoint(kDragHotSpot, kDragHotSpot));
-  if (dragRunner()) dragRunner()(*drag);
-  else drag->exec(Qt::CopyAction, Qt::CopyAction);
+  if (dragRunner()) {
+    dragRunner()(*drag);
+    if (drag) drag->deleteLater();
+  } else {
+    // Not deleted here: the drop's reader asks for the data after exec returns, and the platform
+    // (or Qt, where the platform does not) deletes the drag once it is done with it.
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+  }
   // The drag took the release: the view must not go on as if the button were still down.
   setState(NoState);
-  if (drag) drag->deleteLater();
 }
 
 std::vector<std::string> KLVImageBrowserView::namesOfPromisedFilesDroppedAtDestination(
