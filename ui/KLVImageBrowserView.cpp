@@ -142,7 +142,7 @@ void KLVImageBrowserView::magnifyWithEvent(double magnification, std::optional<Q
     if (top > zoom) next = static_cast<float>(zoom + magnification);
   } else if (magnification < 0) {
     next = zoom + magnification > static_cast<double>(kSmallestZoom) ? static_cast<float>(zoom + magnification)
-                                                                      : kSmallestZoom;
+                                                                     : kSmallestZoom;
   }
   zoomPointer_ = pointer;
   setZoomValue(next);

@@ -53,7 +53,8 @@ const QList<QUrl>& PhotoMimeData::fileUrls() const {
   if (!urls_) {
     QList<QUrl> urls;
     if (files_) {
-      for (const auto& file : files_->extract(items_)) urls << QUrl::fromLocalFile(QString::fromStdString(file.string()));
+      for (const auto& file : files_->extract(items_))
+        urls << QUrl::fromLocalFile(QString::fromStdString(file.string()));
     }
     urls_ = std::move(urls);
   }

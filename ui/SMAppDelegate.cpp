@@ -185,7 +185,8 @@ void SMAppDelegate::awakeFromNib() {
           [this] { browser()->magnifyWithEvent(-KLVImageBrowserView::kZoomStep); });
   action("actionCopy")->setShortcut(QKeySequence::Copy);
   connect(action("actionCopy"), &QAction::triggered, this, [this] {
-    imageBrowserWriteItemsAtIndexesToPasteboard(browser(), browser()->selectionIndexes(), *QGuiApplication::clipboard());
+    imageBrowserWriteItemsAtIndexesToPasteboard(browser(), browser()->selectionIndexes(),
+                                                *QGuiApplication::clipboard());
   });
   for (QAction* needsSelection : {action("actionExportSelected"), action("actionCopy")}) {
     needsSelection->setEnabled(hasSelection());
@@ -452,8 +453,8 @@ std::vector<std::string> SMAppDelegate::imageBrowserExportItemsToDestination(KLV
 }
 
 std::size_t SMAppDelegate::imageBrowserWriteItemsAtIndexesToPasteboard(KLVImageBrowserView*,
-                                                                      const std::vector<std::size_t>& indexes,
-                                                                      QClipboard& pasteboard) {
+                                                                       const std::vector<std::size_t>& indexes,
+                                                                       QClipboard& pasteboard) {
   if (exportOperationQueue_->operationCount() != 0) return 0;
   std::vector<const ImageItem*> items;
   if (const auto* photos = readyPhotos(selectedBackup())) {

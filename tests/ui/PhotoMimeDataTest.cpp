@@ -84,17 +84,18 @@ TEST_P(OfferedTypes, FollowThePhotosExtensions) {
 const QString kUris = QStringLiteral("text/uri-list");
 const QString kCopied = QStringLiteral("x-special/gnome-copied-files");
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, OfferedTypes,
-    ::testing::Values(TypesCase{"Jpeg", {"a.JPG"}, {kUris, kCopied, "image/jpeg"}},
-                      TypesCase{"JpegInAnyCase", {"a.jpg", "b.Jpg"}, {kUris, kCopied, "image/jpeg"}},
-                      TypesCase{"Png", {"a.png"}, {kUris, kCopied, "image/png"}},
-                      TypesCase{"Heic", {"a.HEIC"}, {kUris, kCopied, "image/heic"}},
-                      TypesCase{"Mixed", {"a.PNG", "b.JPG", "c.heic", "d.JPG"},
-                                {kUris, kCopied, "image/png", "image/jpeg", "image/heic"}},
-                      TypesCase{"OtherKinds", {"a.GIF", "b.jpeg", "c"}, {kUris, kCopied}},
-                      TypesCase{"Nothing", {}, {}}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, OfferedTypes,
+                         ::testing::Values(TypesCase{"Jpeg", {"a.JPG"}, {kUris, kCopied, "image/jpeg"}},
+                                           TypesCase{
+                                               "JpegInAnyCase", {"a.jpg", "b.Jpg"}, {kUris, kCopied, "image/jpeg"}},
+                                           TypesCase{"Png", {"a.png"}, {kUris, kCopied, "image/png"}},
+                                           TypesCase{"Heic", {"a.HEIC"}, {kUris, kCopied, "image/heic"}},
+                                           TypesCase{"Mixed",
+                                                     {"a.PNG", "b.JPG", "c.heic", "d.JPG"},
+                                                     {kUris, kCopied, "image/png", "image/jpeg", "image/heic"}},
+                                           TypesCase{"OtherKinds", {"a.GIF", "b.jpeg", "c"}, {kUris, kCopied}},
+                                           TypesCase{"Nothing", {}, {}}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PhotosOnTheClipboard, ReadsAPhotoOnlyWhenItsImageIsAskedFor) {
   auto data = dataOf({"100APPLE/a.PNG", "100APPLE/b.JPG", "100APPLE/c.JPG"});

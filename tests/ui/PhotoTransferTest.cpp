@@ -24,7 +24,8 @@ namespace {
 
 std::vector<std::string> namesIn(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -33,7 +34,8 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder) {
 class HeldQueue {
  public:
   explicit HeldQueue(OperationQueue& queue) : queue_(queue), opened_(gate_.get_future().share()) {
-    for (long i = 0; i < OperationQueue::defaultWidth(); ++i) queue_.addOperation([opened = opened_] { opened.wait(); });
+    for (long i = 0; i < OperationQueue::defaultWidth(); ++i)
+      queue_.addOperation([opened = opened_] { opened.wait(); });
   }
   ~HeldQueue() { release(); }
   void release() {

@@ -20,7 +20,9 @@ struct FrameCase {
   float target;
 };
 
-void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.start << " to " << c.target; }
+void PrintTo(const FrameCase& c, std::ostream* out) {
+  *out << c.start << " to " << c.target;
+}
 
 class AnAdjustingValueAnimation : public ::testing::TestWithParam<FrameCase> {};
 
@@ -78,8 +80,8 @@ class AZoomedGrid : public AWindow {
   QPoint centreOf(int row) { return browser()->visualRect(browser()->model()->index(row, 0)).center(); }
   void pinch(double magnification, QPoint at) {
     QPointF global = grid()->mapToGlobal(QPointF(at));
-    QNativeGestureEvent event(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, QPointF(at), QPointF(at),
-                              global, magnification, QPointF());
+    QNativeGestureEvent event(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, QPointF(at),
+                              QPointF(at), global, magnification, QPointF());
     QCoreApplication::sendEvent(grid(), &event);
   }
   // As a person does it: a click, then the second press that makes it double, then its release.
@@ -93,7 +95,8 @@ class AZoomedGrid : public AWindow {
     return window().zoomAnimation() && window().zoomAnimation()->state() == QAbstractAnimation::Stopped;
   }
   int sliderFor(float zoom) {
-    return std::min(window().zoomSlider()->maximum(), static_cast<int>(std::lround(zoom * SMAppDelegate::kSliderSteps)));
+    return std::min(window().zoomSlider()->maximum(),
+                    static_cast<int>(std::lround(zoom * SMAppDelegate::kSliderSteps)));
   }
 
   HeldBackup held{};
@@ -125,16 +128,13 @@ TEST_P(APinch, ChangesTheZoomWithinItsLimits) {
   EXPECT_EQ(levels.size(), changed ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, APinch,
-                         ::testing::Values(PinchCase{"OutFromHalf", 0.5f, 0.2, 0.7f},
-                                           PinchCase{"OutAtTheTop", 1.0f, 0.2, 1.0f},
-                                           PinchCase{"OutPastTheTop", 0.95f, 0.2, 1.15f},
-                                           PinchCase{"OutAboveTheTop", 1.15f, 0.2, 1.15f},
-                                           PinchCase{"InToTheFloor", 0.15f, -0.1, 0.1f},
-                                           PinchCase{"InAtTheFloor", 0.1f, -0.05, 0.1f},
-                                           PinchCase{"InFromTheTop", 1.0f, -0.55, 0.45f},
-                                           PinchCase{"Still", 0.5f, 0.0, 0.5f}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, APinch,
+    ::testing::Values(PinchCase{"OutFromHalf", 0.5f, 0.2, 0.7f}, PinchCase{"OutAtTheTop", 1.0f, 0.2, 1.0f},
+                      PinchCase{"OutPastTheTop", 0.95f, 0.2, 1.15f}, PinchCase{"OutAboveTheTop", 1.15f, 0.2, 1.15f},
+                      PinchCase{"InToTheFloor", 0.15f, -0.1, 0.1f}, PinchCase{"InAtTheFloor", 0.1f, -0.05, 0.1f},
+                      PinchCase{"InFromTheTop", 1.0f, -0.55, 0.45f}, PinchCase{"Still", 0.5f, 0.0, 0.5f}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(AZoomedGrid, ControlAndTheWheelZoomAsAPinchDoes) {
   launchWith(4);
@@ -226,9 +226,8 @@ TEST_P(ADoubleClickDuringAnAnimation, StartsFromWhereTheZoomIs) {
   window().setZoomLevel(GetParam().from);
   doubleClick();
   const bool down = GetParam().from >= 1.0f;
-  ASSERT_TRUE(waitUntil([&] {
-    return down ? window().zoomLevel() < GetParam().passed : window().zoomLevel() > GetParam().passed;
-  }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return down ? window().zoomLevel() < GetParam().passed : window().zoomLevel() > GetParam().passed; }));
   const KLVAdjustingValueAnimation* first = window().zoomAnimation();
   ASSERT_EQ(first->state(), QAbstractAnimation::Running);
   levels.clear();
