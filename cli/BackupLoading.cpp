@@ -11,13 +11,19 @@ namespace fotolode::cli {
 std::unique_ptr<BackupModel> openAndLoadBackup(const std::filesystem::path& folder) {
   auto backup = BackupModel::create(folder);
   if (!backup) return nullptr;
+  loadBackup(*backup);
+  return backup;
+}
+
+void loadBackup(BackupModel& model) {
+  BackupModel* backup = &model;
   std::mutex mutex;
   std::condition_variable finished;
   bool done = false;
   {
     ObserverRegistration observer(NotificationCenter::defaultCenter(), std::string(kFinishedLoadingImageFileSystem),
                                   [&](const void* sender) {
-                                    if (sender != backup.get()) return;
+                                    if (sender != backup) return;
                                     std::lock_guard lock(mutex);
                                     done = true;
                                     finished.notify_all();
@@ -27,7 +33,6 @@ std::unique_ptr<BackupModel> openAndLoadBackup(const std::filesystem::path& fold
     finished.wait(lock, [&] { return done; });
   }
   backup->waitForLoad();
-  return backup;
 }
 
 }  // namespace fotolode::cli

@@ -12,4 +12,7 @@ namespace fotolode::cli {
 // backup's own loading thread, until the finished notification.
 std::unique_ptr<BackupModel> openAndLoadBackup(const std::filesystem::path& folder);
 
+// Loads an open backup that way: again, after an unlock that made its content not ready.
+void loadBackup(BackupModel& backup);
+
 }  // namespace fotolode::cli

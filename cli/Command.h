@@ -17,6 +17,8 @@ struct Command {
   std::string_view name;
   std::string_view usage;  // after "fotolode "
   std::string_view summary;
+  // The command's own options, one "  --name  what it does" line each, for its --help.
+  std::string_view options;
   int (*run)(const std::vector<std::string>& arguments, CommandStreams streams);
 };
 

@@ -1,26 +1,88 @@
 #include "CommandLine.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "DevicesCommand.h"
 #include "ExitStatus.h"
 #include "ExportCommand.h"
 #include "PhotosCommand.h"
+#include "Version.h"
+#include "platform/SystemLog.h"
 
 namespace fotolode::cli {
 namespace {
 
 constexpr Command kCommands[] = {
-    {"devices", "devices [--root DIR] [--json]", "list the devices and their backups", &runDevicesCommand},
-    {"photos", "photos BACKUP_DIR [--json]", "list the photos of one backup", &runPhotosCommand},
-    {"export", "export BACKUP_DIR DEST_DIR [--json] [PHOTO ...]",
-     "export all photos of a backup, or those named (by unique path or file name), into DEST_DIR", &runExportCommand},
+    {"devices", "devices [--root DIR] [--json]", "list the devices and their backups",
+     "  --root DIR  the folder that holds the backups\n"
+     "              (default: ~/Library/Application Support/MobileSync/Backup)\n"
+     "  --json      print the devices and backups as JSON\n",
+     &runDevicesCommand},
+    {"photos", "photos BACKUP_DIR [--password-file FILE] [--json]", "list the photos of one backup",
+     "  --password-file FILE  unlock an encrypted backup with the password on FILE's first line\n"
+     "                       (- reads standard input; without the option, a terminal is asked)\n"
+     "  --json      print the photos as JSON, with their unique paths\n",
+     &runPhotosCommand},
+    {"export", "export BACKUP_DIR DEST_DIR [--password-file FILE] [--json] [PHOTO ...]",
+     "export all photos of a backup, or those named (by unique path or file name), into DEST_DIR",
+     "  --password-file FILE  unlock an encrypted backup with the password on FILE's first line\n"
+     "                       (- reads standard input; without the option, a terminal is asked)\n"
+     "  --json      print what was exported and what failed as JSON\n",
+     &runExportCommand},
 };
 
+constexpr std::string_view kGlobalOptions =
+    "  -V, --version  print the version and exit\n"
+    "  --verbose      copy every log line to standard error, not only warnings and errors\n"
+    "  -h, --help     print this help and exit\n";
+
 void writeHelp(std::ostream& stream) {
-  stream << "usage: fotolode <command> [arguments]\n\ncommands:\n";
+  stream << "usage: fotolode [--verbose] <command> [arguments]\n       fotolode --version\n\ncommands:\n";
   for (const Command& command : kCommands) {
     stream << "  fotolode " << command.usage << "\n      " << command.summary << "\n";
   }
+  stream << "\noptions:\n" << kGlobalOptions << "\nRun \"fotolode <command> --help\" for the options of a command.\n";
 }
+
+void writeCommandHelp(const Command& command, std::ostream& stream) {
+  // The summary reads as a sentence here, and as a list entry in the overall help.
+  std::string sentence(command.summary);
+  if (!sentence.empty()) sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+  stream << "usage: fotolode " << command.usage << "\n\n" << sentence << ".\n\noptions:\n" << command.options
+         << "  -h, --help  print this help and exit\n";
+}
+
+bool asksForHelp(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--") return false;
+    if (argument == "--help" || argument == "-h") return true;
+  }
+  return false;
+}
+
+// Takes the global --verbose out of the arguments, wherever it stands before "--".
+bool takeVerbose(std::vector<std::string>& arguments) {
+  auto end = std::find(arguments.begin(), arguments.end(), "--");
+  auto kept = std::remove(arguments.begin(), end, "--verbose");
+  bool verbose = kept != end;
+  arguments.erase(kept, end);
+  return verbose;
+}
+
+// Standard error carries warnings and errors, and everything with --verbose, for one run only.
+class StandardErrorEchoScope {
+ public:
+  explicit StandardErrorEchoScope(StandardErrorEcho echo) : previous_(SystemLog::standardErrorEcho()) {
+    SystemLog::setStandardErrorEcho(echo);
+  }
+  ~StandardErrorEchoScope() { SystemLog::setStandardErrorEcho(previous_); }
+  StandardErrorEchoScope(const StandardErrorEchoScope&) = delete;
+  StandardErrorEchoScope& operator=(const StandardErrorEchoScope&) = delete;
+
+ private:
+  StandardErrorEcho previous_;
+};
 
 }  // namespace
 
@@ -39,18 +101,39 @@ int usageError(const Command& command, CommandStreams streams, const std::string
   return kUsage;
 }
 
-int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int runCommandLine(const std::vector<std::string>& givenArguments, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> arguments = givenArguments;
+  const bool verbose = takeVerbose(arguments);
+  StandardErrorEchoScope echo(verbose ? StandardErrorEcho::Everything : StandardErrorEcho::WarningsAndErrors);
   if (arguments.empty()) {
     writeHelp(err);
     return kUsage;
   }
   const std::string& name = arguments.front();
+  if (name == "--version" || name == "-V") {
+    out << "fotolode " << kVersion << "\n";
+    return kSuccess;
+  }
   if (name == "help" || name == "--help" || name == "-h") {
+    if (arguments.size() > 1) {
+      if (const Command* command = findCommand(arguments[1])) {
+        writeCommandHelp(*command, out);
+        return kSuccess;
+      }
+      err << "fotolode: unknown command " << arguments[1] << "\n";
+      writeHelp(err);
+      return kUsage;
+    }
     writeHelp(out);
     return kSuccess;
   }
   if (const Command* command = findCommand(name)) {
-    return command->run(std::vector<std::string>(arguments.begin() + 1, arguments.end()), {out, err});
+    std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    if (asksForHelp(rest)) {
+      writeCommandHelp(*command, out);
+      return kSuccess;
+    }
+    return command->run(rest, {out, err});
   }
   err << "fotolode: unknown command " << name << "\n";
   writeHelp(err);

@@ -9,6 +9,7 @@ enum ExitStatus : int {
   kUsage = 2,          // bad arguments
   kEncrypted = 3,      // the backup is encrypted: nothing can be exported
   kSomeFailed = 4,     // some photos could not be written
+  kWrongPassword = 5,  // the password given does not unlock the encrypted backup
 };
 
 }  // namespace fotolode::cli

@@ -9,6 +9,7 @@
 
 #include "ArgumentParser.h"
 #include "BackupLoading.h"
+#include "BackupUnlocking.h"
 #include "CatalogueReport.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
@@ -66,6 +67,7 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
   const Command& command = *findCommand("export");
   ArgumentParser parser;
   parser.flag("--json");
+  parser.option("--password-file");
   std::string problem;
   if (!parser.parse(arguments, problem)) return usageError(command, streams, problem);
   if (parser.positional().size() < 2) return usageError(command, streams, "expects a backup folder and a destination");
@@ -78,8 +80,9 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
   }
   auto backup = openAndLoadBackup(parser.positional()[0]);
   if (!backup) return kNothingFound;
+  if (auto status = unlockIfEncrypted(command, *backup, parser.value("--password-file"), streams)) return *status;
   if (auto status = reportCatalogue(command, *backup, streams.err)) return *status;
-  if (backup->encrypted()) {
+  if (backup->encrypted() && !backup->unlocked()) {
     streams.err << kEncryptedTitle << "\n" << kEncryptedText << "\n";
     return kEncrypted;
   }

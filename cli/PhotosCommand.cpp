@@ -2,6 +2,7 @@
 
 #include "ArgumentParser.h"
 #include "BackupLoading.h"
+#include "BackupUnlocking.h"
 #include "CatalogueReport.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
@@ -16,12 +17,14 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
   const Command& command = *findCommand("photos");
   ArgumentParser parser;
   parser.flag("--json");
+  parser.option("--password-file");
   std::string problem;
   if (!parser.parse(arguments, problem)) return usageError(command, streams, problem);
   if (parser.positional().size() != 1) return usageError(command, streams, "expects one backup folder");
 
   auto backup = openAndLoadBackup(parser.positional().front());
   if (!backup) return kNothingFound;
+  if (auto status = unlockIfEncrypted(command, *backup, parser.value("--password-file"), streams)) return *status;
   if (auto status = reportCatalogue(command, *backup, streams.err)) return *status;
   const auto& items = backup->imageItems();
 
@@ -39,7 +42,9 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
       else json.null();
       json.endObject();
     }
-    json.endArray().endObject();
+    json.endArray();
+    if (backup->encrypted()) json.key("unlocked").value(backup->unlocked());
+    json.endObject();
     streams.out << json.text() << "\n";
     return kSuccess;
   }
@@ -49,7 +54,7 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
     streams.out << item->fileName() << "  " << (size ? std::to_string(*size) : std::string("-")) << "\n";
   }
   streams.out << items.size() << (items.size() == 1 ? " photo" : " photos");
-  if (backup->encrypted()) streams.out << ", " << kBackupIsEncrypted;
+  if (backup->encrypted() && !backup->unlocked()) streams.out << ", " << kBackupIsEncrypted;
   streams.out << "\n";
   return kSuccess;
 }

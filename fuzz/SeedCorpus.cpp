@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BackupFixture.h"
+#include "EncryptedBackupWriter.h"
 #include "HostileInputs.h"
 #include "ManifestDatabaseWriter.h"
 #include "LegacyLayoutWriter.h"
@@ -85,6 +86,26 @@ void legacyManifestSeeds(const std::filesystem::path& folder) {
       write(folder, "seed-" + std::to_string(index++), PropertyListWriter::encode(value, format));
     }
   }
+  // Whole backups, as the target splits its input: manifest.plist, an mdinfo file, an mdbackup file.
+  const std::string separator = "\n--fotolode-part--\n";
+  auto text = [](const Bytes& bytes) { return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()); };
+  const std::vector<std::pair<std::string, std::vector<PropertyList>>> backups = {
+      {"ios3-backup", {fixtures::legacyManifest(files, PropertyListFormat::Binary),
+                       fixtures::mdinfoWithMetadata("MediaDomain", "Media/DCIM/100APPLE/IMG_0001.JPG",
+                                                    PropertyListFormat::Binary),
+                       fixtures::mdbackup("MediaDomain", "Media/DCIM/100APPLE/IMG_0003.JPG", jpeg)}},
+      {"ios2-backup", {fixtures::legacyManifest(files, PropertyListFormat::Xml),
+                       fixtures::mdinfoWithPath("HomeDomain", "Media/DCIM/100APPLE/IMG_0001.png"),
+                       fixtures::mdbackup("HomeDomain", "Media/DCIM/100APPLE/IMG_0002.JPG", jpeg)}},
+  };
+  for (const auto& [name, layout] : backups) {
+    std::string joined;
+    for (const PropertyList& file : layout) {
+      if (!joined.empty()) joined += separator;
+      joined += text(PropertyListWriter::encode(file, PropertyListFormat::Binary));
+    }
+    write(folder, name, asBytes(joined));
+  }
   hostileSeeds(folder);
 }
 
@@ -120,6 +141,17 @@ void mbdbSeeds(const std::filesystem::path& folder) {
   for (const auto& [name, bytes] : seeds) write(folder, name, bytes);
 }
 
+// Keybags of both schemes, one cut inside a class key, and a stored file key.
+void keybagSeeds(const std::filesystem::path& folder) {
+  fixtures::EncryptedBackupWriter current("password", fixtures::KeybagScheme::Current, 10000, 10000000);
+  fixtures::EncryptedBackupWriter legacy("password", fixtures::KeybagScheme::Legacy, 10000);
+  const Bytes& bag = current.keybag();
+  write(folder, "current", bag);
+  write(folder, "legacy", legacy.keybag());
+  write(folder, "cut", Bytes(bag.begin(), bag.begin() + static_cast<std::ptrdiff_t>(current.wrappedClassKeyOffset(2))));
+  write(folder, "stored-key", current.storedKey(3, fixtures::EncryptedBackupWriter::fileKeyFor("photo")));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,5 +164,6 @@ int main(int argc, char** argv) {
   fileArchiveSeeds(root / "fuzz_file_archive");
   legacyManifestSeeds(root / "fuzz_legacy_manifest");
   mbdbSeeds(root / "fuzz_mbdb_reader");
+  keybagSeeds(root / "fuzz_keybag");
   return 0;
 }

@@ -35,10 +35,10 @@ mkdir -p "$home/Library/Application Support/MobileSync"
 cp -r "$root" "$home/Library/Application Support/MobileSync/Backup"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   echo
-  echo "== starting the desktop application: HOME=$home build/ui/Fotolode"
-  HOME=$home build/ui/Fotolode 2>/dev/null &
+  echo "== starting the desktop application: HOME=$home build/Fotolode.app/Contents/MacOS/Fotolode"
+  HOME=$home build/Fotolode.app/Contents/MacOS/Fotolode 2>/dev/null &
 else
   echo
   echo "No display here; start the desktop application on the samples with:"
-  echo "    HOME=$(pwd)/$home $(pwd)/build/ui/Fotolode"
+  echo "    HOME=$(pwd)/$home $(pwd)/build/Fotolode.app/Contents/MacOS/Fotolode"
 fi

@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libplist-dev libicu-dev libssl-dev libsqlite3-dev libheif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  openssl
   clang libclang-rt-14-dev
   # The export test onto a loop-mounted exFAT image, the file system of USB sticks and camera cards.
   exfatprogs exfat-fuse
@@ -15,6 +16,8 @@ packages=(
   libjpeg-turbo-progs
   # The drag of photos onto a real file manager's folder (scripts/drag-to-file-manager.sh)
   xvfb xdotool dbus-daemon pcmanfm-qt
+  # The Debian package's library dependencies (dpkg-shlibdeps) and the check of its desktop entry
+  dpkg-dev desktop-file-utils
 )
 
 missing=()

@@ -48,7 +48,7 @@ display=:${SCREENSHOT_DISPLAY:-99}
 Xvfb "$display" -screen 0 1280x800x24 >/dev/null 2>&1 &
 xvfb=$!
 sleep 1
-DISPLAY=$display HOME=$home "$build/ui/Fotolode" >"$shots/app.log" 2>&1 &
+DISPLAY=$display HOME=$home "$build/Fotolode.app/Contents/MacOS/Fotolode" >"$shots/app.log" 2>&1 &
 app=$!
 trap 'kill $app $xvfb 2>/dev/null || true' EXIT
 sleep 2

@@ -27,6 +27,7 @@
 #include "platform/OperationQueue.h"
 #include "platform/TextCase.h"
 #include "ui/PhotoMimeData.h"
+#include "ui/ProductRenameMigration.h"
 #include "ui/WindowTexts.h"
 #include "ui/platform/Alert.h"
 #include "ui/platform/ExportPanel.h"
@@ -199,10 +200,22 @@ void SMAppDelegate::awakeFromNib() {
   });
 }
 
-void SMAppDelegate::upgradeToFotolode() {}
+bool SMAppDelegate::upgradeToFotolode() {
+  if (!bundle_) return false;
+  ProductRenameMigration migration(*bundle_, ProductRenameMigration::systemSeams([this] { terminate(); }));
+  switch (migration.run()) {
+    case ProductRenameMigration::Outcome::NotNeeded:
+    case ProductRenameMigration::Outcome::RewriteFailed:
+      return false;
+    case ProductRenameMigration::Outcome::Relaunched:
+    case ProductRenameMigration::Outcome::QuitWithoutRelaunch:
+      return true;
+  }
+  return false;
+}
 
 void SMAppDelegate::applicationDidFinishLaunching() {
-  upgradeToFotolode();
+  if (upgradeToFotolode()) return;
 
   library_.addFolder(backupRootBelow(environment_.home));
   for (const auto& folder : rememberedFolders()) library_.addFolder(folder);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -92,8 +93,12 @@ class SMAppDelegate : public QObject,
   // The launch: migration, scan, source list, the alert when nothing was found, and the
   // observations of the loading notifications and the export queue.
   void applicationDidFinishLaunching();
-  // The rename migration; nothing to do yet.
-  void upgradeToFotolode();
+  // The rename migration of a copy installed under the former name; true when it has ended the
+  // program, so nothing else of the launch may run.
+  bool upgradeToFotolode();
+  // The application bundle the program runs from; without one (a build folder, a test) the
+  // rename migration has nothing to do.
+  void setApplicationBundle(std::filesystem::path bundle) { bundle_ = std::move(bundle); }
 
   void didStartLoading(const void* backup);
   void finishedLoading(const void* backup);
@@ -181,6 +186,7 @@ class SMAppDelegate : public QObject,
   bool confirmQuit();
 
   Environment environment_;
+  std::optional<std::filesystem::path> bundle_;
   // Before the window, so the grid's thumbnail workers are gone before the backups they read.
   BackupLibrary library_;
   std::unique_ptr<Ui::MainWindow> ui_;

@@ -4,17 +4,24 @@
 #include <QTimer>
 
 #include "ui/SMAppDelegate.h"
+#include "ui/platform/ApplicationBundle.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("Fotolode"));
   QApplication::setApplicationName(QStringLiteral("Fotolode"));
+  // The name the user sees is the bundle's, so a copy still named otherwise shows as such.
+  std::optional<fotolode::ui::ApplicationBundle> bundle = fotolode::ui::ApplicationBundle::ofRunningProgram();
+  if (bundle) {
+    if (auto name = bundle->name()) QApplication::setApplicationDisplayName(QString::fromStdString(*name));
+  }
 #ifdef Q_OS_MACOS
   // The Mac keeps a program running with its window closed; the Dock icon brings it back.
   QApplication::setQuitOnLastWindowClosed(false);
 #endif
   QSettings settings(QStringLiteral("Fotolode"), QStringLiteral("Fotolode"));
   fotolode::ui::SMAppDelegate controller(fotolode::ui::SMAppDelegate::defaultEnvironment(settings));
+  if (bundle) controller.setApplicationBundle(bundle->bundlePath());
   controller.window()->show();
   QTimer::singleShot(0, &controller, &fotolode::ui::SMAppDelegate::applicationDidFinishLaunching);
   return application.exec();

@@ -307,6 +307,7 @@ int measureScroll(const fs::path& folder, float zoom) {
   double longest[kPhases] = {};
   long loadedKilobytes = 0;
   std::vector<long> samples;
+  std::vector<long> cacheSamples;
   int steps = 0;
   std::vector<int> rows;
 
@@ -345,7 +346,10 @@ int measureScroll(const fs::path& folder, float zoom) {
     bar->setValue(phase == ScrollingDown ? std::min(bar->maximum(), bar->value() + step)
                                          : std::max(0, bar->value() - step));
     ++steps;
-    if (steps % 200 == 0) samples.push_back(statusKilobytes("VmRSS"));
+    if (steps % 200 == 0) {
+      samples.push_back(statusKilobytes("VmRSS"));
+      cacheSamples.push_back(static_cast<long>(view.thumbnailProvider().cachedBytes() / 1024));
+    }
     if (phase == ScrollingDown && bar->value() >= bar->maximum()) {
       phase = ScrollingUp;
     } else if (phase == ScrollingUp && bar->value() == 0) {
@@ -375,8 +379,10 @@ int measureScroll(const fs::path& folder, float zoom) {
       "(c) resident memory: %ld MB before the window, %ld MB with it, %ld MB once the catalogue is loaded; "
       "peak %ld MB\n",
       baseline / 1024, windowShown / 1024, loadedKilobytes / 1024, statusKilobytes("VmHWM") / 1024);
-  std::printf("    while scrolling, every 200 frames (MB):");
-  for (long sample : samples) std::printf(" %ld", sample / 1024);
+  std::printf("    while scrolling, every 200 frames, resident / thumbnail cache / the rest (MB):");
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    std::printf(" %ld/%ld/%ld", samples[i] / 1024, cacheSamples[i] / 1024, (samples[i] - cacheSamples[i]) / 1024);
+  }
   std::printf("\n    thumbnail cache: %lld MB held of a %lld MB budget\n",
               static_cast<long long>(view.thumbnailProvider().cachedBytes() / (1024 * 1024)),
               static_cast<long long>(view.thumbnailProvider().budgetBytes() / (1024 * 1024)));

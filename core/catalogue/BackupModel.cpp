@@ -47,7 +47,7 @@ std::unique_ptr<BackupModel> BackupModel::create(const std::filesystem::path& pa
     return nullptr;
   }
   if (*kind == DecoderKind::iOS5) {
-    SystemLog::write(catalogue_messages::kProcessing, {path, deviceName, productVersion});
+    SystemLog::write(LogSeverity::Informational, catalogue_messages::kProcessing, {path, deviceName, productVersion});
   }
   return std::unique_ptr<BackupModel>(
       new BackupModel(path, std::move(deviceName), std::move(productVersion), date, *kind, center));
@@ -75,18 +75,45 @@ void BackupModel::prepareContent() {
   bool expected = false;
   if (!loadPending_.compare_exchange_strong(expected, true)) return;
   std::lock_guard lock(threadMutex_);
-  if (loader_.joinable()) {
-    // The previous load has lowered its flags and at most finishes posting. An observer of that
-    // notification may ask for the next load on the loading thread itself, which cannot join itself.
-    if (loader_.get_id() == std::this_thread::get_id()) loader_.detach();
-    else loader_.join();
-  }
-  loader_ = std::thread([this] { load(); });
+  // Threads that have finished are joined at once so they do not pile up; those still posting
+  // their finished notification (perhaps the calling thread itself) are left to waitForLoad.
+  std::erase_if(loaders_, [](Loader& loader) {
+    if (!loader.finished->load()) return false;
+    loader.thread.join();
+    return true;
+  });
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  loaders_.push_back(Loader{std::thread([this, finished] {
+                              load();
+                              // The last touch of this backup by the thread.
+                              finished->store(true);
+                            }),
+                            finished});
 }
 
 void BackupModel::waitForLoad() {
-  std::lock_guard lock(threadMutex_);
-  if (loader_.joinable()) loader_.join();
+  const std::thread::id self = std::this_thread::get_id();
+  std::unique_lock lock(threadMutex_);
+  for (;;) {
+    std::vector<Loader> taken;
+    std::erase_if(loaders_, [&](Loader& loader) {
+      if (loader.thread.get_id() == self) return false;
+      taken.push_back(std::move(loader));
+      return true;
+    });
+    if (!taken.empty()) {
+      ++joining_;
+      lock.unlock();
+      for (Loader& loader : taken) loader.thread.join();
+      lock.lock();
+      --joining_;
+      loadersJoined_.notify_all();
+      continue;  // an observer may have asked for another load meanwhile
+    }
+    if (joining_ == 0) return;
+    // Another waiter is joining threads this one must not return before.
+    loadersJoined_.wait(lock);
+  }
 }
 
 void BackupModel::load() {
@@ -106,6 +133,35 @@ void BackupModel::load() {
 bool BackupModel::encrypted() const {
   std::lock_guard lock(contentMutex_);
   return delegate_->encrypted();
+}
+
+bool BackupModel::unlocked() const { return delegate_->unlocked(); }
+
+Result<BackupUnlocked, UnlockFailure> BackupModel::unlock(const SecureBytes& password) {
+  if (!delegate_->canUnlock()) {
+    return UnlockFailure{UnlockFailure::Kind::NotEncrypted,
+                         std::string(decoderName(decoderKind_)) + " backups keep no keys that a password unlocks"};
+  }
+  if (delegate_->unlocked()) return BackupUnlocked{};
+  // The slow part, with no lock held.
+  auto keys = BackupUnlocker::unlock(path_, password);
+  if (!keys) return keys.error();
+  bool mustLoadAgain = false;
+  {
+    // Waits for a load that runs, so the decoder is never changed under it.
+    std::lock_guard lock(contentMutex_);
+    if (delegate_->unlocked()) return BackupUnlocked{};
+    mustLoadAgain = delegate_->unlockWithKeys(std::move(*keys));
+    if (mustLoadAgain) {
+      contentReady_ = false;
+      outcomeLogged_ = false;
+    }
+  }
+  if (mustLoadAgain) {
+    std::lock_guard lock(itemsMutex_);
+    if (imageItems_) retiredItems_.push_back(std::move(imageItems_));
+  }
+  return BackupUnlocked{mustLoadAgain};
 }
 
 LoadOutcome BackupModel::loadOutcome() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -11,9 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "formats/BackupDecoderDelegate.h"
 #include "catalogue/DecoderKind.h"
+#include "formats/BackupDecoderDelegate.h"
+#include "formats/BackupUnlocker.h"
 #include "formats/LoadOutcome.h"
+#include "formats/SecureBytes.h"
 #include "items/PhotoSource.h"
 #include "platform/TimePoint.h"
 
@@ -21,6 +24,13 @@ namespace fotolode {
 
 class ImageItem;
 class NotificationCenter;
+
+// What a successful unlock changed.
+struct BackupUnlocked {
+  // The catalogue itself was encrypted (backups since iOS 10.2): the content is not ready until
+  // it has been loaded again, decrypted.
+  bool mustLoadAgain = false;
+};
 
 // One backup folder: its identity, read from its info.plist, the decoder for its layout, and its
 // photos once loaded. The photo list is loaded once, on a thread of its own; everything else may
@@ -67,11 +77,34 @@ class BackupModel : public PhotoSource {
 
   // Starts a background load and returns at once; does nothing while one is already starting or
   // running. Each load posts the started and the finished notification; only the first decodes.
+  // An observer of the finished notification may ask for the next load from the loading thread.
   void prepareContent();
-  // Waits for a load that is running, if any.
+  // Waits until no loading thread of this backup runs any more, the posting of its notifications
+  // included, and also for the loads that observers ask for while it waits. Not to be called
+  // from an observer of this backup's notifications.
   void waitForLoad();
 
   bool encrypted() const;
+
+  // Unlocks an encrypted backup with its password, so that its photos are listed and read as for
+  // any other backup. The key derivation takes seconds (10,000,000 rounds in backups since iOS
+  // 10.2), so call it off the GUI thread; no lock of the backup is held meanwhile, and the backup
+  // answers every other call as before. The password is only read; keys stay in memory, wiped
+  // when the backup goes, and nothing is written beside the backup.
+  //
+  // Where the catalogue itself was encrypted, the answer says so and contentReady() is false
+  // again: the next prepareContent() loads the decrypted catalogue, with both notifications, as
+  // for any other load, and the next imageItems() builds the photos anew (items handed out before
+  // stay alive, unchanged, for as long as the backup). Where only the files were encrypted (iOS 5
+  // to 9), the photo list stays and the photos' bytes are decrypted from now on. Once unlocked, a
+  // further call succeeds at once without a password check.
+  //
+  // Fails with WrongPassword, with DamagedKeybag and its reason (Manifest.plist, its keybag or
+  // its ManifestKey cannot be used), or with NotEncrypted (not encrypted, or a layout before iOS 5,
+  // whose keys no password unlocks).
+  Result<BackupUnlocked, UnlockFailure> unlock(const SecureBytes& password);
+  // Whether unlock() has succeeded.
+  bool unlocked() const;
   // How reading the catalogue went; NotLoaded until the content is ready. Anything but Complete is
   // logged once, when the decoder has loaded.
   LoadOutcome loadOutcome() const;
@@ -100,6 +133,8 @@ class BackupModel : public PhotoSource {
   DecoderKind decoderKind_;
   std::unique_ptr<BackupDecoderDelegate> delegate_;
   std::unique_ptr<std::vector<std::unique_ptr<ImageItem>>> imageItems_;
+  // Items built before an unlock replaced them, kept so that no reference handed out dangles.
+  std::vector<std::unique_ptr<std::vector<std::unique_ptr<ImageItem>>>> retiredItems_;
   std::atomic<bool> processing_{false};
   std::atomic<bool> contentReady_{false};
 
@@ -111,8 +146,17 @@ class BackupModel : public PhotoSource {
   // so that deciding and starting are one step.
   std::atomic<bool> loadPending_{false};
   bool outcomeLogged_ = false;  // guarded by contentMutex_
+  // One loading thread: joined only once it has finished, or by waitForLoad and the destructor.
+  struct Loader {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
+  // Guards loaders_ and joining_; never held while joining, since a thread being joined may
+  // still be posting to an observer that asks for the next load.
   std::mutex threadMutex_;
-  std::thread loader_;
+  std::condition_variable loadersJoined_;
+  std::vector<Loader> loaders_;
+  int joining_ = 0;  // waitForLoad calls joining threads they took out of loaders_
 };
 
 }  // namespace fotolode

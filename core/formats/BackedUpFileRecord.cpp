@@ -33,14 +33,14 @@ class KeyedArchive {
   }
   const BinaryPropertyListView& view() const { return view_; }
 
- private:
-  KeyedArchive(BinaryPropertyListView view, Object objects) : view_(view), objects_(objects) {}
-
   std::optional<Object> resolve(std::optional<Object> value) const {
     if (!value) return std::nullopt;
     if (auto index = view_.uid(*value)) return view_.element(objects_, static_cast<std::size_t>(*index));
     return value;
   }
+
+ private:
+  KeyedArchive(BinaryPropertyListView view, Object objects) : view_(view), objects_(objects) {}
 
   BinaryPropertyListView view_;
   Object objects_;
@@ -68,7 +68,15 @@ std::optional<BackedUpFileRecord> BackedUpFileRecord::decode(ByteView bytes) {
     else if (key == "ProtectionClass") record.protectionClass = view.integer(value);
     else if (key == "LastModified") record.lastModified = unixTime(view.integer(value));
     else if (key == "Birth") record.birth = unixTime(view.integer(value));
-    else if (key == "EncryptionKey") record.hasEncryptionKey = true;
+    else if (key == "EncryptionKey") {
+      record.hasEncryptionKey = true;
+      // Archived as NSData: a dictionary whose "NS.data" holds the bytes, or the bytes themselves.
+      std::optional<ByteView> stored = view.data(value);
+      if (!stored) {
+        if (auto inner = archive->resolve(view.valueForKey(value, "NS.data"))) stored = view.data(*inner);
+      }
+      record.encryptionKey = stored ? Bytes(stored->begin(), stored->end()) : Bytes{};
+    }
     else if (key == "RelativePath") {
       auto text = view.asciiString(value);
       record.relativePath = text ? std::optional<std::string>(std::string(*text)) : std::nullopt;

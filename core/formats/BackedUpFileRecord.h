@@ -19,6 +19,9 @@ struct BackedUpFileRecord {
   // As stored, when stored as ASCII text (the catalogue row carries the path in any case).
   std::optional<std::string> relativePath;
   bool hasEncryptionKey = false;
+  // The file's key as an encrypted backup stores it: 4 bytes of protection class (little-endian),
+  // then the key wrapped with that class's key. Empty when the archive holds no such bytes.
+  Bytes encryptionKey;
 
   // None when the bytes are not a binary keyed archive whose root object is a dictionary.
   static std::optional<BackedUpFileRecord> decode(ByteView archive);

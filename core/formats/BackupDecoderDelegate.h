@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "platform/TimePoint.h"
 
 namespace fotolode {
+
+class BackupKeys;
 
 // What the backup model needs of a manifest layout: load the photo list once, then hand out the
 // photos' bytes by unique path. One decoder per backup; after the load it is only read, from any
@@ -54,6 +57,20 @@ class BackupDecoderDelegate {
     (void)uniquePath;
     return std::nullopt;
   }
+
+  // Whether the layout keeps the keys of an encrypted backup in a keybag that the backup password
+  // unlocks (iOS 5 and later).
+  virtual bool canUnlock() const { return false; }
+  // Takes the keys the backup password gave (BackupUnlocker); from then on photos are handed out
+  // decrypted, and a photo whose file does not decrypt to the catalogue's size gives none. Answers
+  // whether the catalogue itself was encrypted and must be loaded again. Called with no load
+  // running; photos may be read meanwhile from other threads.
+  virtual bool unlockWithKeys(std::shared_ptr<const BackupKeys> keys) {
+    (void)keys;
+    return false;
+  }
+  // Whether unlockWithKeys has been given the keys.
+  virtual bool unlocked() const { return false; }
 };
 
 }  // namespace fotolode

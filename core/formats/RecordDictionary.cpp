@@ -66,7 +66,8 @@ std::optional<std::string> RecordDictionary::filename() const {
 
 RecordDictionary RecordDictionary::fromCatalogueRow(std::string domain, std::string path, std::uint64_t filelength,
                                                     std::optional<TimePoint> lastModified,
-                                                    std::optional<TimePoint> birth, std::string contentLocation) {
+                                                    std::optional<TimePoint> birth, std::string contentLocation,
+                                                    ByteView encryptionKey) {
   // Stamps are whole seconds from 1970 in 32 bits, as in Manifest.mbdb; a date outside them is
   // kept at the nearer end.
   auto stamp = [](std::optional<TimePoint> time) -> std::uint32_t {
@@ -85,6 +86,7 @@ RecordDictionary RecordDictionary::fromCatalogueRow(std::string domain, std::str
   record.addedDate_ = record.creationDate_;
   record.mode_ = 0x81;
   record.contentLocation_ = std::move(contentLocation);
+  record.something_ = std::string(asText(encryptionKey));
   return record;
 }
 

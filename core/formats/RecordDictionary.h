@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/Bytes.h"
 #include "platform/TimePoint.h"
 
 namespace fotolode {
@@ -41,6 +42,10 @@ class RecordDictionary {
   const std::string& dataHash() const { return dataHash_; }
   // Stored bytes; in encrypted backups a binary key.
   const std::string& something() const { return something_; }
+  // The file's key in an encrypted backup: 4 bytes of protection class (little-endian), then the
+  // wrapped key. Manifest.mbdb keeps it in the field read as "something"; a Manifest.db row's
+  // archive keeps it as "EncryptionKey", which lands in the same field.
+  ByteView encryptionKey() const { return asBytes(something_); }
   // The high byte of the file mode: 0x41 directory, 0x81 file, 0xA1 link (owner-readable).
   std::uint8_t mode() const { return mode_; }
   std::uint8_t mode2() const { return mode2_; }
@@ -77,7 +82,7 @@ class RecordDictionary {
   // birth and its modification date the row's last modification.
   static RecordDictionary fromCatalogueRow(std::string domain, std::string path, std::uint64_t filelength,
                                            std::optional<TimePoint> lastModified, std::optional<TimePoint> birth,
-                                           std::string contentLocation);
+                                           std::string contentLocation, ByteView encryptionKey = {});
   bool isCatalogueRow() const { return !contentLocation_.empty(); }
 
   // A stamp counts as unsigned: no device wrote a file before 1970, while one may well have a

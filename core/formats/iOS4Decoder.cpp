@@ -19,33 +19,28 @@ void iOS4Decoder::loadContents() {
   encrypted_ = manifestSaysEncrypted(backupPath_);
   const auto& records = reader().records();
   outcome_ = reader().outcome();
+  // Without a media domain nothing is remembered, so the next request loads again.
   auto media = records.find("MediaDomain");
   if (media == records.end()) return;
 
   std::vector<const MBDBXRow*> photos;
+  std::vector<std::string> paths;
   for (const MBDBXRow& row : media->second) {
-    if (row.type() == MBDBXRow::kFile && hasPhotoSuffix(row.path())) photos.push_back(&row);
+    if (row.type() != MBDBXRow::kFile || !hasPhotoSuffix(row.path())) continue;
+    photos.push_back(&row);
+    paths.push_back(row.uniquePath());
   }
-  photosByPath_.clear();
-  for (const MBDBXRow* photo : photos) photosByPath_.insert_or_assign(photo->uniquePath(), photo);
-  mediaDomain_ = std::move(photos);
+  photos_.emplace(photos, std::move(paths));
 }
 
 const std::vector<std::string>& iOS4Decoder::imageFilePaths() {
   static const std::vector<std::string> kNone;
-  if (imageFilePaths_) return *imageFilePaths_;
-  if (!mediaDomain_) loadContents();
-  if (!mediaDomain_) return kNone;
-  std::vector<std::string> paths;
-  paths.reserve(mediaDomain_->size());
-  for (const MBDBXRow* photo : *mediaDomain_) paths.push_back(photo->uniquePath());
-  imageFilePaths_ = std::move(paths);
-  return *imageFilePaths_;
+  if (!photos_) loadContents();
+  return photos_ ? photos_->uniquePaths() : kNone;
 }
 
 const MBDBXRow* iOS4Decoder::photoAtPath(const std::string& uniquePath) const {
-  auto found = photosByPath_.find(uniquePath);
-  return found == photosByPath_.end() ? nullptr : found->second;
+  return photos_ ? photos_->find(uniquePath) : nullptr;
 }
 
 std::optional<Bytes> iOS4Decoder::dataForFileAtPath(const std::string& uniquePath) const {

@@ -5,12 +5,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "formats/BackupDecoderDelegate.h"
 #include "formats/MBDBXReader.h"
+#include "formats/PhotoIndex.h"
 
 namespace fotolode {
 
@@ -41,10 +40,7 @@ class iOS4Decoder final : public BackupDecoderDelegate {
 
   std::filesystem::path backupPath_;
   std::unique_ptr<MBDBXReader> reader_;
-  std::optional<std::vector<const MBDBXRow*>> mediaDomain_;
-  // Keys view the rows' unique paths, which live as long as the catalogue.
-  std::unordered_map<std::string_view, const MBDBXRow*> photosByPath_;
-  std::optional<std::vector<std::string>> imageFilePaths_;
+  std::optional<PhotoIndex<MBDBXRow>> photos_;
   bool encrypted_ = false;
   LoadOutcome outcome_;
 };

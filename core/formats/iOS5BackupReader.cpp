@@ -1,11 +1,43 @@
 #include "formats/iOS5BackupReader.h"
 
+#include "formats/ContentDecryption.h"
 #include "formats/ManifestDatabase.h"
 #include "formats/iOS5MBDBReader.h"
 #include "platform/CaseInsensitiveLookup.h"
 #include "platform/FileAttributes.h"
+#include "platform/PrivateTemporaryFile.h"
+#include "platform/ReadOnlyFile.h"
 
 namespace fotolode {
+namespace {
+
+// Decrypts an encrypted Manifest.db into a private temporary file; the reason when it cannot.
+Result<PrivateTemporaryFile, std::string> decryptCatalogue(const std::filesystem::path& path, const SecureBytes& key) {
+  auto encrypted = ReadOnlyFile::readAll(path);
+  if (!encrypted) return std::string(describe(encrypted.error()));
+  auto decryptor = ContentDecryptor::create(key);
+  if (!decryptor) return std::string("the catalogue's key is not a 256-bit key");
+  auto file = PrivateTemporaryFile::create("Manifest.db");
+  if (!file) return file.error();
+  const ByteView bytes = encrypted->bytes;
+  if (bytes.empty() || bytes.size() % 16 != 0) {
+    return "the encrypted catalogue's " + std::to_string(bytes.size()) + " bytes are not whole blocks of 16";
+  }
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::string reason;
+  for (std::size_t done = 0; done < bytes.size(); done += kPiece) {
+    auto plain = decryptor->update(bytes.subspan(done, std::min(kPiece, bytes.size() - done)));
+    if (!plain) return plain.error().reason;
+    if (!file->write(*plain, reason)) return reason;
+  }
+  auto last = decryptor->finish();
+  if (!last) return "the catalogue does not decrypt with the backup's key: " + last.error().reason;
+  if (!file->write(*last, reason)) return reason;
+  file->closeForWriting();
+  return file;
+}
+
+}  // namespace
 
 iOS5BackupReader::iOS5BackupReader(std::filesystem::path backupFolderPath)
     : backupFolderPath_(std::make_shared<const std::filesystem::path>(std::move(backupFolderPath))) {}
@@ -47,7 +79,14 @@ void iOS5BackupReader::readManifestDatabase() {
   auto damaged = [&](std::string reason) {
     outcome_ = LoadOutcome{LoadStatus::CatalogueDamaged, *path, unreadLog ? std::string(kUnreadLogReason) : reason};
   };
-  auto database = ManifestDatabase::open(*path);
+  // Lives until the rows are read; the database closes first, at the end of this function.
+  std::optional<PrivateTemporaryFile> decrypted;
+  if (keys_ && keys_->manifestKey()) {
+    auto file = decryptCatalogue(*path, *keys_->manifestKey());
+    if (!file) return damaged(file.error());
+    decrypted.emplace(std::move(*file));
+  }
+  auto database = ManifestDatabase::open(decrypted ? decrypted->path() : *path);
   if (!database) return damaged(database.error().reason);
   // Only the rows the photo list can use are fetched: a real catalogue has hundreds of thousands.
   auto rows = database->regularFiles("CameraRollDomain", "Media/DCIM/");
@@ -65,7 +104,7 @@ void iOS5BackupReader::readManifestDatabase() {
     std::string location = row.contentLocation();
     addBackupRowToRecords(RecordDictionary::fromCatalogueRow(std::move(row.domain), std::move(row.relativePath),
                                                              row.file.size, row.file.lastModified, row.file.birth,
-                                                             std::move(location)));
+                                                             std::move(location), row.file.encryptionKey));
   }
   lastList_ = nullptr;
 }

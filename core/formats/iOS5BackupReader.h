@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "formats/BackupKeys.h"
 #include "formats/LoadOutcome.h"
 #include "formats/RecordDictionary.h"
 
@@ -31,6 +32,11 @@ class iOS5BackupReader {
 
   const std::filesystem::path& backupFolderPath() const { return *backupFolderPath_; }
 
+  // The keys of an encrypted backup, set before the catalogue is built: an encrypted Manifest.db
+  // is then decrypted into a private temporary file, read, and removed at once, so the decrypted
+  // catalogue lies on a disk only while it is read.
+  void setKeys(std::shared_ptr<const BackupKeys> keys) { keys_ = std::move(keys); }
+
   // Whether the catalogue came from Manifest.db (backups since iOS 10) rather than Manifest.mbdb.
   // It then holds the Camera Roll originals alone: the regular files under Media/DCIM/.
   bool fromManifestDatabase() const { return fromManifestDatabase_; }
@@ -50,6 +56,7 @@ class iOS5BackupReader {
 
   // Shared with every kept record, which derives its unique path from it.
   std::shared_ptr<const std::filesystem::path> backupFolderPath_;
+  std::shared_ptr<const BackupKeys> keys_;
   Catalogue records_;
   bool built_ = false;
   bool fromManifestDatabase_ = false;

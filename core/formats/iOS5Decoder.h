@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "formats/BackupDecoderDelegate.h"
+#include "formats/PhotoIndex.h"
 #include "formats/iOS5BackupReader.h"
 
 namespace fotolode {
@@ -30,8 +31,14 @@ class iOS5Decoder final : public BackupDecoderDelegate {
   LoadOutcome loadOutcome() const override { return outcome_; }
   // The record's first stamp.
   std::optional<TimePoint> dateForFileAtPath(const std::string& uniquePath) const override;
+  // In an unlocked backup, the catalogue's size of a file whose encrypted file can hold it.
   std::optional<std::uint64_t> sizeOfFileAtPath(const std::string& uniquePath) const override;
+  // None once unlocked: the file holds the encrypted bytes, and the export then asks for the
+  // decrypted ones in memory.
   std::optional<ReadOnlyFile> openFileAtPath(const std::string& uniquePath) const override;
+  bool canUnlock() const override { return true; }
+  bool unlockWithKeys(std::shared_ptr<const BackupKeys> keys) override;
+  bool unlocked() const override { return currentKeys() != nullptr; }
 
   // The catalogue, created on first use.
   iOS5BackupReader& reader();
@@ -39,14 +46,16 @@ class iOS5Decoder final : public BackupDecoderDelegate {
  private:
   // The last photo record with this unique path, or none.
   const RecordDictionary* photoAtPath(const std::string& uniquePath) const;
+  std::shared_ptr<const BackupKeys> currentKeys() const;
 
   std::filesystem::path backupPath_;
   std::unique_ptr<iOS5BackupReader> reader_;
-  std::optional<std::vector<const RecordDictionary*>> mediaDomain_;
-  std::unordered_map<std::string, const RecordDictionary*> photosByPath_;
-  std::optional<std::vector<std::string>> imageFilePaths_;
+  std::optional<PhotoIndex<RecordDictionary>> photos_;
   bool encrypted_ = false;
   LoadOutcome outcome_;
+  // Set once by an unlock, read by every thread that reads a photo.
+  mutable std::mutex keysMutex_;
+  std::shared_ptr<const BackupKeys> keys_;
 };
 
 }  // namespace fotolode

@@ -36,10 +36,13 @@ std::vector<std::string> ExportBatch::addTo(OperationQueue& queue, Finished onFi
   auto self = shared_from_this();
   for (std::size_t i = 0; i < items_.size(); ++i) {
     names.push_back(items_[i]->fileName());
-    queue.addOperation([self, i] {
+    bool queued = queue.addOperation([self, i] {
       self->results_[i] = self->items_[i]->extract(self->destination_, self->writer_);
       self->finishOne();
     });
+    // A queue that is being destroyed takes no more work: the photo stays "not exported", and the
+    // batch still finishes, so whoever waits for it is told.
+    if (!queued) finishOne();
   }
   return names;
 }

@@ -99,4 +99,10 @@ std::optional<std::string_view> BinaryPropertyListView::asciiString(Object objec
   return asText(bytes_.subspan(h->body, static_cast<std::size_t>(h->count)));
 }
 
+std::optional<ByteView> BinaryPropertyListView::data(Object object) const {
+  auto h = header(object);
+  if (!h || (h->marker >> 4) != 0x4 || h->count > tableOffset_ - h->body) return std::nullopt;
+  return bytes_.subspan(h->body, static_cast<std::size_t>(h->count));
+}
+
 }  // namespace fotolode

@@ -44,6 +44,8 @@ class BinaryPropertyListView {
   std::optional<std::uint64_t> uid(Object object) const;
   // ASCII text as stored; UTF-16 text is not read here (none).
   std::optional<std::string_view> asciiString(Object object) const;
+  // The bytes of a data object, in place.
+  std::optional<ByteView> data(Object object) const;
   bool isDictionary(Object object) const;
 
  private:

@@ -10,18 +10,23 @@ unsigned OperationQueue::defaultWidth() {
 OperationQueue::OperationQueue(unsigned width) : width_(width == 0 ? 1 : width) {}
 
 OperationQueue::~OperationQueue() {
+  std::vector<std::thread> workers;
+  std::deque<Operation> dropped;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
-    queued_.clear();
+    dropped.swap(queued_);
+    // No worker is added once stopping_ is set, so the list taken here is the whole of it.
+    workers.swap(workers_);
   }
   wake_.notify_all();
-  for (std::thread& worker : workers_) worker.join();
+  for (std::thread& worker : workers) worker.join();
 }
 
-void OperationQueue::addOperation(Operation operation) {
+bool OperationQueue::addOperation(Operation operation) {
   {
     std::lock_guard lock(mutex_);
+    if (stopping_) return false;
     queued_.push_back(std::move(operation));
     // Workers start on demand, up to the width.
     if (workers_.size() < width_ && workers_.size() < queued_.size() + running_) {
@@ -30,6 +35,7 @@ void OperationQueue::addOperation(Operation operation) {
   }
   wake_.notify_one();
   announce();
+  return true;
 }
 
 std::size_t OperationQueue::operationCount() const {

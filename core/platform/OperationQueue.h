@@ -13,7 +13,9 @@ namespace fotolode {
 // Runs operations on worker threads, as many at once as the machine has hardware threads.
 // Operations are never cancelled. Whoever watches the queue is told of every addition and every
 // completion, on the thread where it happens, with the number of operations queued or running.
-// Destroying the queue drops what has not started and waits only for what is running.
+// Destroying the queue drops what has not started and waits only for what is running; from the
+// moment destruction begins the queue refuses new operations, also those that running operations
+// add.
 class OperationQueue {
  public:
   using Operation = std::function<void()>;
@@ -26,7 +28,8 @@ class OperationQueue {
 
   static unsigned defaultWidth();
 
-  void addOperation(Operation operation);
+  // False, and the operation is dropped, when the queue is being destroyed.
+  bool addOperation(Operation operation);
   std::size_t operationCount() const;
   void setChangeCallback(ChangeCallback callback);
   // Returns once nothing is queued or running and every completion has been announced.

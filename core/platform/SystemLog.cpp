@@ -18,9 +18,18 @@ SystemLog::Sink& installedSink() {
   return sink;
 }
 
-bool& echoToStandardError() {
-  static bool echo = true;
+StandardErrorEcho& echoToStandardError() {
+  static StandardErrorEcho echo = StandardErrorEcho::WarningsAndErrors;
   return echo;
+}
+
+bool echoesLocked(LogSeverity severity) {
+  switch (echoToStandardError()) {
+    case StandardErrorEcho::Nothing: return false;
+    case StandardErrorEcho::WarningsAndErrors: return severity == LogSeverity::WarningOrError;
+    case StandardErrorEcho::Everything: return true;
+  }
+  return true;
 }
 
 }  // namespace
@@ -54,10 +63,14 @@ std::string SystemLog::format(std::string_view pattern, std::initializer_list<Lo
 }
 
 void SystemLog::write(std::string_view pattern, std::initializer_list<LogArgument> arguments) {
-  writeLine(format(pattern, arguments));
+  writeLine(format(pattern, arguments), LogSeverity::WarningOrError);
 }
 
-void SystemLog::writeLine(const std::string& line) {
+void SystemLog::write(LogSeverity severity, std::string_view pattern, std::initializer_list<LogArgument> arguments) {
+  writeLine(format(pattern, arguments), severity);
+}
+
+void SystemLog::writeLine(const std::string& line, LogSeverity severity) {
   std::lock_guard lock(logMutex());
   if (installedSink()) {
     installedSink()(line);
@@ -68,8 +81,8 @@ void SystemLog::writeLine(const std::string& line) {
     return true;
   }();
   (void)opened;
-  ::syslog(LOG_NOTICE, "%s", line.c_str());
-  if (echoToStandardError()) std::fprintf(stderr, "%s\n", line.c_str());
+  ::syslog(severity == LogSeverity::Informational ? LOG_INFO : LOG_WARNING, "%s", line.c_str());
+  if (echoesLocked(severity)) std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 void SystemLog::setSink(Sink sink) {
@@ -77,9 +90,18 @@ void SystemLog::setSink(Sink sink) {
   installedSink() = std::move(sink);
 }
 
-void SystemLog::setEchoToStandardError(bool echo) {
+void SystemLog::setStandardErrorEcho(StandardErrorEcho echo) {
   std::lock_guard lock(logMutex());
   echoToStandardError() = echo;
+}
+
+StandardErrorEcho SystemLog::standardErrorEcho() {
+  std::lock_guard lock(logMutex());
+  return echoToStandardError();
+}
+
+void SystemLog::setEchoToStandardError(bool echo) {
+  setStandardErrorEcho(echo ? StandardErrorEcho::WarningsAndErrors : StandardErrorEcho::Nothing);
 }
 
 }  // namespace fotolode

@@ -30,20 +30,34 @@ class LogArgument {
   std::string text_;
 };
 
-// The system log: single lines, printf-style, no levels. Each line goes to syslog(3) under the
-// ident "Fotolode" and to standard error.
+// How much a line matters: informational lines say what the system is doing; warnings and errors
+// say that something is missing, damaged or failed.
+enum class LogSeverity { Informational, WarningOrError };
+
+// Which lines standard error carries besides the system log.
+enum class StandardErrorEcho { Nothing, WarningsAndErrors, Everything };
+
+// The system log: single lines, printf-style. Each line goes to syslog(3) under the ident
+// "Fotolode"; standard error carries warnings and errors, or what setStandardErrorEcho chooses.
+// A line's text is the same wherever it goes; its severity only decides where.
 class SystemLog {
  public:
   using Sink = std::function<void(const std::string& line)>;
 
   // Fills "%@", "%d", "%ld", "%u" in order; "%%" is a percent sign.
   static std::string format(std::string_view pattern, std::initializer_list<LogArgument> arguments);
+  // A warning or an error.
   static void write(std::string_view pattern, std::initializer_list<LogArgument> arguments);
-  static void writeLine(const std::string& line);
+  static void write(LogSeverity severity, std::string_view pattern, std::initializer_list<LogArgument> arguments);
+  static void writeLine(const std::string& line, LogSeverity severity = LogSeverity::WarningOrError);
 
-  // While a sink is installed, lines go to it instead of syslog and standard error (tests).
+  // While a sink is installed, lines of every severity go to it instead of syslog and standard
+  // error (tests).
   static void setSink(Sink sink);
-  // Lines stop going to standard error (front ends whose standard error is part of their output).
+  static void setStandardErrorEcho(StandardErrorEcho echo);
+  static StandardErrorEcho standardErrorEcho();
+  // Lines stop going to standard error, or go again as by default (front ends whose standard
+  // error is part of their output).
   static void setEchoToStandardError(bool echo);
 };
 

@@ -176,7 +176,9 @@ TEST(ABinaryPropertyListView, ReadsSingleValuesInPlace) {
 }
 
 TEST(ABinaryPropertyListView, AnswersNothingForCountsAndReferencesBeyondTheBuffer) {
-  auto view = BinaryPropertyListView::open(asBytes(assemble({std::string("\xDF\x10\x7F\x01", 4), "\x5F\x10\x40" "ab"})));
+  // The view reads the bytes in place, so they must outlive it.
+  const std::string bytes = assemble({std::string("\xDF\x10\x7F\x01", 4), "\x5F\x10\x40" "ab"});
+  auto view = BinaryPropertyListView::open(asBytes(bytes));
   ASSERT_TRUE(view);
   EXPECT_FALSE(view->valueForKey(view->top(), "ab"));
   EXPECT_FALSE(view->asciiString(1));

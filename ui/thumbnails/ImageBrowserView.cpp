@@ -224,18 +224,19 @@ void ImageBrowserView::requestThumbnails() {
   const qint64 edge = provider_->pixelEdge();
   const qint64 onScreen = last - first + 1;
   const qint64 ahead = std::min(kScreensAhead * onScreen, provider_->budgetBytes() / 2 / (edge * edge * 4));
-  std::vector<const ImageItem*> wanted;
+  std::vector<ThumbnailRequest> wanted;
   wanted.reserve(static_cast<std::size_t>(last - first + 1 + ahead));
-  for (int row = first; row <= last; ++row) wanted.push_back(model_->item(row));
+  auto want = [&](int row) { wanted.push_back({model_->item(row), row}); };
+  for (int row = first; row <= last; ++row) want(row);
   // The rest by their distance from the screen, below before above at equal distance.
   qint64 added = 0;
   for (int distance = 1; added < ahead && (last + distance < count || first - distance >= 0); ++distance) {
     if (last + distance < count) {
-      wanted.push_back(model_->item(last + distance));
+      want(last + distance);
       ++added;
     }
     if (added < ahead && first - distance >= 0) {
-      wanted.push_back(model_->item(first - distance));
+      want(first - distance);
       ++added;
     }
   }

@@ -15,16 +15,6 @@ void ImageItemListModel::setBackup(BackupModel* backup) {
   beginResetModel();
   backup_ = backup;
   items_ = backup ? &backup->imageItems() : nullptr;
-  uniquePaths_.clear();
-  rowOfPath_.clear();
-  if (items_) {
-    uniquePaths_.reserve(items_->size());
-    rowOfPath_.reserve(static_cast<qsizetype>(items_->size()));
-    for (const auto& item : *items_) {
-      uniquePaths_.push_back(QString::fromStdString(item->imageUID()));
-      rowOfPath_.insert(uniquePaths_.back(), static_cast<int>(uniquePaths_.size() - 1));
-    }
-  }
   endResetModel();
 }
 
@@ -33,15 +23,14 @@ const ImageItem* ImageItemListModel::item(int row) const {
   return (*items_)[static_cast<std::size_t>(row)].get();
 }
 
-const QString& ImageItemListModel::uniquePath(int row) const {
-  static const QString none;
-  if (row < 0 || static_cast<std::size_t>(row) >= uniquePaths_.size()) return none;
-  return uniquePaths_[static_cast<std::size_t>(row)];
+QString ImageItemListModel::uniquePath(int row) const {
+  const ImageItem* photo = item(row);
+  return photo ? QString::fromStdString(photo->imageUID()) : QString();
 }
 
 int ImageItemListModel::rowCount(const QModelIndex& parent) const {
-  if (parent.isValid()) return 0;
-  return static_cast<int>(uniquePaths_.size());
+  if (parent.isValid() || !items_) return 0;
+  return static_cast<int>(items_->size());
 }
 
 QVariant ImageItemListModel::data(const QModelIndex& index, int role) const {
@@ -67,10 +56,12 @@ Qt::ItemFlags ImageItemListModel::flags(const QModelIndex& index) const {
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
 }
 
-void ImageItemListModel::thumbnailArrived(const QString& uniquePath) {
-  auto found = rowOfPath_.constFind(uniquePath);
-  if (found == rowOfPath_.cend()) return;
-  QModelIndex changed = index(found.value());
+// The row comes back with the thumbnail; the path check drops one asked for by a backup shown
+// before this one.
+void ImageItemListModel::thumbnailArrived(const QString& uniquePath, int row) {
+  const ImageItem* photo = item(row);
+  if (!photo || QString::fromStdString(photo->imageUID()) != uniquePath) return;
+  QModelIndex changed = index(row);
   emit dataChanged(changed, changed, {ThumbnailRole, ThumbnailStateRole});
 }
 

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include <QAbstractListModel>
-#include <QHash>
 #include <QString>
 
 namespace fotolode {
@@ -18,7 +17,8 @@ class ThumbnailProvider;
 
 // The shown backup's photos as rows, in the order of its imageItems(), so that a row is an index
 // into that list. The thumbnail roles answer at once from the provider's cache (pending until a
-// thumbnail arrives); an arriving thumbnail becomes dataChanged for its row.
+// thumbnail arrives); an arriving thumbnail becomes dataChanged for its row. It keeps nothing per
+// row, so showing a backup of any size costs the same.
 class ImageItemListModel : public QAbstractListModel {
   Q_OBJECT
 
@@ -35,20 +35,18 @@ class ImageItemListModel : public QAbstractListModel {
   void setBackup(BackupModel* backup);
   BackupModel* backup() const { return backup_; }
   const ImageItem* item(int row) const;
-  const QString& uniquePath(int row) const;
+  QString uniquePath(int row) const;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
-  void thumbnailArrived(const QString& uniquePath);
+  void thumbnailArrived(const QString& uniquePath, int row);
 
   ThumbnailProvider& provider_;
   BackupModel* backup_ = nullptr;
   const std::vector<std::unique_ptr<ImageItem>>* items_ = nullptr;
-  std::vector<QString> uniquePaths_;
-  QHash<QString, int> rowOfPath_;
 };
 
 }  // namespace fotolode::ui

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QRunnable>
 #include <QThread>
@@ -16,16 +19,26 @@ namespace {
 
 // A broken photo keeps no image, but it must still count, or broken entries would never leave.
 constexpr qint64 kBrokenEntryCost = 1024;
+constexpr int kWorkerNiceness = 5;
 
 qint64 costOf(const QImage& image) {
   return std::max<qint64>(image.sizeInBytes(), kBrokenEntryCost);
+}
+
+// Decoding is background work: a worker yields to the window's own thread, so that a screen full
+// of decoding cells never delays a repaint or a scroll. Linux keeps the nice value per thread.
+void yieldToTheWindow() {
+  thread_local bool lowered = false;
+  if (lowered) return;
+  lowered = true;
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNiceness);
 }
 
 }  // namespace
 
 ThumbnailProvider::ThumbnailProvider(qint64 budgetBytes, QObject* parent)
     : QObject(parent), cache_(budgetBytes), queue_(std::make_shared<ThumbnailQueue>()) {
-  pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+  pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
   connect(this, &ThumbnailProvider::decoded, this, &ThumbnailProvider::store, Qt::QueuedConnection);
 }
 
@@ -45,14 +58,14 @@ Thumbnail ThumbnailProvider::thumbnail(const QString& uniquePath) {
   return {ThumbnailState::Ready, entry->image};
 }
 
-void ThumbnailProvider::request(const std::vector<const ImageItem*>& items) {
+void ThumbnailProvider::request(const std::vector<ThumbnailRequest>& requests) {
   std::deque<ThumbnailJob> jobs;
   {
     std::lock_guard lock(queue_->mutex);
     // Walked from the least wanted to the most wanted: looking a photo up marks it recently
     // used, so the cells on screen end up the last the cache would let go.
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
-      const ImageItem* item = *it;
+    for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
+      const ImageItem* item = it->item;
       if (!item) continue;
       QString uniquePath = QString::fromStdString(item->imageUID());
       if (const Entry* entry = cache_.object(uniquePath); entry && (entry->broken || entry->edge >= pixelEdge_)) {
@@ -62,7 +75,7 @@ void ThumbnailProvider::request(const std::vector<const ImageItem*>& items) {
           running != queue_->inFlight.cend() && running.value() >= pixelEdge_) {
         continue;
       }
-      jobs.push_front({item, std::move(uniquePath), pixelEdge_});
+      jobs.push_front({item, std::move(uniquePath), pixelEdge_, it->tag});
     }
     queue_->jobs = std::move(jobs);
   }
@@ -99,6 +112,7 @@ void ThumbnailProvider::startWorkers() {
   for (; queue_->workers < wanted; ++queue_->workers) {
     // The provider outlives every worker: its destructor waits for the pool.
     pool_.start([queue = queue_, provider = this] {
+      yieldToTheWindow();
       for (;;) {
         ThumbnailJob job;
         {
@@ -121,13 +135,13 @@ void ThumbnailProvider::startWorkers() {
             image = ThumbnailDecoder::decode(view, job.edge);
           }
         }
-        emit provider->decoded(job.uniquePath, image, job.edge);
+        emit provider->decoded(job.uniquePath, image, job.edge, job.tag);
       }
     });
   }
 }
 
-void ThumbnailProvider::store(const QString& uniquePath, const QImage& image, int edge) {
+void ThumbnailProvider::store(const QString& uniquePath, const QImage& image, int edge, int tag) {
   {
     std::lock_guard lock(queue_->mutex);
     queue_->inFlight.remove(uniquePath);
@@ -141,7 +155,7 @@ void ThumbnailProvider::store(const QString& uniquePath, const QImage& image, in
   entry->edge = edge;
   const qint64 cost = costOf(image);
   cache_.insert(uniquePath, entry.release(), cost);
-  emit thumbnailReady(uniquePath);
+  emit thumbnailReady(uniquePath, tag);
 }
 
 }  // namespace fotolode::ui

@@ -20,6 +20,12 @@ namespace fotolode::ui {
 
 struct ThumbnailQueue;
 
+// One photo wanted, with a number of the caller's (its row, say) handed back when it is ready.
+struct ThumbnailRequest {
+  const ImageItem* item = nullptr;
+  int tag = -1;
+};
+
 // Decodes photos into thumbnails on a pool of worker threads and keeps them in a cache whose cost
 // is the images' bytes, so memory stays within the budget however many photos pass by. The
 // caller says which photos it wants, most wanted first; each new request replaces the queue, so
@@ -48,7 +54,7 @@ class ThumbnailProvider : public QObject {
   // Replaces every queued request by these photos in this order, skipping those already cached
   // at the current edge or being decoded. The items must stay alive until they are decoded, the
   // queue is cancelled or the provider goes.
-  void request(const std::vector<const ImageItem*>& items);
+  void request(const std::vector<ThumbnailRequest>& requests);
   void cancelAll();
   // Waits until the queue is empty and no worker runs (tests and benchmarks).
   void waitForDone();
@@ -63,9 +69,9 @@ class ThumbnailProvider : public QObject {
 
  signals:
   // A thumbnail, or the broken state, is now in the cache.
-  void thumbnailReady(const QString& uniquePath);
+  void thumbnailReady(const QString& uniquePath, int tag);
   // From a worker thread; delivered queued to the provider's own thread.
-  void decoded(const QString& uniquePath, const QImage& image, int edge);
+  void decoded(const QString& uniquePath, const QImage& image, int edge, int tag);
 
  private:
   struct Entry {
@@ -75,7 +81,7 @@ class ThumbnailProvider : public QObject {
   };
 
   void startWorkers();
-  void store(const QString& uniquePath, const QImage& image, int edge);
+  void store(const QString& uniquePath, const QImage& image, int edge, int tag);
 
   QCache<QString, Entry> cache_;
   int pixelEdge_ = 256;

@@ -17,6 +17,7 @@ struct ThumbnailJob {
   const ImageItem* item = nullptr;
   QString uniquePath;
   int edge = 0;
+  int tag = -1;
 };
 
 // The photos waiting for a worker, shared by the provider and its workers. The provider replaces

@@ -1,3 +1,5 @@
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -11,10 +13,10 @@ namespace {
 
 using testing::PhotoBackup;
 
-std::vector<const ImageItem*> itemsOf(PhotoBackup& photos, int from, int to) {
-  std::vector<const ImageItem*> items;
-  for (int i = from; i < to; ++i) items.push_back(photos.items()[static_cast<std::size_t>(i)].get());
-  return items;
+std::vector<ThumbnailRequest> itemsOf(PhotoBackup& photos, int from, int to) {
+  std::vector<ThumbnailRequest> requests;
+  for (int i = from; i < to; ++i) requests.push_back({photos.items()[static_cast<std::size_t>(i)].get(), i});
+  return requests;
 }
 
 QString uidOf(PhotoBackup& photos, int index) {
@@ -39,7 +41,14 @@ TEST_F(AThumbnailProvider, DecodesWhatIsAskedForIntoTheCache) {
   QSignalSpy ready(&provider, &ThumbnailProvider::thumbnailReady);
   provider.request(itemsOf(photos_, 0, 3));
   provider.waitForDone();
-  EXPECT_EQ(ready.count(), 3);
+  ASSERT_EQ(ready.count(), 3);
+  // Each comes back with the caller's number for it.
+  std::set<int> tags;
+  for (const QList<QVariant>& signal : ready) {
+    tags.insert(signal.at(1).toInt());
+    EXPECT_EQ(signal.at(0).toString(), uidOf(photos_, signal.at(1).toInt()));
+  }
+  EXPECT_EQ(tags, (std::set<int>{0, 1, 2}));
   for (int i = 0; i < 3; ++i) {
     Thumbnail thumbnail = thumbnailOf(provider, photos_, i);
     EXPECT_EQ(thumbnail.state, ThumbnailState::Ready);

@@ -1,0 +1,47 @@
+#include "BackupUnlocking.h"
+
+#include <unistd.h>
+
+#include "BackupLoading.h"
+#include "ExitStatus.h"
+#include "PasswordInput.h"
+
+namespace fotolode::cli {
+
+std::optional<int> unlockIfEncrypted(const Command& command, BackupModel& backup,
+                                     const std::optional<std::string>& passwordFile, CommandStreams streams) {
+  if (!backup.encrypted() || backup.unlocked()) return std::nullopt;
+  std::optional<SecureBytes> password;
+  if (passwordFile) {
+    std::string problem;
+    password = readPasswordFile(*passwordFile, problem);
+    if (!password) {
+      streams.err << "fotolode " << command.name << ": cannot read the password from " << *passwordFile << ": "
+                  << problem << "\n";
+      return kUsage;
+    }
+  } else if (::isatty(STDIN_FILENO) == 1) {
+    password = promptForPassword(streams.err);
+  }
+  if (!password) return std::nullopt;
+
+  auto unlocked = backup.unlock(*password);
+  password->wipe();
+  if (!unlocked) {
+    switch (unlocked.error().kind) {
+      case UnlockFailure::Kind::WrongPassword:
+        streams.err << kWrongPasswordLine << "\n";
+        return kWrongPassword;
+      case UnlockFailure::Kind::NotEncrypted:
+        return std::nullopt;
+      case UnlockFailure::Kind::DamagedKeybag:
+        streams.err << "fotolode " << command.name << ": the backup's keys cannot be read: " << unlocked.error().reason
+                    << "\n";
+        return kEncrypted;
+    }
+  }
+  if (unlocked->mustLoadAgain) loadBackup(backup);
+  return std::nullopt;
+}
+
+}  // namespace fotolode::cli

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Command.h"
+#include "catalogue/BackupModel.h"
+
+namespace fotolode::cli {
+
+inline constexpr std::string_view kWrongPasswordLine = "fotolode: the password does not unlock this backup";
+
+// Unlocks a loaded backup that is encrypted, with the password of `passwordFile` or, without one,
+// asked for on the terminal when standard input is one; then loads its decrypted catalogue. With
+// no password to be had, the backup stays locked and the command goes on as for any encrypted
+// backup. Answers the status to end with (a wrong password, a password file that cannot be read,
+// keys that cannot be read), or none to go on.
+std::optional<int> unlockIfEncrypted(const Command& command, BackupModel& backup,
+                                     const std::optional<std::string>& passwordFile, CommandStreams streams);
+
+}  // namespace fotolode::cli

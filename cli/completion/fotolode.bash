@@ -1,0 +1,51 @@
+# bash completion for fotolode: its commands, their options, and folders where folders are asked for.
+
+_fotolode() {
+  local cur=${COMP_WORDS[COMP_CWORD]}
+  local prev=${COMP_WORDS[COMP_CWORD-1]}
+  local commands="devices photos export help"
+  local command="" positional=0 i word
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    word=${COMP_WORDS[i]}
+    if [[ $word == --root ]]; then
+      ((i++))
+    elif [[ $word != -* ]]; then
+      if [[ -z $command ]]; then command=$word; else ((positional++)); fi
+    fi
+  done
+
+  COMPREPLY=()
+  case "$command" in
+    "")
+      if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "--version -V --verbose --help -h" -- "$cur"))
+      else
+        COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+      fi
+      ;;
+    help)
+      ((positional == 0)) && COMPREPLY=($(compgen -W "devices photos export" -- "$cur"))
+      ;;
+    devices)
+      if [[ $prev == --root ]]; then
+        COMPREPLY=($(compgen -d -- "$cur"))
+      elif [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "--root --json --verbose --help" -- "$cur"))
+      fi
+      ;;
+    photos | export)
+      # photos takes the backup folder; export the backup folder and the destination.
+      local folders=1
+      [[ $command == export ]] && folders=2
+      if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "--json --verbose --help" -- "$cur"))
+      elif ((positional < folders)); then
+        COMPREPLY=($(compgen -d -- "$cur"))
+      fi
+      ;;
+  esac
+  [[ ${#COMPREPLY[@]} -eq 1 && -d ${COMPREPLY[0]} ]] && COMPREPLY=("${COMPREPLY[0]}/")
+  return 0
+}
+
+complete -o filenames -F _fotolode fotolode

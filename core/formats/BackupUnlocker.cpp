@@ -1,0 +1,111 @@
+#include "formats/BackupUnlocker.h"
+
+#include <openssl/evp.h>
+
+#include "formats/KeyWrap.h"
+#include "platform/CaseInsensitiveLookup.h"
+#include "platform/PropertyListReader.h"
+
+namespace fotolode {
+namespace {
+
+constexpr std::size_t kKeySize = 32;
+// A 256-bit key and the 8 bytes of the wrap's integrity check.
+constexpr std::size_t kWrappedKeySize = kKeySize + 8;
+
+UnlockFailure damaged(std::string reason) { return UnlockFailure{UnlockFailure::Kind::DamagedKeybag, std::move(reason)}; }
+
+std::optional<SecureBytes> pbkdf2(ByteView password, ByteView salt, std::uint32_t rounds, const EVP_MD* digest) {
+  SecureBytes key(kKeySize);
+  if (PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password.data()), static_cast<int>(password.size()),
+                        reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                        static_cast<int>(rounds), digest, static_cast<int>(key.size()), key.bytes()) != 1) {
+    return std::nullopt;
+  }
+  return key;
+}
+
+}  // namespace
+
+std::optional<SecureBytes> BackupUnlocker::passwordKey(const BackupKeybag& keybag, const SecureBytes& password) {
+  if (keybag.iterations == 0 || keybag.iterations > BackupKeybag::kMaximumRounds) return std::nullopt;
+  if (!keybag.hasDataProtectionRound()) return pbkdf2(password.view(), keybag.salt, keybag.iterations, EVP_sha1());
+  auto first = pbkdf2(password.view(), *keybag.dataProtectionSalt, *keybag.dataProtectionIterations, EVP_sha256());
+  if (!first) return std::nullopt;
+  return pbkdf2(first->view(), keybag.salt, keybag.iterations, EVP_sha1());
+}
+
+Result<std::shared_ptr<const BackupKeys>, UnlockFailure> BackupUnlocker::unlock(const std::filesystem::path& backupFolder,
+                                                                                 const SecureBytes& password) {
+  auto path = CaseInsensitiveLookup::find(backupFolder, "Manifest.plist");
+  if (!path) return damaged("the backup has no Manifest.plist, which holds its keys");
+  auto manifest = PropertyListReader::readFile(*path);
+  if (!manifest || !manifest->asDictionary()) return damaged("Manifest.plist cannot be read as a dictionary");
+  const PropertyList* isEncrypted = manifest->get("IsEncrypted");
+  if (isEncrypted == nullptr || !isEncrypted->truthValue()) {
+    return UnlockFailure{UnlockFailure::Kind::NotEncrypted, "Manifest.plist does not mark the backup encrypted"};
+  }
+  const PropertyList* keybag = manifest->get("BackupKeyBag");
+  if (keybag == nullptr || keybag->asData() == nullptr) return damaged("Manifest.plist has no BackupKeyBag data");
+  std::optional<ByteView> manifestKey;
+  if (const PropertyList* value = manifest->get("ManifestKey")) {
+    if (value->asData() == nullptr) return damaged("Manifest.plist's ManifestKey is not data");
+    manifestKey = ByteView(*value->asData());
+  }
+  return unlock(*keybag->asData(), manifestKey, password);
+}
+
+Result<std::shared_ptr<const BackupKeys>, UnlockFailure> BackupUnlocker::unlock(ByteView keybagBytes,
+                                                                                 std::optional<ByteView> manifestKey,
+                                                                                 const SecureBytes& password) {
+  auto keybag = BackupKeybag::parse(keybagBytes);
+  if (!keybag) return damaged(keybag.error().reason);
+  // Every check that needs no key comes first: a damaged bag must not cost seconds of derivation.
+  std::size_t wrappedByPassword = 0;
+  for (std::size_t i = 0; i < keybag->classKeys.size(); ++i) {
+    const KeybagClassKey& classKey = keybag->classKeys[i];
+    if (!classKey.wrappedByPassword()) continue;
+    ++wrappedByPassword;
+    if (classKey.wrappedKey.size() != kWrappedKeySize) {
+      return damaged("the WPKY of class key " + std::to_string(i + 1) + " holds " +
+                     std::to_string(classKey.wrappedKey.size()) + " bytes, not " + std::to_string(kWrappedKeySize));
+    }
+  }
+  if (wrappedByPassword == 0) return damaged("no class key of the keybag is wrapped with the backup password");
+  if (manifestKey && manifestKey->size() != 4 + kWrappedKeySize) {
+    return damaged("the ManifestKey holds " + std::to_string(manifestKey->size()) + " bytes, not " +
+                   std::to_string(4 + kWrappedKeySize));
+  }
+
+  auto key = passwordKey(*keybag, password);
+  if (!key) return damaged("the key derivation failed");
+  std::vector<std::pair<std::uint32_t, SecureBytes>> classKeys;
+  std::optional<std::size_t> firstFailure;
+  for (std::size_t i = 0; i < keybag->classKeys.size(); ++i) {
+    const KeybagClassKey& classKey = keybag->classKeys[i];
+    if (!classKey.wrappedByPassword()) continue;
+    auto unwrapped = unwrapKey(*key, classKey.wrappedKey);
+    if (!unwrapped) {
+      if (!firstFailure) firstFailure = i;
+      continue;
+    }
+    classKeys.emplace_back(classKey.protectionClass, std::move(*unwrapped));
+  }
+  // A wrong password fails every unwrap; one that fails among others that succeed is damage.
+  if (classKeys.empty()) {
+    return UnlockFailure{UnlockFailure::Kind::WrongPassword, "the password does not unwrap the backup's class keys"};
+  }
+  if (firstFailure) {
+    return damaged("class key " + std::to_string(*firstFailure + 1) +
+                   " does not unwrap, though the others do: the keybag is damaged");
+  }
+
+  auto keys = std::make_shared<BackupKeys>(std::move(classKeys), std::nullopt);
+  if (!manifestKey) return std::shared_ptr<const BackupKeys>(std::move(keys));
+  auto catalogueKey = keys->unwrapStoredKey(*manifestKey);
+  if (!catalogueKey) return damaged("the ManifestKey does not unwrap with the class key it names");
+  keys->setManifestKey(std::move(*catalogueKey));
+  return std::shared_ptr<const BackupKeys>(std::move(keys));
+}
+
+}  // namespace fotolode

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "formats/BackupKeybag.h"
+#include "formats/BackupKeys.h"
+#include "formats/SecureBytes.h"
+#include "platform/Result.h"
+
+namespace fotolode {
+
+// Why a password gave no keys.
+struct UnlockFailure {
+  enum class Kind {
+    NotEncrypted,   // nothing to unlock: the backup is not encrypted, or its layout keeps no keys
+    WrongPassword,  // no class key unwraps with the key derived from the password
+    DamagedKeybag,  // Manifest.plist, its keybag or its ManifestKey cannot be read or used
+  };
+  Kind kind = Kind::DamagedKeybag;
+  // In plain words; never holds the password or any key.
+  std::string reason;
+};
+
+// Turns a backup password into the backup's keys, from the keybag in Manifest.plist. The key
+// derivation takes seconds (backups since iOS 10.2 ask for 10,000,000 rounds), so callers run
+// this off any thread that must stay responsive; it touches no shared state.
+class BackupUnlocker {
+ public:
+  // Reads <backup>/Manifest.plist ("BackupKeyBag" and, where there is one, "ManifestKey").
+  static Result<std::shared_ptr<const BackupKeys>, UnlockFailure> unlock(const std::filesystem::path& backupFolder,
+                                                                          const SecureBytes& password);
+
+  // The same from the property list's two values, for callers that hold them already.
+  static Result<std::shared_ptr<const BackupKeys>, UnlockFailure> unlock(ByteView keybag,
+                                                                          std::optional<ByteView> manifestKey,
+                                                                          const SecureBytes& password);
+
+  // PBKDF2-HMAC-SHA256 over DPSL and DPIC where the bag has them, then PBKDF2-HMAC-SHA1 over SALT
+  // and ITER: the 32-byte key that unwraps the class keys.
+  static std::optional<SecureBytes> passwordKey(const BackupKeybag& keybag, const SecureBytes& password);
+};
+
+}  // namespace fotolode

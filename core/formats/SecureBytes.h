@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "platform/Bytes.h"
+
+namespace fotolode {
+
+// A password or a key: held in one fixed buffer (never grown, so no stale copy is left behind by a
+// reallocation), wiped with OPENSSL_cleanse when it goes or is replaced. Move-only, so a secret is
+// never copied by accident.
+class SecureBytes {
+ public:
+  SecureBytes() = default;
+  // `size` zero bytes.
+  explicit SecureBytes(std::size_t size);
+  explicit SecureBytes(ByteView bytes);
+  static SecureBytes fromText(std::string_view text) { return SecureBytes(asBytes(text)); }
+
+  SecureBytes(SecureBytes&& other) noexcept;
+  SecureBytes& operator=(SecureBytes&& other) noexcept;
+  SecureBytes(const SecureBytes&) = delete;
+  SecureBytes& operator=(const SecureBytes&) = delete;
+  ~SecureBytes() { wipe(); }
+
+  std::byte* data() { return data_.get(); }
+  const std::byte* data() const { return data_.get(); }
+  // The form OpenSSL takes.
+  unsigned char* bytes() { return reinterpret_cast<unsigned char*>(data_.get()); }
+  const unsigned char* bytes() const { return reinterpret_cast<const unsigned char*>(data_.get()); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  ByteView view() const { return {data_.get(), size_}; }
+
+  // Keeps the first `size` bytes and wipes the rest; never grows.
+  void shrink(std::size_t size);
+  // Wipes and lets go of the buffer.
+  void wipe();
+
+ private:
+  std::unique_ptr<std::byte[]> data_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace fotolode

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "BackupUnlocking.h"
+#include "CliRun.h"
+#include "EncryptedBackupWriter.h"
+#include "ExitStatus.h"
+#include "FolderSnapshot.h"
+#include "ManifestDatabaseWriter.h"
+#include "SampleImages.h"
+#include "TemporaryFolder.h"
+#include "platform/LogCapture.h"
+
+namespace fotolode::cli {
+namespace {
+
+using fixtures::EncryptedBackupWriter;
+using fixtures::EncryptedPhoto;
+using fixtures::KeybagScheme;
+using fixtures::TemporaryFolder;
+
+constexpr const char* kPassword = "hunter2 and more";
+
+Bytes contents(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return toBytes(text);
+}
+
+void writeText(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+// The real tool as a child: its standard input fed from `input`, its temporary folder `tmpdir`.
+struct Child {
+  pid_t pid = -1;
+  int input = -1;  // the write end of the child's standard input
+};
+
+Child startTool(const std::vector<std::string>& arguments, const std::filesystem::path& tmpdir) {
+  int in[2];
+  if (::pipe(in) != 0) return {};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], STDIN_FILENO);
+    ::close(in[0]);
+    ::close(in[1]);
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::setenv("TMPDIR", tmpdir.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(FOTOLODE_CLI_PATH)};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(FOTOLODE_CLI_PATH, argv.data());
+    std::_Exit(127);
+  }
+  ::close(in[0]);
+  return {pid, in[1]};
+}
+
+int waitFor(const Child& child) {
+  int status = 0;
+  ::waitpid(child.pid, &status, 0);
+  return status;
+}
+
+struct Scheme {
+  const char* name;
+  KeybagScheme keybag;
+  bool catalogueEncrypted;
+};
+
+class AnEncryptedBackupOnTheCommandLine : public ::testing::TestWithParam<Scheme> {
+ protected:
+  void SetUp() override {
+    photos_ = {{"Media/DCIM/100APPLE/IMG_0001.JPG", fixtures::sampleJpeg(32, 24, 1)},
+               {"Media/DCIM/100APPLE/IMG_0002.PNG", fixtures::samplePng(16, 16, 2)}};
+    if (GetParam().catalogueEncrypted) fixtures::writeEncryptedCurrentBackup(backup(), writer_, photos_);
+    else fixtures::writeEncryptedLegacyBackup(backup(), writer_, photos_);
+    writeText(passwordFile(), std::string(kPassword) + "\r\nsecond line\n");
+  }
+
+  std::string backup() const { return (root_.path() / "backup").string(); }
+  std::string passwordFile() const { return (root_.path() / "password").string(); }
+  std::string destination() const { return (destination_.path() / "out").string(); }
+
+  LogCapture log_;
+  TemporaryFolder root_;
+  TemporaryFolder destination_;
+  TemporaryFolder tmpdir_;
+  EncryptedBackupWriter writer_{kPassword, GetParam().keybag};
+  std::vector<EncryptedPhoto> photos_;
+};
+
+TEST_P(AnEncryptedBackupOnTheCommandLine, ListsItsPhotosWithThePasswordOfAFile) {
+  CliRun result = run({"photos", backup(), "--password-file", passwordFile()});
+  EXPECT_EQ(result.status, kSuccess) << result.err;
+  EXPECT_EQ(result.out, "IMG_0001.JPG  " + std::to_string(photos_[0].plain.size()) + "\nIMG_0002.PNG  " +
+                            std::to_string(photos_[1].plain.size()) + "\n2 photos\n");
+  CliRun json = run({"photos", backup(), "--json", "--password-file=" + passwordFile()});
+  EXPECT_NE(json.out.find("\"encrypted\":true,\"catalogue\":\"complete\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("],\"unlocked\":true}"), std::string::npos) << json.out;
+}
+
+TEST_P(AnEncryptedBackupOnTheCommandLine, ExportsItsPhotosByteForByte) {
+  CliRun result = run({"export", backup(), destination(), "--password-file", passwordFile()});
+  EXPECT_EQ(result.status, kSuccess) << result.err;
+  EXPECT_EQ(result.out, "Exported 2 of 2 photos to " + destination() + "\n");
+  EXPECT_EQ(contents(destination() + "/IMG_0001.JPG"), photos_[0].plain);
+  EXPECT_EQ(contents(destination() + "/IMG_0002.PNG"), photos_[1].plain);
+}
+
+TEST_P(AnEncryptedBackupOnTheCommandLine, RefusesAWrongPasswordWithItsLineAndStatusAndWritesNothing) {
+  writeText(passwordFile(), "hunter2\n");
+  for (const std::string command : {"photos", "export"}) {
+    std::vector<std::string> arguments{command, backup()};
+    if (command == "export") arguments.push_back(destination());
+    arguments.insert(arguments.end(), {"--password-file", passwordFile()});
+    CliRun result = run(arguments);
+    EXPECT_EQ(result.status, kWrongPassword) << command;
+    EXPECT_EQ(result.err, std::string(kWrongPasswordLine) + "\n") << command;
+    EXPECT_EQ(result.out, "") << command;
+  }
+  EXPECT_FALSE(std::filesystem::exists(destination()));
+}
+
+TEST_P(AnEncryptedBackupOnTheCommandLine, WithoutAPasswordIsRefusedAsBefore) {
+  Child child = startTool({"export", backup(), destination()}, tmpdir_.path());
+  ::close(child.input);
+  int status = waitFor(child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kEncrypted);
+  EXPECT_FALSE(std::filesystem::exists(destination()));
+}
+
+TEST_P(AnEncryptedBackupOnTheCommandLine, ReadsThePasswordFromStandardInput) {
+  Child child = startTool({"export", backup(), destination(), "--password-file", "-"}, tmpdir_.path());
+  std::string line = std::string(kPassword) + "\n";
+  ASSERT_EQ(::write(child.input, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  ::close(child.input);
+  int status = waitFor(child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kSuccess);
+  EXPECT_EQ(contents(destination() + "/IMG_0002.PNG"), photos_[1].plain);
+  EXPECT_TRUE(std::filesystem::is_empty(tmpdir_.path()));
+}
+
+TEST_P(AnEncryptedBackupOnTheCommandLine, SaysWhenThePasswordFileCannotBeRead) {
+  CliRun result = run({"photos", backup(), "--password-file", passwordFile() + ".missing"});
+  EXPECT_EQ(result.status, kUsage);
+  EXPECT_NE(result.err.find("cannot read the password from"), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSchemes, AnEncryptedBackupOnTheCommandLine,
+                         ::testing::Values(Scheme{"iOS14ManifestDb", KeybagScheme::Current, true},
+                                           Scheme{"iOS8ManifestMbdb", KeybagScheme::Legacy, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// The decrypted catalogue lies in the temporary folder while it is read; a catalogue padded to
+// 64 MB keeps it there long enough for the test to see it and end the tool.
+TEST(TheToolEndedBySigterm, LeavesNoDecryptedCatalogueInTheTemporaryFolder) {
+  LogCapture log;
+  TemporaryFolder root;
+  TemporaryFolder tmpdir;
+  EncryptedBackupWriter writer(kPassword, KeybagScheme::Current);
+  auto backup = root.path() / "backup";
+  fixtures::writeEncryptedCurrentBackup(backup, writer, {{"Media/DCIM/100APPLE/IMG_0001.JPG", toBytes("jpeg")}});
+  // Start again from the plain catalogue, padded.
+  fixtures::writeManifestDatabase(backup, {});
+  fixtures::writeSqliteDatabase(backup / "Manifest.db",
+                                "CREATE TABLE Padding (b BLOB);"
+                                "INSERT INTO Padding VALUES (zeroblob(64000000));");
+  ASSERT_GT(std::filesystem::file_size(backup / "Manifest.db"), 64'000'000u);
+  writer.encryptManifestDatabase(backup);
+  writeText(root.path() / "password", kPassword);
+
+  bool seen = false;
+  for (int attempt = 0; attempt < 5 && !seen; ++attempt) {
+    Child child = startTool({"photos", backup.string(), "--password-file", (root.path() / "password").string()},
+                            tmpdir.path());
+    ::close(child.input);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child.pid, &status, WNOHANG)) == 0) {
+      if (!std::filesystem::is_empty(tmpdir.path())) {
+        seen = true;
+        ::kill(child.pid, SIGTERM);
+        ended = ::waitpid(child.pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_EQ(ended, child.pid);
+    if (seen) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(tmpdir.path()));
+  }
+  EXPECT_TRUE(seen) << "the decrypted catalogue was never seen in the temporary folder";
+}
+
+}  // namespace
+}  // namespace fotolode::cli

@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "EncryptedBackupWriter.h"
+#include "MbdbWriter.h"
+#include "SampleImages.h"
+#include "TemporaryFolder.h"
+#include "TemporaryRoot.h"
+#include "catalogue/BackupModel.h"
+#include "formats/ContentFile.h"
+#include "formats/UniquePath.h"
+#include "items/ImageItem.h"
+#include "platform/LogCapture.h"
+
+namespace fotolode {
+namespace {
+
+using fixtures::EncryptedBackupWriter;
+using fixtures::EncryptedPhoto;
+using fixtures::KeybagScheme;
+
+constexpr const char* kPassword = "correct horse battery staple";
+
+// The two ways devices have encrypted a backup: since iOS 10.2 the catalogue too, before only the
+// files, each under a key derived by its own scheme.
+struct Layout {
+  const char* name;
+  KeybagScheme scheme;
+  bool catalogueEncrypted;
+};
+
+class AnEncryptedBackup : public ::testing::TestWithParam<Layout> {
+ protected:
+  void SetUp() override {
+    photos_ = {{"Media/DCIM/100APPLE/IMG_0001.JPG", fixtures::sampleJpeg(40, 30, 1)},
+               {"Media/DCIM/100APPLE/IMG_0002.PNG", fixtures::samplePng(16, 16, 2)},
+               // 16 bytes exactly: the padding is a whole block.
+               {"Media/DCIM/100APPLE/IMG_0003.JPG", toBytes("0123456789abcdef")}};
+    write();
+  }
+
+  void write() {
+    std::filesystem::remove_all(path());
+    if (GetParam().catalogueEncrypted) fixtures::writeEncryptedCurrentBackup(path(), writer_, photos_);
+    else fixtures::writeEncryptedLegacyBackup(path(), writer_, photos_);
+  }
+
+  std::filesystem::path path() const { return root_.path() / "backup"; }
+  std::filesystem::path contentFile(const std::string& devicePath) const {
+    std::string name = contentFileName("CameraRollDomain", devicePath);
+    return GetParam().catalogueEncrypted ? path() / name.substr(0, 2) / name : path() / name;
+  }
+  void rewrite(const std::filesystem::path& file, const Bytes& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  Bytes contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return toBytes(text);
+  }
+
+  std::unique_ptr<BackupModel> unlockedBackup() {
+    auto backup = BackupModel::create(path());
+    EXPECT_TRUE(backup);
+    (void)backup->imagePaths();
+    auto unlocked = backup->unlock(SecureBytes::fromText(kPassword));
+    EXPECT_TRUE(unlocked) << (unlocked ? "" : unlocked.error().reason);
+    return backup;
+  }
+
+  LogCapture log_;
+  fixtures::TemporaryFolder root_;
+  // After root_, so that the backup does not lie in it.
+  fixtures::TemporaryRoot temporary_;
+  EncryptedBackupWriter writer_{"correct horse battery staple", GetParam().scheme};
+  std::vector<EncryptedPhoto> photos_;
+};
+
+TEST_P(AnEncryptedBackup, IsReportedEncryptedAndGivesNoPlainBytesWithoutItsPassword) {
+  auto backup = BackupModel::create(path());
+  ASSERT_TRUE(backup);
+  auto paths = backup->imagePaths();
+  EXPECT_TRUE(backup->encrypted());
+  EXPECT_FALSE(backup->unlocked());
+  if (GetParam().catalogueEncrypted) {
+    EXPECT_EQ(backup->loadOutcome().status, LoadStatus::Encrypted);
+    EXPECT_TRUE(paths.empty());
+  } else {
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_NE(backup->imageDataForPath(paths[0]), photos_[0].plain);
+  }
+}
+
+TEST_P(AnEncryptedBackup, ListsAndReadsItsPhotosByteForByteOnceUnlocked) {
+  auto backup = BackupModel::create(path());
+  ASSERT_TRUE(backup);
+  (void)backup->imagePaths();
+  auto unlocked = backup->unlock(SecureBytes::fromText(kPassword));
+  ASSERT_TRUE(unlocked) << unlocked.error().reason;
+  EXPECT_EQ(unlocked->mustLoadAgain, GetParam().catalogueEncrypted);
+  EXPECT_TRUE(backup->unlocked());
+
+  auto paths = backup->imagePaths();
+  ASSERT_EQ(paths.size(), photos_.size());
+  EXPECT_EQ(backup->loadOutcome().status, LoadStatus::Complete);
+  for (std::size_t i = 0; i < photos_.size(); ++i) {
+    EXPECT_EQ(paths[i], uniquePath(path(), photos_[i].path));
+    EXPECT_EQ(backup->imageDataForPath(paths[i]), photos_[i].plain) << photos_[i].path;
+    EXPECT_EQ(backup->imageSizeForPath(paths[i]), photos_[i].plain.size());
+  }
+}
+
+TEST_P(AnEncryptedBackup, LoadsTheDecryptedCatalogueOnTheNextPrepareContent) {
+  auto backup = BackupModel::create(path());
+  ASSERT_TRUE(backup);
+  backup->prepareContent();
+  backup->waitForLoad();
+  const auto& before = backup->imageItems();
+  std::size_t listedBefore = before.size();
+  ASSERT_TRUE(backup->unlock(SecureBytes::fromText(kPassword)));
+  EXPECT_EQ(backup->contentReady(), !GetParam().catalogueEncrypted);
+  backup->prepareContent();
+  backup->waitForLoad();
+  EXPECT_TRUE(backup->contentReady());
+  const auto& items = backup->imageItems();
+  ASSERT_EQ(items.size(), photos_.size());
+  EXPECT_EQ(items[1]->imageRepresentation(), photos_[1].plain);
+  // Items handed out before the unlock are still there to be read.
+  EXPECT_EQ(before.size(), listedBefore);
+}
+
+TEST_P(AnEncryptedBackup, ExportsItsPhotosByteForByte) {
+  auto backup = unlockedBackup();
+  fixtures::TemporaryFolder destination;
+  for (const auto& item : backup->imageItems()) ASSERT_TRUE(item->extract(destination.path()));
+  for (const EncryptedPhoto& photo : photos_) {
+    EXPECT_EQ(contents(destination.path() / lastPathComponent(photo.path)), photo.plain) << photo.path;
+  }
+}
+
+TEST_P(AnEncryptedBackup, RefusesAWrongPasswordAndStaysLocked) {
+  auto backup = BackupModel::create(path());
+  ASSERT_TRUE(backup);
+  (void)backup->imagePaths();
+  auto unlocked = backup->unlock(SecureBytes::fromText("Correct horse battery staple"));
+  ASSERT_FALSE(unlocked);
+  EXPECT_EQ(unlocked.error().kind, UnlockFailure::Kind::WrongPassword);
+  EXPECT_FALSE(backup->unlocked());
+  EXPECT_TRUE(backup->contentReady());
+}
+
+TEST_P(AnEncryptedBackup, FailsOnlyThePhotoWhoseKeyWasTamperedWith) {
+  photos_[0].tamperedKey = true;
+  write();
+  auto backup = unlockedBackup();
+  auto paths = backup->imagePaths();
+  ASSERT_EQ(paths.size(), photos_.size());
+  EXPECT_EQ(backup->imageDataForPath(paths[0]), std::nullopt);
+  fixtures::TemporaryFolder destination;
+  EXPECT_FALSE(backup->imageItems()[0]->extract(destination.path()));
+  EXPECT_TRUE(std::filesystem::is_empty(destination.path()));
+  EXPECT_EQ(backup->imageDataForPath(paths[1]), photos_[1].plain);
+}
+
+TEST_P(AnEncryptedBackup, FailsAPhotoWhoseFileIsCutShortOrGrownOrBadlyPadded) {
+  auto backup = unlockedBackup();
+  auto paths = backup->imagePaths();
+  Bytes encrypted = contents(contentFile(photos_[0].path));
+  const Bytes key = EncryptedBackupWriter::fileKeyFor(photos_[0].path);
+
+  Bytes cut(encrypted.begin(), encrypted.end() - 16);
+  Bytes notBlocks(encrypted.begin(), encrypted.end() - 3);
+  Bytes grown = encrypted;
+  grown.insert(grown.end(), encrypted.end() - 16, encrypted.end());
+  // The plain bytes with a last byte that is no padding, encrypted as they stand.
+  Bytes plainPadded = photos_[0].plain;
+  plainPadded.resize((plainPadded.size() / 16 + 1) * 16, std::byte{0x07});
+  plainPadded.back() = std::byte{0x00};
+  Bytes badPadding = EncryptedBackupWriter::encrypt(key, plainPadded);
+  badPadding.resize(plainPadded.size());
+  // One more plain byte than the catalogue says, properly padded.
+  Bytes longer = photos_[0].plain;
+  longer.push_back(std::byte{0x01});
+  Bytes sizeOff = EncryptedBackupWriter::encrypt(key, longer);
+
+  for (const auto& [what, bytes] : std::vector<std::pair<std::string, Bytes>>{
+           {"cut by a block", cut}, {"not whole blocks", notBlocks}, {"grown by a block", grown},
+           {"bad padding", badPadding}, {"size unlike the catalogue's", sizeOff}, {"empty", Bytes{}}}) {
+    rewrite(contentFile(photos_[0].path), bytes);
+    EXPECT_EQ(backup->imageDataForPath(paths[0]), std::nullopt) << what;
+    fixtures::TemporaryFolder destination;
+    EXPECT_FALSE(backup->imageItems()[0]->extract(destination.path())) << what;
+    EXPECT_TRUE(std::filesystem::is_empty(destination.path())) << what;
+  }
+  EXPECT_EQ(backup->imageDataForPath(paths[2]), photos_[2].plain);
+}
+
+TEST_P(AnEncryptedBackup, LeavesNoFileInTheTemporaryFolder) {
+  {
+    auto backup = unlockedBackup();
+    EXPECT_EQ(backup->imagePaths().size(), photos_.size());
+    EXPECT_TRUE(temporary_.empty());
+  }
+  EXPECT_TRUE(temporary_.empty());
+}
+
+TEST_P(AnEncryptedBackup, WritesNothingBesideTheBackup) {
+  std::vector<std::filesystem::path> before;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(path())) before.push_back(entry.path());
+  auto backup = unlockedBackup();
+  (void)backup->imagePaths();
+  std::vector<std::filesystem::path> after;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(path())) after.push_back(entry.path());
+  EXPECT_EQ(before, after);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSchemes, AnEncryptedBackup,
+                         ::testing::Values(Layout{"iOS14ManifestDb", KeybagScheme::Current, true},
+                                           Layout{"iOS8ManifestMbdb", KeybagScheme::Legacy, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+class AnEncryptedManifestDatabase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixtures::writeEncryptedCurrentBackup(path(), writer_, {{"Media/DCIM/100APPLE/IMG_0001.JPG", toBytes("jpeg")}});
+  }
+  std::filesystem::path path() const { return root_.path() / "backup"; }
+
+  LogCapture log_;
+  fixtures::TemporaryFolder root_;
+  // After root_, so that the backup does not lie in it.
+  fixtures::TemporaryRoot temporary_;
+  EncryptedBackupWriter writer_{kPassword, KeybagScheme::Current};
+};
+
+TEST_F(AnEncryptedManifestDatabase, ThatDoesNotDecryptIsDamagedNotEncrypted) {
+  // Cut by its last block: the padding that remains is not sound.
+  auto file = path() / "Manifest.db";
+  std::filesystem::resize_file(file, std::filesystem::file_size(file) - 16);
+  auto backup = BackupModel::create(path());
+  ASSERT_TRUE(backup->unlock(SecureBytes::fromText(kPassword)));
+  EXPECT_TRUE(backup->imagePaths().empty());
+  EXPECT_EQ(backup->loadOutcome().status, LoadStatus::CatalogueDamaged);
+  EXPECT_NE(backup->loadOutcome().reason.find("does not decrypt"), std::string::npos) << backup->loadOutcome().reason;
+  EXPECT_TRUE(temporary_.empty());
+}
+
+TEST_F(AnEncryptedManifestDatabase, WithATamperedManifestKeyIsADamagedKeybag) {
+  fixtures::BackupFixture backup(path());
+  Bytes key = writer_.manifestKey();
+  key[10] ^= std::byte{0x01};
+  PropertyList::Dictionary manifest{{"IsEncrypted", PropertyList(true)},
+                                    {"BackupKeyBag", writer_.keybag()},
+                                    {"ManifestKey", key}};
+  backup.propertyListFile("Manifest.plist", PropertyList(manifest), PropertyListFormat::Binary);
+  auto model = BackupModel::create(path());
+  auto unlocked = model->unlock(SecureBytes::fromText(kPassword));
+  ASSERT_FALSE(unlocked);
+  EXPECT_EQ(unlocked.error().kind, UnlockFailure::Kind::DamagedKeybag);
+  EXPECT_NE(unlocked.error().reason.find("ManifestKey"), std::string::npos);
+}
+
+TEST_F(AnEncryptedManifestDatabase, CanBeUnlockedBeforeItsFirstLoad) {
+  auto backup = BackupModel::create(path());
+  auto unlocked = backup->unlock(SecureBytes::fromText(kPassword));
+  ASSERT_TRUE(unlocked);
+  EXPECT_FALSE(unlocked->mustLoadAgain);
+  backup->prepareContent();
+  backup->waitForLoad();
+  ASSERT_EQ(backup->imageItems().size(), 1u);
+  EXPECT_EQ(backup->imageItems()[0]->imageRepresentation(), toBytes("jpeg"));
+}
+
+TEST(AnUnencryptedBackup, HasNothingToUnlock) {
+  LogCapture log;
+  fixtures::TemporaryFolder root;
+  fixtures::BackupFixture backup(root.path() / "backup");
+  backup.info(fixtures::infoPlist("iPhone", "8.1"));
+  fixtures::writeManifestPlist(backup, PropertyList(false));
+  auto model = BackupModel::create(backup.path());
+  auto unlocked = model->unlock(SecureBytes::fromText(kPassword));
+  ASSERT_FALSE(unlocked);
+  EXPECT_EQ(unlocked.error().kind, UnlockFailure::Kind::NotEncrypted);
+}
+
+}  // namespace
+}  // namespace fotolode
