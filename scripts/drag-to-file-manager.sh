@@ -3,11 +3,12 @@
 # (pcmanfm-qt) under a virtual X display, driven with xdotool, and checks that they arrive there
 # byte for byte, and that the application's temporary copies go when it quits. It needs a built
 # tree (scripts/build.sh) and Xvfb, xdotool, dbus-run-session and pcmanfm-qt
-# (scripts/install-dependencies.sh installs them). It clicks at fixed places of the window as it
+# (it installs them with scripts/install-dependencies.sh --desktop-checks). It clicks at fixed places of the window as it
 # lays itself out at its first size without a window manager, so it stays out of the unit tests;
 # run it after changing the drag: bash scripts/drag-to-file-manager.sh [BUILD]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-dependencies.sh --desktop-checks
 build=${1:-build}
 for tool in Xvfb xdotool dbus-run-session pcmanfm-qt; do
   command -v "$tool" >/dev/null || { echo "drag-to-file-manager.sh needs $tool" >&2; exit 1; }
