@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the fuzzers need. Does nothing when they are
-# all there already, so it is safe to run before every build.
+# all there already, so it is safe to run before every build. With --desktop-checks it also
+# installs what the scripts that look at the window as a person would need (a virtual display, a
+# pointer driver, a screenshot tool and a real file manager); the tests do not.
 set -euo pipefail
 
 packages=(
@@ -17,6 +19,10 @@ packages=(
   # The Debian package's library dependencies (dpkg-shlibdeps) and the check of its desktop entry
   dpkg-dev desktop-file-utils
 )
+if [ "${1:-}" = --desktop-checks ]; then
+  # scripts/screenshots.sh and scripts/drag-to-file-manager.sh
+  packages+=(xvfb xauth xdotool imagemagick dbus-daemon pcmanfm-qt)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

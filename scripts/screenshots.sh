@@ -4,6 +4,7 @@
 # screenshots in BUILD/screenshots. Needs Xvfb, xdotool and ImageMagick's import; the tests do not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-dependencies.sh --desktop-checks
 build=${1:-build}
 for tool in Xvfb xdotool import python3; do
   command -v "$tool" >/dev/null || { echo "screenshots.sh needs $tool" >&2; exit 1; }

@@ -1,10 +1,18 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <QPoint>
+#include <QPointF>
+
 #include "ui/thumbnails/ImageBrowserView.h"
+
+class QDrag;
 
 namespace fotolode {
 class ImageItem;
@@ -13,6 +21,7 @@ class ImageItem;
 namespace fotolode::ui {
 
 class KLVImageBrowserView;
+class TemporaryPhotoFiles;
 
 // What the photo grid asks of the window: to export photos into a folder (a drop of dragged
 // photos ends there), and how far it may zoom.
@@ -27,25 +36,79 @@ class KLVImageBrowserViewDelegate {
 };
 
 // The window's photo grid. A press on empty space begins a rubber-band selection; a press on a
-// photo is what a drag of the selected photos will start from.
+// photo makes the next movement a drag of every selected photo, as files, to wherever the person
+// drops them. A pinch, Control with the wheel, and the zoom commands change the zoom within the
+// pinch's limits, and a change of zoom keeps the photo being looked at where it was.
 class KLVImageBrowserView : public ImageBrowserView {
   Q_OBJECT
 
  public:
+  // Runs a drag to its end; the default is QDrag::exec offering a copy. Tests give their own,
+  // since a screen-less platform ends every drag at once.
+  using DragRunner = std::function<void(QDrag&)>;
+
+  static constexpr double kZoomStep = 0.1;
+  static constexpr float kSmallestZoom = 0.1f;
+
   explicit KLVImageBrowserView(QWidget* parent = nullptr);
+  ~KLVImageBrowserView() override;
 
   KLVImageBrowserViewDelegate* delegate() const { return delegate_; }
   void setDelegate(KLVImageBrowserViewDelegate* delegate) { delegate_ = delegate; }
 
   bool dragSelectInProgress() const { return dragSelectInProgress_; }
+  // The photos of the latest file drag, in ascending index order.
+  const std::vector<const ImageItem*>& itemsInCurrentPromiseDragOperation() const {
+    return itemsInCurrentPromiseDragOperation_;
+  }
+  // Where the files of drags and of the clipboard are written out; they go with the last owner.
+  const std::shared_ptr<TemporaryPhotoFiles>& temporaryPhotoFiles() const { return temporaryPhotoFiles_; }
+
+  // The photos of the current drag were dropped on that folder: the delegate exports them there
+  // and its names are the answer; nothing without a delegate.
+  std::vector<std::string> namesOfPromisedFilesDroppedAtDestination(const std::filesystem::path& destination);
+
+  // Changes the zoom by m: it grows only while below the delegate's maxZoom (and may end above
+  // it), and never shrinks below 0.1. The photo under `pointer` (in the viewport) stays there.
+  void magnifyWithEvent(double magnification, std::optional<QPoint> pointer = std::nullopt);
+
+  // Keeps the photo under the pointer of a zoom, or else the first selected one on screen, or
+  // else the one in the middle of the screen, where it was.
+  void setZoomValue(float zoom) override;
+
+  static void setDragRunner(DragRunner runner);
 
  protected:
+  bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // A photo and the point of it that is to stay at `place` in the viewport.
+  struct ZoomAnchor {
+    int row;
+    QPointF fraction;
+    QPoint place;
+  };
+
+  bool handleGesture(QEvent* event);
+  void startPromisedFileDrag();
+  std::optional<ZoomAnchor> zoomAnchor() const;
+  void keepInPlace(const ZoomAnchor& anchor);
+
   KLVImageBrowserViewDelegate* delegate_ = nullptr;
   bool dragSelectInProgress_ = false;
+  // A press on a photo whose drag has not begun yet.
+  bool pressedOnPhoto_ = false;
+  // The press has become a drag; its release, should the platform still deliver one, is the drag's.
+  bool draggedSincePress_ = false;
+  std::vector<const ImageItem*> itemsInCurrentPromiseDragOperation_;
+  std::shared_ptr<TemporaryPhotoFiles> temporaryPhotoFiles_;
+  std::optional<QPoint> zoomPointer_;
 };
 
 }  // namespace fotolode::ui

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QAction>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGraphicsDropShadowEffect>
@@ -25,6 +26,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/OperationQueue.h"
 #include "platform/TextCase.h"
+#include "ui/PhotoMimeData.h"
 #include "ui/ProductRenameMigration.h"
 #include "ui/WindowTexts.h"
 #include "ui/platform/Alert.h"
@@ -45,7 +47,6 @@ using texts::toQt;
 namespace {
 
 constexpr float kMinimumZoom = 0.1f;
-constexpr float kZoomStep = 0.1f;
 constexpr int kInitialSourceListWidth = 220;
 
 QString pathText(const std::filesystem::path& path) {
@@ -69,6 +70,11 @@ SMAppDelegate::SMAppDelegate(Environment environment, QObject* parent)
 }
 
 SMAppDelegate::~SMAppDelegate() {
+  // Photos on the clipboard point into the backups, which go with this controller.
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+    if (qobject_cast<const PhotoMimeData*>(clipboard->mimeData())) clipboard->clear();
+  }
+  if (zoomAnimation_) zoomAnimation_->stopAnimation();
   // In this order: no export reports back, no load reaches the window, and the window (with the
   // grid's thumbnail workers) goes before the backups it shows.
   exportOperationQueue_->setChangeCallback({});
@@ -146,6 +152,9 @@ void SMAppDelegate::awakeFromNib() {
   follow();
   connect(zoomSlider(), &QSlider::valueChanged, this,
           [this](int position) { setZoomLevel(static_cast<float>(position) / kSliderSteps); });
+  connect(browser(), &ImageBrowserView::zoomValueChanged, this, [this] { setZoomLevel(browser()->zoomValue()); });
+  connect(browser(), &ImageBrowserView::cellWasDoubleClicked, this,
+          [this](std::size_t index) { imageBrowserCellWasDoubleClickedAtIndex(browser(), index); });
 
   // Divider 0 is the source list's width.
   sourceList()->setMinimumWidth(static_cast<int>(splitViewConstrainMinCoordinateOfSubviewAt(0, 0)));
@@ -174,14 +183,22 @@ void SMAppDelegate::awakeFromNib() {
   connect(action("actionExportAll"), &QAction::triggered, this, &SMAppDelegate::exportAllPhotosFromSelectedBackup);
   connect(action("actionQuit"), &QAction::triggered, this, &SMAppDelegate::requestQuit);
   connect(action("actionSelectAll"), &QAction::triggered, browser(), &QAbstractItemView::selectAll);
+  // The keys zoom as a pinch does, with its limits.
+  action("actionZoomIn")->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
   connect(action("actionZoomIn"), &QAction::triggered, this,
-          [this] { setZoomLevel(std::min(static_cast<float>(maxZoom()), zoomLevel_ + kZoomStep)); });
+          [this] { browser()->magnifyWithEvent(KLVImageBrowserView::kZoomStep); });
   connect(action("actionZoomOut"), &QAction::triggered, this,
-          [this] { setZoomLevel(std::max(kMinimumZoom, zoomLevel_ - kZoomStep)); });
-  QAction* exportSelected = action("actionExportSelected");
-  exportSelected->setEnabled(hasSelection());
-  connect(this, &SMAppDelegate::hasSelectionChanged, exportSelected,
-          [this, exportSelected] { exportSelected->setEnabled(hasSelection()); });
+          [this] { browser()->magnifyWithEvent(-KLVImageBrowserView::kZoomStep); });
+  action("actionCopy")->setShortcut(QKeySequence::Copy);
+  connect(action("actionCopy"), &QAction::triggered, this, [this] {
+    imageBrowserWriteItemsAtIndexesToPasteboard(browser(), browser()->selectionIndexes(),
+                                                *QGuiApplication::clipboard());
+  });
+  for (QAction* needsSelection : {action("actionExportSelected"), action("actionCopy")}) {
+    needsSelection->setEnabled(hasSelection());
+    connect(this, &SMAppDelegate::hasSelectionChanged, needsSelection,
+            [this, needsSelection] { needsSelection->setEnabled(hasSelection()); });
+  }
 
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) applicationShouldHandleReopen(window_->isVisible());
@@ -426,6 +443,17 @@ void SMAppDelegate::setZoomLevel(float zoomLevel) {
   emit zoomLevelChanged();
 }
 
+void SMAppDelegate::imageBrowserCellWasDoubleClickedAtIndex(KLVImageBrowserView*, std::size_t) {
+  if (zoomAnimation_) {
+    zoomAnimation_->stopAnimation();
+    zoomAnimation_.reset();
+  }
+  const double zoom = zoomLevel_;
+  const double target = zoom >= maxZoom() ? static_cast<double>(kInitialZoomLevel) : maxZoom();
+  zoomAnimation_ = std::make_unique<KLVAdjustingValueAnimation>(this, QByteArrayLiteral("zoomLevel"), target);
+  zoomAnimation_->startAnimation();
+}
+
 bool SMAppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
   if (!hasVisibleWindows) {
     window_->show();
@@ -507,6 +535,28 @@ std::vector<std::string> SMAppDelegate::imageBrowserExportItemsToDestination(KLV
         },
         Qt::QueuedConnection);
   });
+}
+
+std::size_t SMAppDelegate::imageBrowserWriteItemsAtIndexesToPasteboard(KLVImageBrowserView*,
+                                                                       const std::vector<std::size_t>& indexes,
+                                                                       QClipboard& pasteboard) {
+  if (exportOperationQueue_->operationCount() != 0) return 0;
+  std::vector<const ImageItem*> items;
+  if (const auto* photos = readyPhotos(selectedBackup())) {
+    std::vector<std::size_t> ordered = indexes;
+    std::sort(ordered.begin(), ordered.end());
+    ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
+    // While another backup loads, the grid's selection may reach past the selected backup's photos.
+    for (std::size_t index : ordered) {
+      if (index < photos->size()) items.push_back((*photos)[index].get());
+    }
+  }
+  pasteboard.clear();
+  if (items.empty()) return 0;
+  const std::size_t count = items.size();
+  // Owned by the clipboard from here on; it reads nothing until someone pastes.
+  pasteboard.setMimeData(new PhotoMimeData(std::move(items), browser()->temporaryPhotoFiles()));
+  return count;
 }
 
 void SMAppDelegate::reportFailedExport(std::size_t failures, std::size_t total,

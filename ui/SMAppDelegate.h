@@ -15,10 +15,12 @@
 
 #include "ui/BackupLibrary.h"
 #include "ui/BackupUnlockTask.h"
+#include "ui/KLVAdjustingValueAnimation.h"
 #include "ui/KLVImageBrowserView.h"
 #include "ui/KLVSourceList.h"
 
 class QAction;
+class QClipboard;
 class QLabel;
 class QMainWindow;
 class QMessageBox;
@@ -120,6 +122,10 @@ class SMAppDelegate : public QObject,
   float zoomLevel() const { return zoomLevel_; }
   void setZoomLevel(float zoomLevel);
   double maxZoom() const override { return kMaxZoom; }
+  // Toggles between the top and the first zoom, animated; the photo clicked makes no difference.
+  void imageBrowserCellWasDoubleClickedAtIndex(KLVImageBrowserView* browser, std::size_t index);
+  // The running or last double-click animation; none before the first.
+  const KLVAdjustingValueAnimation* zoomAnimation() const { return zoomAnimation_.get(); }
 
   bool applicationShouldHandleReopen(bool hasVisibleWindows);
   static double splitViewConstrainMinCoordinateOfSubviewAt(double proposedMinimum, int dividerIndex);
@@ -131,6 +137,12 @@ class SMAppDelegate : public QObject,
   std::vector<std::string> imageBrowserExportItemsToDestination(KLVImageBrowserView* browser,
                                                                 const std::vector<const ImageItem*>& items,
                                                                 const std::filesystem::path& destination) override;
+  // Puts the selected backup's photos at those indexes on the clipboard, in index order, in place
+  // of what it held, and answers their number; refused with 0, the clipboard untouched, while
+  // photos are being exported.
+  std::size_t imageBrowserWriteItemsAtIndexesToPasteboard(KLVImageBrowserView* browser,
+                                                          const std::vector<std::size_t>& indexes,
+                                                          QClipboard& pasteboard);
 
   // File ▸ Add Backup Folder…: a panel, then addBackupFolderAt with the folder chosen.
   void addBackupFolder();
@@ -192,6 +204,7 @@ class SMAppDelegate : public QObject,
   std::unique_ptr<Ui::MainWindow> ui_;
   std::unique_ptr<QMainWindow> window_;
   float zoomLevel_ = 0;
+  std::unique_ptr<KLVAdjustingValueAnimation> zoomAnimation_;
   QPointer<QAction> pendingMenuItem_;
   // Backups between their started and finished notifications, as the main thread has heard.
   std::set<const void*> loading_;

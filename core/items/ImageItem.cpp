@@ -41,7 +41,20 @@ Result<std::string, ExportError> ImageItem::extract(const std::filesystem::path&
 }
 
 Result<std::filesystem::path, ExportError> ImageItem::extractToTemporaryFolder() const {
-  std::string pattern = (std::filesystem::temp_directory_path() / "fotolode-XXXXXX").string();
+  std::error_code failed;
+  std::filesystem::path temporary = std::filesystem::temp_directory_path(failed);
+  if (failed) {
+    ExportError error = ExportError::fromErrno(failed.value());
+    error.description = "no temporary folder: " + error.description;
+    SystemLog::write(item_messages::kExtractFailed, {error.error, error.description});
+    return error;
+  }
+  return extractToTemporaryFolder(temporary);
+}
+
+Result<std::filesystem::path, ExportError> ImageItem::extractToTemporaryFolder(
+    const std::filesystem::path& parent) const {
+  std::string pattern = (parent / "fotolode-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) {
     ExportError error = ExportError::fromErrno(errno);
     error.description = "cannot make a temporary folder: " + error.description;

@@ -48,6 +48,8 @@ class ImageItem {
   // Writes the photo into a private folder of its own under the user's temporary folder, for a
   // clipboard or a drag that wants a file; the path ends in fileName().
   Result<std::filesystem::path, ExportError> extractToTemporaryFolder() const;
+  // The same beneath `parent`, so that a caller can remove every such folder at once.
+  Result<std::filesystem::path, ExportError> extractToTemporaryFolder(const std::filesystem::path& parent) const;
 
   // The file URL first, then JPEG or PNG by the extension, in any letter case.
   std::vector<PasteboardType> writableTypes() const;

@@ -43,7 +43,7 @@ class ImageBrowserView : public QListView {
 
   // 0.1 shows the smallest cells, 1.0 cells of about 256 pixels.
   float zoomValue() const;
-  void setZoomValue(float zoom);
+  virtual void setZoomValue(float zoom);
   // The cell edge a zoom value gives, in device-independent pixels.
   static int cellEdgeForZoom(float zoom);
 
