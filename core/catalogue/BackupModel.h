@@ -95,12 +95,12 @@ class BackupModel : public PhotoSource {
   // Where the catalogue itself was encrypted, the answer says so and contentReady() is false
   // again: the next prepareContent() loads the decrypted catalogue, with both notifications, as
   // for any other load, and the next imageItems() builds the photos anew (items handed out before
-  // stay alive, unchanged, for as long as the backup). Where only the files were encrypted (iOS 5
+  // stay alive, unchanged, for as long as the backup). Where only the files were encrypted (iOS 4
   // to 9), the photo list stays and the photos' bytes are decrypted from now on. Once unlocked, a
   // further call succeeds at once without a password check.
   //
   // Fails with WrongPassword, with DamagedKeybag and its reason (Manifest.plist, its keybag or
-  // its ManifestKey cannot be used), or with NotEncrypted (not encrypted, or a layout before iOS 5,
+  // its ManifestKey cannot be used), or with NotEncrypted (not encrypted, or a layout before iOS 4,
   // whose keys no password unlocks).
   Result<BackupUnlocked, UnlockFailure> unlock(const SecureBytes& password);
   // Whether unlock() has succeeded.

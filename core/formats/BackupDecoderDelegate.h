@@ -67,7 +67,7 @@ class BackupDecoderDelegate {
   }
 
   // Whether the layout keeps the keys of an encrypted backup in a keybag that the backup password
-  // unlocks (iOS 5 and later).
+  // unlocks (iOS 4 and later).
   virtual bool canUnlock() const { return false; }
   // Takes the keys the backup password gave (BackupUnlocker); from then on photos are handed out
   // decrypted, and a photo whose file does not decrypt to the catalogue's size gives none. Answers

@@ -38,6 +38,7 @@ MBDBXReader::MBDBXReader(const std::filesystem::path& backupFolder, Result<iOS5M
     row.setDomain(record->domain());
     row.setModificationDate(record->modificationDate());
     row.setCreationDate(record->creationDate());
+    if (row.domain() == kPhotoDomain) row.setEncryption(record->encryptionKey(), record->filelength());
     // Real catalogues list a domain's files together; this spares a hash lookup per record.
     if (list == nullptr || list->front().domain() != row.domain()) list = &records_[row.domain()];
     list->push_back(std::move(row));

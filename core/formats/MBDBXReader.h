@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -13,10 +14,13 @@ namespace fotolode {
 
 // The catalogue of an iOS 4 backup, built from Manifest.mbdb alone: one row for every record,
 // directories, links and empty files included, grouped by domain and each domain's rows in
-// ascending order of modification date (rows of one date keep their file order).
+// ascending order of modification date (rows of one date keep their file order). The key field of
+// a record is kept for the photo domain alone: no other file is ever read.
 class MBDBXReader {
  public:
   using Catalogue = std::unordered_map<std::string, std::vector<MBDBXRow>>;
+  // The domain that holds the photos; only its rows keep an encrypted file's key and plain size.
+  static constexpr std::string_view kPhotoDomain = "MediaDomain";
 
   // Builds the whole catalogue.
   explicit MBDBXReader(const std::filesystem::path& backupFolder);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/Bytes.h"
 #include "platform/LimitedLog.h"
 #include "platform/TimePoint.h"
 
@@ -16,8 +18,19 @@ class MBDBXRow {
   static constexpr std::int32_t kFile = 1;
   static constexpr std::int32_t kOther = 3;
 
-  // No hash, path, domain or dates; type other.
+  // What an encrypted backup keeps of a file to decrypt it: the record's key field (4 bytes of
+  // protection class, little-endian, then the wrapped file key) and the size of the plain bytes.
+  struct Encryption {
+    std::string storedKey;
+    std::uint64_t plainSize = 0;
+  };
+
+  // No hash, path, domain, dates or key; type other.
   MBDBXRow() = default;
+  MBDBXRow(MBDBXRow&&) noexcept = default;
+  MBDBXRow& operator=(MBDBXRow&&) noexcept = default;
+  MBDBXRow(const MBDBXRow& other);
+  MBDBXRow& operator=(const MBDBXRow& other);
 
   // From the high byte of the file mode: 0x41 a directory; 0x81 a file and 0xA1 a link, both
   // files here; anything else other, with a log line naming the path (so set the path first),
@@ -41,6 +54,11 @@ class MBDBXRow {
   // The record's first stamp: the date an exported copy of the file keeps.
   const std::optional<TimePoint>& creationDate() const { return creationDate_; }
   void setCreationDate(TimePoint date) { creationDate_ = date; }
+  // The file's key and plain size, where the catalogue kept them (an encrypted backup's photo
+  // domain); none otherwise.
+  const Encryption* encryption() const { return encryption_.get(); }
+  // An empty key keeps nothing: the record of an unencrypted backup has none.
+  void setEncryption(ByteView storedKey, std::uint64_t plainSize);
 
  private:
   std::string hash_;
@@ -49,6 +67,8 @@ class MBDBXRow {
   std::string uniquePath_;
   std::optional<TimePoint> modificationDate_;
   std::optional<TimePoint> creationDate_;
+  // Held apart, so that the rows of the many files that have none cost a pointer each.
+  std::unique_ptr<const Encryption> encryption_;
   std::int32_t type_ = kOther;
 };
 

@@ -21,17 +21,20 @@ namespace fotolode {
 namespace {
 
 using fixtures::EncryptedBackupWriter;
+using fixtures::EncryptedLayout;
 using fixtures::EncryptedPhoto;
 using fixtures::KeybagScheme;
 
 constexpr const char* kPassword = "correct horse battery staple";
 
-// The two ways devices have encrypted a backup: since iOS 10.2 the catalogue too, before only the
-// files, each under a key derived by its own scheme.
+// The ways devices have encrypted a backup: since iOS 10.2 the catalogue too, before only the
+// files (in the catalogue of iOS 5 to 9, or the one of iOS 4), each under a key derived by the
+// scheme of its time.
 struct Layout {
   const char* name;
   KeybagScheme scheme;
-  bool catalogueEncrypted;
+  EncryptedLayout layout;
+  bool catalogueEncrypted() const { return layout == EncryptedLayout::ManifestDatabase; }
 };
 
 class AnEncryptedBackup : public ::testing::TestWithParam<Layout> {
@@ -46,14 +49,12 @@ class AnEncryptedBackup : public ::testing::TestWithParam<Layout> {
 
   void write() {
     std::filesystem::remove_all(path());
-    if (GetParam().catalogueEncrypted) fixtures::writeEncryptedCurrentBackup(path(), writer_, photos_);
-    else fixtures::writeEncryptedLegacyBackup(path(), writer_, photos_);
+    fixtures::writeEncryptedBackup(GetParam().layout, path(), writer_, photos_);
   }
 
   std::filesystem::path path() const { return root_.path() / "backup"; }
   std::filesystem::path contentFile(const std::string& devicePath) const {
-    std::string name = contentFileName("CameraRollDomain", devicePath);
-    return GetParam().catalogueEncrypted ? path() / name.substr(0, 2) / name : path() / name;
+    return fixtures::encryptedContentFile(GetParam().layout, path(), devicePath);
   }
   void rewrite(const std::filesystem::path& file, const Bytes& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc)
@@ -88,7 +89,7 @@ TEST_P(AnEncryptedBackup, IsReportedEncryptedAndGivesNoPlainBytesWithoutItsPassw
   auto paths = backup->imagePaths();
   EXPECT_TRUE(backup->encrypted());
   EXPECT_FALSE(backup->unlocked());
-  if (GetParam().catalogueEncrypted) {
+  if (GetParam().catalogueEncrypted()) {
     EXPECT_EQ(backup->loadOutcome().status, LoadStatus::Encrypted);
     EXPECT_TRUE(paths.empty());
   } else {
@@ -103,7 +104,7 @@ TEST_P(AnEncryptedBackup, ListsAndReadsItsPhotosByteForByteOnceUnlocked) {
   (void)backup->imagePaths();
   auto unlocked = backup->unlock(SecureBytes::fromText(kPassword));
   ASSERT_TRUE(unlocked) << unlocked.error().reason;
-  EXPECT_EQ(unlocked->mustLoadAgain, GetParam().catalogueEncrypted);
+  EXPECT_EQ(unlocked->mustLoadAgain, GetParam().catalogueEncrypted());
   EXPECT_TRUE(backup->unlocked());
 
   auto paths = backup->imagePaths();
@@ -124,7 +125,7 @@ TEST_P(AnEncryptedBackup, LoadsTheDecryptedCatalogueOnTheNextPrepareContent) {
   const auto& before = backup->imageItems();
   std::size_t listedBefore = before.size();
   ASSERT_TRUE(backup->unlock(SecureBytes::fromText(kPassword)));
-  EXPECT_EQ(backup->contentReady(), !GetParam().catalogueEncrypted);
+  EXPECT_EQ(backup->contentReady(), !GetParam().catalogueEncrypted());
   backup->prepareContent();
   backup->waitForLoad();
   EXPECT_TRUE(backup->contentReady());
@@ -183,6 +184,21 @@ TEST_P(AnEncryptedBackup, FailsOnlyThePhotoWhoseKeyWasTamperedWith) {
   EXPECT_EQ(backup->imageDataForPath(paths[1]), photos_[1].plain);
 }
 
+TEST_P(AnEncryptedBackup, FailsAPhotoWhoseRecordKeepsNoKeyRatherThanPassItsEncryptedBytesOn) {
+  photos_[1].keyMissing = true;
+  write();
+  auto backup = unlockedBackup();
+  auto paths = backup->imagePaths();
+  ASSERT_EQ(paths.size(), photos_.size());
+  EXPECT_EQ(backup->imageDataForPath(paths[1]), std::nullopt);
+  EXPECT_EQ(backup->imageStreamForPath(paths[1]), nullptr);
+  EXPECT_FALSE(backup->imageFileForPath(paths[1]).has_value());
+  fixtures::TemporaryFolder destination;
+  EXPECT_FALSE(backup->imageItems()[1]->extract(destination.path()));
+  EXPECT_TRUE(std::filesystem::is_empty(destination.path()));
+  EXPECT_EQ(backup->imageDataForPath(paths[0]), photos_[0].plain);
+}
+
 TEST_P(AnEncryptedBackup, FailsAPhotoWhoseFileIsCutShortOrGrownOrBadlyPadded) {
   auto backup = unlockedBackup();
   auto paths = backup->imagePaths();
@@ -235,9 +251,10 @@ TEST_P(AnEncryptedBackup, WritesNothingBesideTheBackup) {
   EXPECT_EQ(before, after);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothSchemes, AnEncryptedBackup,
-                         ::testing::Values(Layout{"iOS14ManifestDb", KeybagScheme::Current, true},
-                                           Layout{"iOS8ManifestMbdb", KeybagScheme::Legacy, false}),
+INSTANTIATE_TEST_SUITE_P(EveryScheme, AnEncryptedBackup,
+                         ::testing::Values(Layout{"iOS14ManifestDb", KeybagScheme::Current, EncryptedLayout::ManifestDatabase},
+                                           Layout{"iOS8ManifestMbdb", KeybagScheme::Legacy, EncryptedLayout::ManifestMbdb},
+                                           Layout{"iOS4ManifestMbdx", KeybagScheme::Legacy, EncryptedLayout::ManifestMbdx}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 class AnEncryptedManifestDatabase : public ::testing::Test {
