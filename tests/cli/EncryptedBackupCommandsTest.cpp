@@ -25,6 +25,7 @@ namespace fotolode::cli {
 namespace {
 
 using fixtures::EncryptedBackupWriter;
+using fixtures::EncryptedLayout;
 using fixtures::EncryptedPhoto;
 using fixtures::KeybagScheme;
 using fixtures::TemporaryFolder;
@@ -78,7 +79,7 @@ int waitFor(const Child& child) {
 struct Scheme {
   const char* name;
   KeybagScheme keybag;
-  bool catalogueEncrypted;
+  EncryptedLayout layout;
 };
 
 class AnEncryptedBackupOnTheCommandLine : public ::testing::TestWithParam<Scheme> {
@@ -86,8 +87,7 @@ class AnEncryptedBackupOnTheCommandLine : public ::testing::TestWithParam<Scheme
   void SetUp() override {
     photos_ = {{"Media/DCIM/100APPLE/IMG_0001.JPG", fixtures::sampleJpeg(32, 24, 1)},
                {"Media/DCIM/100APPLE/IMG_0002.PNG", fixtures::samplePng(16, 16, 2)}};
-    if (GetParam().catalogueEncrypted) fixtures::writeEncryptedCurrentBackup(backup(), writer_, photos_);
-    else fixtures::writeEncryptedLegacyBackup(backup(), writer_, photos_);
+    fixtures::writeEncryptedBackup(GetParam().layout, backup(), writer_, photos_);
     writeText(passwordFile(), std::string(kPassword) + "\r\nsecond line\n");
   }
 
@@ -162,10 +162,12 @@ TEST_P(AnEncryptedBackupOnTheCommandLine, SaysWhenThePasswordFileCannotBeRead) {
   EXPECT_NE(result.err.find("cannot read the password from"), std::string::npos) << result.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothSchemes, AnEncryptedBackupOnTheCommandLine,
-                         ::testing::Values(Scheme{"iOS14ManifestDb", KeybagScheme::Current, true},
-                                           Scheme{"iOS8ManifestMbdb", KeybagScheme::Legacy, false}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    EveryScheme, AnEncryptedBackupOnTheCommandLine,
+    ::testing::Values(Scheme{"iOS14ManifestDb", KeybagScheme::Current, EncryptedLayout::ManifestDatabase},
+                      Scheme{"iOS8ManifestMbdb", KeybagScheme::Legacy, EncryptedLayout::ManifestMbdb},
+                      Scheme{"iOS4ManifestMbdx", KeybagScheme::Legacy, EncryptedLayout::ManifestMbdx}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 // The decrypted catalogue lies in the temporary folder while it is read; a catalogue padded to
 // 64 MB keeps it there long enough for the test to see it and end the tool.

@@ -251,11 +251,12 @@ TEST_P(AnEncryptedBackup, WritesNothingBesideTheBackup) {
   EXPECT_EQ(before, after);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryScheme, AnEncryptedBackup,
-                         ::testing::Values(Layout{"iOS14ManifestDb", KeybagScheme::Current, EncryptedLayout::ManifestDatabase},
-                                           Layout{"iOS8ManifestMbdb", KeybagScheme::Legacy, EncryptedLayout::ManifestMbdb},
-                                           Layout{"iOS4ManifestMbdx", KeybagScheme::Legacy, EncryptedLayout::ManifestMbdx}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    EveryScheme, AnEncryptedBackup,
+    ::testing::Values(Layout{"iOS14ManifestDb", KeybagScheme::Current, EncryptedLayout::ManifestDatabase},
+                      Layout{"iOS8ManifestMbdb", KeybagScheme::Legacy, EncryptedLayout::ManifestMbdb},
+                      Layout{"iOS4ManifestMbdx", KeybagScheme::Legacy, EncryptedLayout::ManifestMbdx}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 class AnEncryptedManifestDatabase : public ::testing::Test {
  protected:

@@ -24,6 +24,7 @@ namespace fotolode::ui::testing {
 namespace {
 
 using fixtures::EncryptedBackupWriter;
+using fixtures::EncryptedLayout;
 using fixtures::KeybagScheme;
 using fixtures::utcDate;
 using texts::toQt;
@@ -31,11 +32,12 @@ using texts::toQt;
 constexpr const char* kPassword = "correct horse battery staple";
 constexpr const char* kWrong = "Correct horse battery staple";
 
-// The two ways devices have encrypted a backup: since iOS 10.2 the catalogue too, before only the files.
+// The ways devices have encrypted a backup: since iOS 10.2 the catalogue too, before only the files
+// (in the catalogue of iOS 5 to 9, or the one of iOS 4).
 struct Scheme {
   const char* name;
   KeybagScheme scheme;
-  bool catalogueEncrypted;
+  EncryptedLayout layout;
 };
 
 void PrintTo(const Scheme& scheme, std::ostream* out) {
@@ -58,13 +60,12 @@ void enter(PasswordDialog* dialog, const char* password) {
 
 class AnEncryptedBackupWindow : public AWindow {
  protected:
-  void writeBackups(KeybagScheme scheme, bool catalogueEncrypted) {
+  void writeBackups(KeybagScheme scheme, EncryptedLayout layout) {
     EncryptedBackupWriter writer(kPassword, scheme);
     std::vector<fixtures::EncryptedPhoto> photos{{"Media/DCIM/100APPLE/IMG_0001.JPG", fixtures::sampleJpeg(40, 30, 1)},
                                                  {"Media/DCIM/100APPLE/IMG_0002.JPG", fixtures::sampleJpeg(16, 12, 2)}};
     encryptedFolder_ = root() / "encrypted";
-    if (catalogueEncrypted) fixtures::writeEncryptedCurrentBackup(encryptedFolder_, writer, photos);
-    else fixtures::writeEncryptedLegacyBackup(encryptedFolder_, writer, photos);
+    fixtures::writeEncryptedBackup(layout, encryptedFolder_, writer, photos);
     writeCameraRollBackup(root(), "plain", "iPhone", utcDate(2013, 5, 2), 1);
   }
   BackupModel* backupAt(const std::filesystem::path& folder) {
@@ -104,7 +105,7 @@ class AnEncryptedBackupWindow : public AWindow {
 class EitherScheme : public AnEncryptedBackupWindow, public ::testing::WithParamInterface<Scheme> {
  protected:
   void SetUp() override {
-    writeBackups(GetParam().scheme, GetParam().catalogueEncrypted);
+    writeBackups(GetParam().scheme, GetParam().layout);
     launch();
     ASSERT_NE(encrypted(), nullptr);
   }
@@ -207,10 +208,12 @@ TEST_P(EitherScheme, CancelledLeavesTheBackupLockedAndTheWindowAsItWas) {
   EXPECT_FALSE(window().unlockSpinner()->isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemes, EitherScheme,
-                         ::testing::Values(Scheme{"iOS14ManifestDb", KeybagScheme::Current, true},
-                                           Scheme{"iOS8ManifestMbdb", KeybagScheme::Legacy, false}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, EitherScheme,
+    ::testing::Values(Scheme{"iOS14ManifestDb", KeybagScheme::Current, EncryptedLayout::ManifestDatabase},
+                      Scheme{"iOS8ManifestMbdb", KeybagScheme::Legacy, EncryptedLayout::ManifestMbdb},
+                      Scheme{"iOS4ManifestMbdx", KeybagScheme::Legacy, EncryptedLayout::ManifestMbdx}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 // Rounds enough that the derivation is still running while the test looks: most of a second.
 TEST_F(AnEncryptedBackupWindow, WhileItsPasswordIsTriedStaysBusyOnlyWhileSelectedAndAsksNothingMore) {
@@ -260,7 +263,7 @@ TEST_F(AnEncryptedBackupWindow, WithoutUsableKeysSaysItCannotBeUnlocked) {
   EXPECT_EQ(window().text()->text(), toQt(user_texts::kBackupIsEncrypted));
 }
 
-// Layouts before iOS 5 keep no keybag: their alert offers nothing to unlock.
+// Layouts before iOS 4 keep no keybag: their alert offers nothing to unlock.
 TEST_F(AnEncryptedBackupWindow, WhoseLayoutKeepsNoKeysOffersOnlyOk) {
   HeldBackup held{};
   launch([&](SMAppDelegate& delegate) { held = addTestBackup(delegate, "Locked", 2, true); });
