@@ -5,21 +5,6 @@
 
 namespace fotolode {
 
-MBDBXRow::MBDBXRow(const MBDBXRow& other)
-    : hash_(other.hash_),
-      domain_(other.domain_),
-      path_(other.path_),
-      uniquePath_(other.uniquePath_),
-      modificationDate_(other.modificationDate_),
-      creationDate_(other.creationDate_),
-      encryption_(other.encryption_ ? std::make_unique<const Encryption>(*other.encryption_) : nullptr),
-      type_(other.type_) {}
-
-MBDBXRow& MBDBXRow::operator=(const MBDBXRow& other) {
-  if (this != &other) *this = MBDBXRow(other);
-  return *this;
-}
-
 void MBDBXRow::setEncryption(ByteView storedKey, std::uint64_t plainSize) {
   if (storedKey.empty()) {
     encryption_.reset();

@@ -27,10 +27,6 @@ class MBDBXRow {
 
   // No hash, path, domain, dates or key; type other.
   MBDBXRow() = default;
-  MBDBXRow(MBDBXRow&&) noexcept = default;
-  MBDBXRow& operator=(MBDBXRow&&) noexcept = default;
-  MBDBXRow(const MBDBXRow& other);
-  MBDBXRow& operator=(const MBDBXRow& other);
 
   // From the high byte of the file mode: 0x41 a directory; 0x81 a file and 0xA1 a link, both
   // files here; anything else other, with a log line naming the path (so set the path first),
