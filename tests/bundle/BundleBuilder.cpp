@@ -40,7 +40,9 @@ PropertyListFormat formatOf(const std::filesystem::path& infoPlist) {
 }
 
 std::string bundleName(const std::filesystem::path& bundle) {
-  const std::string* name = readInfoPlist(bundle).stringForKey("CFBundleName");
+  // The list must outlive the text it is asked for.
+  const PropertyList list = readInfoPlist(bundle);
+  const std::string* name = list.stringForKey("CFBundleName");
   return name ? *name : std::string();
 }
 
