@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FolderSnapshot.h"
 #include "EncryptedBackupWriter.h"
 #include "LimitedFileSystem.h"
 #include "TemporaryFolder.h"
@@ -34,11 +35,7 @@ void writeFile(const std::filesystem::path& path, ByteView bytes) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::vector<std::string> namesIn(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  return names;
-}
+using fixtures::namesIn;
 
 // An encrypted photo file in a backup of its own, and the writer that exports it decrypted.
 class ADecryptingFile : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "FolderSnapshot.h"
 #include "LimitedFileSystem.h"
 #include "TemporaryFolder.h"
 #include "TestDecoder.h"
@@ -27,13 +28,7 @@ using fixtures::LimitedFileSystem;
 using fixtures::TemporaryFolder;
 using fixtures::TestDecoder;
 
-std::vector<std::string> namesIn(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using fixtures::namesIn;
 
 std::vector<const ImageItem*> itemsOf(BackupModel& backup) {
   std::vector<const ImageItem*> items;

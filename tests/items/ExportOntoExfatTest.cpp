@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "FolderSnapshot.h"
 #include "LimitedFileSystem.h"
 #include "TemporaryFolder.h"
 #include "TestDecoder.h"
@@ -86,13 +87,7 @@ class ExfatVolume {
   std::string skipReason_;
 };
 
-std::vector<std::string> namesIn(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using fixtures::namesIn;
 
 Bytes patterned(std::size_t size, int seed) {
   Bytes bytes(size);

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "FolderSnapshot.h"
 #include "LimitedFileSystem.h"
 #include "TemporaryFolder.h"
 #include "items/ExportWriter.h"
@@ -23,13 +24,7 @@ namespace {
 using fixtures::LimitedFileSystem;
 using fixtures::TemporaryFolder;
 
-std::vector<std::string> namesIn(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using fixtures::namesIn;
 
 Bytes contentsOf(const std::filesystem::path& file) {
   return ReadOnlyFile::readAll(file)->bytes;

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "FolderSnapshot.h"
 #include "SampleImages.h"
 #include "TemporaryFolder.h"
 #include "LimitedFileSystem.h"
@@ -27,12 +28,7 @@ using fixtures::LimitedFileSystem;
 using fixtures::TemporaryFolder;
 using fixtures::TestDecoder;
 
-std::vector<std::string> namesIn(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using fixtures::namesIn;
 
 Bytes contentsOf(const std::filesystem::path& file) { return ReadOnlyFile::readAll(file)->bytes; }
 

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "BackupFixture.h"
+#include "FolderSnapshot.h"
 #include "WindowTestSupport.h"
 #include "catalogue/UserTexts.h"
 #include "platform/OperationQueue.h"
@@ -22,14 +23,7 @@ namespace {
 using fixtures::utcDate;
 using texts::toQt;
 
-std::vector<std::string> namesIn(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  if (!std::filesystem::exists(folder)) return names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using fixtures::namesIn;
 
 // An operation that holds the export queue until the test lets it go.
 class Gate {

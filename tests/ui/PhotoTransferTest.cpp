@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "BackupFixture.h"
+#include "FolderSnapshot.h"
 #include "WindowTestSupport.h"
 #include "items/ImageItem.h"
 #include "platform/OperationQueue.h"
@@ -22,13 +23,7 @@
 namespace fotolode::ui::testing {
 namespace {
 
-std::vector<std::string> namesIn(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using fixtures::namesIn;
 
 // Holds the export queue's one worker per core until let go.
 class HeldQueue {
