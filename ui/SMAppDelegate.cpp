@@ -256,7 +256,7 @@ void SMAppDelegate::showNoBackupsAlert() {
   QStringList looked;
   for (const auto& folder : library_.folders()) looked << pathText(folder);
   QString informative = toQt(user_texts::kNoBackupsText) + QLatin1Char(' ') +
-                        formatted(texts::kLookedIn, {}, {looked.join(QStringLiteral(", "))});
+                        formatted(texts::kLookedIn, {looked.join(QStringLiteral(", ")).toStdString()});
   Alert::show(window(), toQt(user_texts::kNoBackupsTitle), informative,
               {QString::fromLatin1(Alert::kOk), toQt(texts::kChooseFolder)}, [this](int button) {
                 if (button != 1) {
@@ -400,7 +400,7 @@ void SMAppDelegate::exportOperationsChanged() {
     updateCentreText();
   } else {
     exportSpinner()->show();
-    setCentreText(formatted(user_texts::kExportingRemaining, {static_cast<long>(remaining)}));
+    setCentreText(formatted(user_texts::kExportingRemaining, {remaining}));
   }
   emit exportOperationCountChanged();
 }
@@ -513,7 +513,7 @@ std::vector<std::string> SMAppDelegate::imageBrowserExportItemsToDestination(KLV
     backups.push_back(backup);
     if (ExportDestination::refusal(destination, backup->path())) {
       Alert::show(window(), toQt(texts::kInsideBackupTitle),
-                  formatted(texts::kInsideBackupText, {}, {pathText(backup->path())}));
+                  formatted(texts::kInsideBackupText, {backup->path()}));
       return {};
     }
   }
@@ -562,8 +562,7 @@ std::size_t SMAppDelegate::imageBrowserWriteItemsAtIndexesToPasteboard(KLVImageB
 void SMAppDelegate::reportFailedExport(std::size_t failures, std::size_t total,
                                        const std::filesystem::path& destination, const std::string& firstReason) {
   Alert::show(window(), toQt(texts::kExportFailedTitle),
-              formatted(texts::kExportFailedText, {static_cast<long>(failures), static_cast<long>(total)},
-                        {pathText(destination), QString::fromStdString(firstReason)}));
+              formatted(texts::kExportFailedText, {failures, total, destination, firstReason}));
 }
 
 // Backup folders
@@ -581,7 +580,7 @@ bool SMAppDelegate::addBackupFolderAt(const std::filesystem::path& folder) {
   bool lookedBefore = library_.folders().size() == before;
   if (added == 0 && !lookedBefore) {
     Alert::show(window(), toQt(texts::kNoBackupsInFolderTitle),
-                formatted(texts::kNoBackupsInFolderText, {}, {pathText(folder)}));
+                formatted(texts::kNoBackupsInFolderText, {folder}));
     return false;
   }
   rememberFolder(library_.folders().back());
@@ -618,7 +617,7 @@ bool SMAppDelegate::confirmQuit() {
   if (remaining == 0 || quitConfirmed_) return true;
   if (quitQuestion_) return false;
   QString title = remaining == 1 ? toQt(texts::kQuitWhileExportingOne)
-                                 : formatted(texts::kQuitWhileExporting, {static_cast<long>(remaining)});
+                                 : formatted(texts::kQuitWhileExporting, {remaining});
   quitQuestion_ = Alert::show(
       window(), title, toQt(texts::kQuitWhileExportingText), {toQt(texts::kQuit), toQt(texts::kCancel)},
       [this](int button) {

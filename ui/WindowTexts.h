@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "platform/SystemLog.h"
+
 // What the window says, kept in one place so the code and the tests share each text.
 namespace fotolode::ui::texts {
 
@@ -55,8 +57,9 @@ inline QString toQt(std::string_view value) {
   return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
 }
 
-// Fills each "%ld" of a text in turn with a number, and each "%@" with a text.
-QString formatted(std::string_view format, std::initializer_list<long> numbers,
-                  std::initializer_list<QString> words = {});
+// A text with its "%ld" and "%@" filled in order, as the system fills its log lines.
+inline QString formatted(std::string_view format, std::initializer_list<LogArgument> arguments) {
+  return QString::fromStdString(SystemLog::format(format, arguments));
+}
 
 }  // namespace fotolode::ui::texts
