@@ -27,8 +27,8 @@ void BM_ScanOfABackupRoot(benchmark::State& state) {
   }
   SystemLog::setSink(nullptr);
   // Time per folder scanned.
-  state.counters["per_folder"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * folders), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_folder"] = benchmark::Counter(static_cast<double>(state.iterations() * folders),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ScanOfABackupRoot)->Arg(1000)->Unit(benchmark::kMillisecond);
 

@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path exported = work / "exported-2";
 
   std::size_t written = 0;
-  for (auto it = std::filesystem::directory_iterator(exported); it != std::filesystem::directory_iterator(); ++it) ++written;
+  for (auto it = std::filesystem::directory_iterator(exported); it != std::filesystem::directory_iterator(); ++it)
+    ++written;
   std::printf("cp:     %.3f s (exit %d)\n", cp.seconds, cp.status);
   std::printf("export: %.3f s (exit %d), %zu files, peak memory %.1f MB\n", ours.seconds, ours.status, written,
               static_cast<double>(ours.peakKilobytes) / 1024.0);

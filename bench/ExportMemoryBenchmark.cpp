@@ -78,8 +78,7 @@ constexpr const char* kPassword = "password";
 bool writeEncryptedPhoto(const std::filesystem::path& file, ByteView key, std::uint64_t size) {
   std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
   const unsigned char iv[16] = {};
-  EVP_EncryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-                     iv);
+  EVP_EncryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key.data()), iv);
   int fd = ::open(file.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   constexpr std::uint64_t kMegabyte = 1 << 20;

@@ -30,7 +30,9 @@ std::uint64_t statusField(const char* field) {
   return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
 }
 
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void resetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 // Loads one decoder per iteration and reports how far resident memory rose above where it started.
 template <typename Decoder>
@@ -69,8 +71,8 @@ void BM_Ios3Load(benchmark::State& state) {
     fixtures::LegacyLayoutWriter layout(backup);
     const Bytes content(256, std::byte{0x42});
     for (int i = 0; i < 20000; ++i) {
-      std::string name = "Media/DCIM/1" + std::to_string(i / 1000) + "APPLE/IMG_" + std::to_string(i) +
-                         (i % 2 ? ".MOV" : ".JPG");
+      std::string name =
+          "Media/DCIM/1" + std::to_string(i / 1000) + "APPLE/IMG_" + std::to_string(i) + (i % 2 ? ".MOV" : ".JPG");
       layout.mediaFile(fixtures::legacyFileKey(name), "MediaDomain", name,
                        fixtures::utcDate(2010, 1, 1) + std::chrono::minutes(i * 7919 % 20000), content);
     }

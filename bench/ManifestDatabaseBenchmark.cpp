@@ -59,8 +59,9 @@ int main(int argc, char** argv) {
                          (i % 3 ? ".HEIC" : ".JPG");
     } else {
       row.domain = i % 5 == 0 ? "CameraRollDomain" : "AppDomain-com.example.app" + std::to_string(i % 400);
-      row.relativePath = i % 5 == 0 ? "Media/PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_" + std::to_string(i) + ".JPG/5005.JPG"
-                                    : "Library/Caches/data/" + std::to_string(i) + ".dat";
+      row.relativePath = i % 5 == 0
+                             ? "Media/PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_" + std::to_string(i) + ".JPG/5005.JPG"
+                             : "Library/Caches/data/" + std::to_string(i) + ".dat";
       row.flags = i % 7 == 0 ? 2 : 1;
     }
     row.size = 2'000'000 + static_cast<std::uint64_t>(i);

@@ -46,21 +46,43 @@ void uncounted(void* block) {
 }
 }  // namespace
 
-void* operator new(std::size_t size) { return counted(std::malloc(size)); }
-void* operator new[](std::size_t size) { return counted(std::malloc(size)); }
+void* operator new(std::size_t size) {
+  return counted(std::malloc(size));
+}
+void* operator new[](std::size_t size) {
+  return counted(std::malloc(size));
+}
 void* operator new(std::size_t size, std::align_val_t align) {
   return counted(std::aligned_alloc(static_cast<std::size_t>(align), (size + static_cast<std::size_t>(align) - 1) &
                                                                          ~(static_cast<std::size_t>(align) - 1)));
 }
-void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
-void operator delete(void* block) noexcept { uncounted(block); }
-void operator delete[](void* block) noexcept { uncounted(block); }
-void operator delete(void* block, std::size_t) noexcept { uncounted(block); }
-void operator delete[](void* block, std::size_t) noexcept { uncounted(block); }
-void operator delete(void* block, std::align_val_t) noexcept { uncounted(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { uncounted(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { uncounted(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { uncounted(block); }
+void* operator new[](std::size_t size, std::align_val_t align) {
+  return operator new(size, align);
+}
+void operator delete(void* block) noexcept {
+  uncounted(block);
+}
+void operator delete[](void* block) noexcept {
+  uncounted(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+  uncounted(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+  uncounted(block);
+}
+void operator delete(void* block, std::align_val_t) noexcept {
+  uncounted(block);
+}
+void operator delete[](void* block, std::align_val_t) noexcept {
+  uncounted(block);
+}
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
+  uncounted(block);
+}
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
+  uncounted(block);
+}
 
 namespace {
 
@@ -104,8 +126,9 @@ struct GeneratedBackup {
         add(fixtures::fileRecord(photoDomain, name, 20000, stamp()));
       }
     }
-    const char* system[] = {"HomeDomain", "MediaDomain", "KeychainDomain", "WirelessDomain", "SystemPreferencesDomain",
-                            "MobileDeviceDomain", "RootDomain", "DatabaseDomain", "ManagedPreferencesDomain"};
+    const char* system[] = {
+        "HomeDomain",         "MediaDomain", "KeychainDomain", "WirelessDomain",          "SystemPreferencesDomain",
+        "MobileDeviceDomain", "RootDomain",  "DatabaseDomain", "ManagedPreferencesDomain"};
     int domain = 0;
     while (written < kRecords) {
       std::string name = domain < 9 ? system[domain]

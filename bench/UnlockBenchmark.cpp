@@ -67,8 +67,12 @@ double timed(std::vector<std::string> arguments, bool syncAfter = false) {
 }
 
 std::vector<std::string> opensslKdf(const char* digest, ByteView password, ByteView salt, std::uint32_t rounds) {
-  return {"openssl", "kdf", "-keylen", "32", "-kdfopt", std::string("digest:") + digest, "-kdfopt",
-          "hexpass:" + hex(password), "-kdfopt", "hexsalt:" + hex(salt), "-kdfopt", "iter:" + std::to_string(rounds),
+  return {"openssl", "kdf",
+          "-keylen", "32",
+          "-kdfopt", std::string("digest:") + digest,
+          "-kdfopt", "hexpass:" + hex(password),
+          "-kdfopt", "hexsalt:" + hex(salt),
+          "-kdfopt", "iter:" + std::to_string(rounds),
           "PBKDF2"};
 }
 
@@ -106,8 +110,9 @@ void keyDerivation() {
   }
   std::printf("key derivation, 10,000,000 x SHA-256 + 10,000 x SHA-1: ours %.3f s, openssl kdf %.3f s, ratio %.3f\n",
               ours, openssl, ours / openssl);
-  std::printf("key derivation, 10,000 x SHA-1 alone:                ours %.4f s, openssl kdf %.4f s (a process), ratio %.3f\n",
-              oursLegacy, opensslLegacy, oursLegacy / opensslLegacy);
+  std::printf(
+      "key derivation, 10,000 x SHA-1 alone:                ours %.4f s, openssl kdf %.4f s (a process), ratio %.3f\n",
+      oursLegacy, opensslLegacy, oursLegacy / opensslLegacy);
 }
 
 }  // namespace
@@ -158,8 +163,8 @@ int main(int argc, char** argv) {
     for (const auto& photo : list) {
       std::string name = contentFileName("CameraRollDomain", photo.path);
       double seconds = timed({"openssl", "enc", "-d", "-aes-256-cbc", "-nosalt", "-K",
-                              hex(fixtures::EncryptedBackupWriter::fileKeyFor(photo.path)), "-iv",
-                              std::string(32, '0'), "-in", (folder / name).string(), "-out",
+                              hex(fixtures::EncryptedBackupWriter::fileKeyFor(photo.path)), "-iv", std::string(32, '0'),
+                              "-in", (folder / name).string(), "-out",
                               (decrypted / std::filesystem::path(photo.path).filename()).string()});
       if (seconds < 0) return -1.0;
     }
@@ -176,12 +181,14 @@ int main(int argc, char** argv) {
   if (ours2.seconds < ours.seconds) ours = ours2;
   if (openssl2 >= 0 && openssl2 < openssl) openssl = openssl2;
   double total = static_cast<double>(photos) * static_cast<double>(megabytes);
-  std::printf("decrypting export of %d x %zu MB: ours %.3f s (%.0f MB/s, peak memory %.0f MB), openssl enc -d %.3f s "
-              "(%.0f MB/s), ratio %.3f\n",
-              photos, megabytes, ours.seconds, total / ours.seconds, static_cast<double>(ours.peakKilobytes) / 1024.0,
-              openssl, total / openssl, ours.seconds / openssl);
+  std::printf(
+      "decrypting export of %d x %zu MB: ours %.3f s (%.0f MB/s, peak memory %.0f MB), openssl enc -d %.3f s "
+      "(%.0f MB/s), ratio %.3f\n",
+      photos, megabytes, ours.seconds, total / ours.seconds, static_cast<double>(ours.peakKilobytes) / 1024.0, openssl,
+      total / openssl, ours.seconds / openssl);
   std::size_t written = 0;
-  for (auto it = std::filesystem::directory_iterator(work / "exported-2"); it != std::filesystem::directory_iterator(); ++it) {
+  for (auto it = std::filesystem::directory_iterator(work / "exported-2"); it != std::filesystem::directory_iterator();
+       ++it) {
     ++written;
   }
   return ours.status == 0 && openssl > 0 && written == static_cast<std::size_t>(photos) ? 0 : 1;

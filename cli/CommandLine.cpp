@@ -49,8 +49,9 @@ void writeCommandHelp(const Command& command, std::ostream& stream) {
   // The summary reads as a sentence here, and as a list entry in the overall help.
   std::string sentence(command.summary);
   if (!sentence.empty()) sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
-  stream << "usage: fotolode " << command.usage << "\n\n" << sentence << ".\n\noptions:\n" << command.options
-         << "  -h, --help  print this help and exit\n";
+  stream << "usage: fotolode " << command.usage << "\n\n"
+         << sentence << ".\n\noptions:\n"
+         << command.options << "  -h, --help  print this help and exit\n";
 }
 
 bool asksForHelp(const std::vector<std::string>& arguments) {
@@ -86,7 +87,9 @@ class StandardErrorEchoScope {
 
 }  // namespace
 
-std::span<const Command> commands() { return kCommands; }
+std::span<const Command> commands() {
+  return kCommands;
+}
 
 const Command* findCommand(std::string_view name) {
   for (const Command& command : kCommands) {

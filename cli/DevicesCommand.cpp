@@ -9,15 +9,17 @@
 #include "CommandLine.h"
 #include "ExitStatus.h"
 #include "JsonWriter.h"
-#include "catalogue/UserTexts.h"
 #include "catalogue/BackupController.h"
+#include "catalogue/UserTexts.h"
 #include "platform/TextCase.h"
 
 namespace fotolode::cli {
 using namespace user_texts;
 namespace {
 
-const Command& devicesCommand() { return *findCommand("devices"); }
+const Command& devicesCommand() {
+  return *findCommand("devices");
+}
 
 void writeJson(const BackupController& catalogue, std::ostream& out) {
   JsonWriter json;
@@ -25,15 +27,15 @@ void writeJson(const BackupController& catalogue, std::ostream& out) {
   for (const auto& device : catalogue.devices()) {
     json.beginObject().key("name").value(device->name()).key("backups").beginArray();
     for (const auto& backup : device->backups()) {
-      json.beginObject()
-          .key("path").value(backup->path().string())
-          .key("name").value(backup->name())
-          .key("date");
+      json.beginObject().key("path").value(backup->path().string()).key("name").value(backup->name()).key("date");
       if (backup->date()) json.value(iso8601Utc(*backup->date()));
       else json.null();
-      json.key("deviceName").value(backup->deviceName())
-          .key("productVersion").value(backup->productVersion())
-          .key("decoder").value(decoderName(backup->decoderKind()))
+      json.key("deviceName")
+          .value(backup->deviceName())
+          .key("productVersion")
+          .value(backup->productVersion())
+          .key("decoder")
+          .value(decoderName(backup->decoderKind()))
           .endObject();
     }
     json.endArray().endObject();

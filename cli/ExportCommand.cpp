@@ -50,13 +50,20 @@ bool selectItems(const std::vector<std::unique_ptr<ImageItem>>& items, const std
 // A stable word for each kind of failure, for scripts reading --json.
 std::string_view reasonWord(ExportFailure failure) {
   switch (failure) {
-    case ExportFailure::NoBytes: return "no-bytes";
-    case ExportFailure::NotAFileName: return "not-a-file-name";
-    case ExportFailure::NoFolder: return "no-folder";
-    case ExportFailure::NameTaken: return "name-taken";
-    case ExportFailure::NotWritable: return "not-writable";
-    case ExportFailure::NoSpace: return "no-space";
-    case ExportFailure::Io: return "io";
+    case ExportFailure::NoBytes:
+      return "no-bytes";
+    case ExportFailure::NotAFileName:
+      return "not-a-file-name";
+    case ExportFailure::NoFolder:
+      return "no-folder";
+    case ExportFailure::NameTaken:
+      return "name-taken";
+    case ExportFailure::NotWritable:
+      return "not-writable";
+    case ExportFailure::NoSpace:
+      return "no-space";
+    case ExportFailure::Io:
+      return "io";
   }
   return "io";
 }
@@ -123,8 +130,15 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
     if (results[i]) continue;
     ++failures;
     const ExportError& failure = results[i].error();
-    json.beginObject().key("uniquePath").value(selected[i]->path()).key("error").value(failure.description)
-        .key("reason").value(std::string(reasonWord(failure.kind))).key("errno").value(static_cast<std::int64_t>(failure.error))
+    json.beginObject()
+        .key("uniquePath")
+        .value(selected[i]->path())
+        .key("error")
+        .value(failure.description)
+        .key("reason")
+        .value(std::string(reasonWord(failure.kind)))
+        .key("errno")
+        .value(static_cast<std::int64_t>(failure.error))
         .endObject();
   }
   json.endArray().endObject();
@@ -133,7 +147,8 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
     streams.out << json.text() << "\n";
   } else {
     for (std::size_t i = 0; i < selected.size(); ++i) {
-      if (!results[i]) streams.err << "not exported: " << selected[i]->path() << ": " << results[i].error().description << "\n";
+      if (!results[i])
+        streams.err << "not exported: " << selected[i]->path() << ": " << results[i].error().description << "\n";
     }
     streams.out << "Exported " << selected.size() - failures << " of " << selected.size() << " photos to "
                 << destination.string() << "\n";

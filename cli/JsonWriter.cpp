@@ -74,7 +74,9 @@ JsonWriter& JsonWriter::value(std::string_view text) {
   return *this;
 }
 
-JsonWriter& JsonWriter::value(const std::optional<std::string>& text) { return text ? value(*text) : null(); }
+JsonWriter& JsonWriter::value(const std::optional<std::string>& text) {
+  return text ? value(*text) : null();
+}
 
 JsonWriter& JsonWriter::value(std::int64_t number) {
   beforeValue();

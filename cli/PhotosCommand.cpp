@@ -31,11 +31,16 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
   if (parser.has("--json")) {
     JsonWriter json;
     json.beginObject()
-        .key("path").value(backup->path().string())
-        .key("decoder").value(decoderName(backup->decoderKind()))
-        .key("encrypted").value(backup->encrypted())
-        .key("catalogue").value(catalogueJsonValue(backup->loadOutcome().status))
-        .key("photos").beginArray();
+        .key("path")
+        .value(backup->path().string())
+        .key("decoder")
+        .value(decoderName(backup->decoderKind()))
+        .key("encrypted")
+        .value(backup->encrypted())
+        .key("catalogue")
+        .value(catalogueJsonValue(backup->loadOutcome().status))
+        .key("photos")
+        .beginArray();
     for (const auto& item : items) {
       json.beginObject().key("uniquePath").value(item->path()).key("fileName").value(item->fileName()).key("size");
       if (auto size = backup->imageSizeForPath(item->path())) json.value(*size);

@@ -10,7 +10,8 @@ namespace fotolode::cli {
 // a terminal; nothing at all when the stream is not one.
 class ProgressBar {
  public:
-  ProgressBar(std::ostream& stream, bool enabled, std::size_t total) : stream_(stream), enabled_(enabled), total_(total) {}
+  ProgressBar(std::ostream& stream, bool enabled, std::size_t total)
+      : stream_(stream), enabled_(enabled), total_(total) {}
   ~ProgressBar();
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;

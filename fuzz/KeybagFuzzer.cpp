@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Walk what came back, as the unlocker does before it derives a key (which the fuzzer skips:
     // a sound bag may ask for millions of rounds).
     std::size_t wrapped = 0;
-    for (const auto& classKey : bag->classKeys) wrapped += classKey.wrappedByPassword() ? classKey.wrappedKey.size() : 0;
+    for (const auto& classKey : bag->classKeys)
+      wrapped += classKey.wrappedByPassword() ? classKey.wrappedKey.size() : 0;
     (void)wrapped;
   }
   // The same bytes as a stored file key under a known class key, and as a last block's padding.

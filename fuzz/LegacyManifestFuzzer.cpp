@@ -46,7 +46,7 @@ const std::filesystem::path& backupFolder() {
   // Never destroyed, so that the exit handler that removes the folder can still name it.
   static const std::filesystem::path* folder = [] {
     std::filesystem::path base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                                      : std::filesystem::temp_directory_path();
+                                                                     : std::filesystem::temp_directory_path();
     return new std::filesystem::path(base / ("fotolode-fuzz-legacy-" + std::to_string(::getpid())));
   }();
   static const bool cleansUp = [] {

@@ -8,8 +8,8 @@
 #include "BackupFixture.h"
 #include "EncryptedBackupWriter.h"
 #include "HostileInputs.h"
-#include "ManifestDatabaseWriter.h"
 #include "LegacyLayoutWriter.h"
+#include "ManifestDatabaseWriter.h"
 #include "MbdbWriter.h"
 #include "platform/PropertyListWriter.h"
 
@@ -39,8 +39,8 @@ void propertyListSeeds(const std::filesystem::path& folder) {
   info["Product Version"] = "6.1.3";
   PropertyList::Dictionary archive;
   archive["$top"] = PropertyList(PropertyList::Dictionary{{"root", PropertyList(PropertyList::Uid{1})}});
-  archive["$objects"] = PropertyList::Array{PropertyList("$null"),
-                                            PropertyList(PropertyList::Dictionary{{"Size", PropertyList::integer(42)}})};
+  archive["$objects"] = PropertyList::Array{
+      PropertyList("$null"), PropertyList(PropertyList::Dictionary{{"Size", PropertyList::integer(42)}})};
   int index = 0;
   for (const PropertyList& value : {PropertyList(info), PropertyList(archive),
                                     PropertyList(PropertyList::Dictionary{{"IsEncrypted", PropertyList(true)}})}) {
@@ -65,10 +65,8 @@ void fileArchiveSeeds(const std::filesystem::path& folder) {
 // manifest.plist of both layouts in every pairing of encodings, and the mdinfo and mdbackup files.
 void legacyManifestSeeds(const std::filesystem::path& folder) {
   PropertyList::Dictionary files;
-  files[fixtures::legacyFileKey("photo")] =
-      fixtures::legacyManifestEntry("MediaDomain", fixtures::utcDate(2010, 5, 3));
-  files[fixtures::legacyFileKey("movie")] =
-      fixtures::legacyManifestEntry("MediaDomain", fixtures::utcDate(2010, 5, 4));
+  files[fixtures::legacyFileKey("photo")] = fixtures::legacyManifestEntry("MediaDomain", fixtures::utcDate(2010, 5, 3));
+  files[fixtures::legacyFileKey("movie")] = fixtures::legacyManifestEntry("MediaDomain", fixtures::utcDate(2010, 5, 4));
   files[fixtures::legacyFileKey("home")] = fixtures::legacyManifestEntry("HomeDomain", std::nullopt);
   files["../../outside"] = fixtures::legacyManifestEntry("MediaDomain", fixtures::utcDate(2010, 5, 5));
   const Bytes jpeg = toBytes("\xFF\xD8\xFF\xE0 a photo");
@@ -90,13 +88,14 @@ void legacyManifestSeeds(const std::filesystem::path& folder) {
   const std::string separator = "\n--fotolode-part--\n";
   auto text = [](const Bytes& bytes) { return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()); };
   const std::vector<std::pair<std::string, std::vector<PropertyList>>> backups = {
-      {"ios3-backup", {fixtures::legacyManifest(files, PropertyListFormat::Binary),
-                       fixtures::mdinfoWithMetadata("MediaDomain", "Media/DCIM/100APPLE/IMG_0001.JPG",
-                                                    PropertyListFormat::Binary),
-                       fixtures::mdbackup("MediaDomain", "Media/DCIM/100APPLE/IMG_0003.JPG", jpeg)}},
-      {"ios2-backup", {fixtures::legacyManifest(files, PropertyListFormat::Xml),
-                       fixtures::mdinfoWithPath("HomeDomain", "Media/DCIM/100APPLE/IMG_0001.png"),
-                       fixtures::mdbackup("HomeDomain", "Media/DCIM/100APPLE/IMG_0002.JPG", jpeg)}},
+      {"ios3-backup",
+       {fixtures::legacyManifest(files, PropertyListFormat::Binary),
+        fixtures::mdinfoWithMetadata("MediaDomain", "Media/DCIM/100APPLE/IMG_0001.JPG", PropertyListFormat::Binary),
+        fixtures::mdbackup("MediaDomain", "Media/DCIM/100APPLE/IMG_0003.JPG", jpeg)}},
+      {"ios2-backup",
+       {fixtures::legacyManifest(files, PropertyListFormat::Xml),
+        fixtures::mdinfoWithPath("HomeDomain", "Media/DCIM/100APPLE/IMG_0001.png"),
+        fixtures::mdbackup("HomeDomain", "Media/DCIM/100APPLE/IMG_0002.JPG", jpeg)}},
   };
   for (const auto& [name, layout] : backups) {
     std::string joined;
@@ -124,7 +123,8 @@ void mbdbSeeds(const std::filesystem::path& folder) {
   link.mode = 0xA1;
   link.linkTarget = "../target";
 
-  const fixtures::MbdbWriter realistic = fixtures::MbdbWriter().record(bare).record(photo).record(encrypted).record(link);
+  const fixtures::MbdbWriter realistic =
+      fixtures::MbdbWriter().record(bare).record(photo).record(encrypted).record(link);
   fixtures::MbdbRecord announced = photo;
   announced.propertyCount = 255;
   const Bytes& whole = realistic.bytes();
@@ -133,10 +133,10 @@ void mbdbSeeds(const std::filesystem::path& folder) {
       {"header-only", fixtures::MbdbWriter().bytes()},
       {"truncated", Bytes(whole.begin(), whole.end() - 9)},
       {"many-properties-announced", fixtures::MbdbWriter().record(bare).record(announced).bytes()},
-      {"non-ascii-path", fixtures::MbdbWriter()
-                             .record(fixtures::fileRecord("CameraRollDomain",
-                                                          "Media/DCIM/100APPLE/\xC3\x89t\xC3\xA9.JPG", 10, when))
-                             .bytes()},
+      {"non-ascii-path",
+       fixtures::MbdbWriter()
+           .record(fixtures::fileRecord("CameraRollDomain", "Media/DCIM/100APPLE/\xC3\x89t\xC3\xA9.JPG", 10, when))
+           .bytes()},
   };
   for (const auto& [name, bytes] : seeds) write(folder, name, bytes);
 }

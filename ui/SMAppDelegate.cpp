@@ -512,8 +512,7 @@ std::vector<std::string> SMAppDelegate::imageBrowserExportItemsToDestination(KLV
     if (!backup || std::find(backups.begin(), backups.end(), backup) != backups.end()) continue;
     backups.push_back(backup);
     if (ExportDestination::refusal(destination, backup->path())) {
-      Alert::show(window(), toQt(texts::kInsideBackupTitle),
-                  formatted(texts::kInsideBackupText, {backup->path()}));
+      Alert::show(window(), toQt(texts::kInsideBackupTitle), formatted(texts::kInsideBackupText, {backup->path()}));
       return {};
     }
   }
@@ -579,8 +578,7 @@ bool SMAppDelegate::addBackupFolderAt(const std::filesystem::path& folder) {
   std::size_t added = library_.addFolder(folder);
   bool lookedBefore = library_.folders().size() == before;
   if (added == 0 && !lookedBefore) {
-    Alert::show(window(), toQt(texts::kNoBackupsInFolderTitle),
-                formatted(texts::kNoBackupsInFolderText, {folder}));
+    Alert::show(window(), toQt(texts::kNoBackupsInFolderTitle), formatted(texts::kNoBackupsInFolderText, {folder}));
     return false;
   }
   rememberFolder(library_.folders().back());
@@ -616,8 +614,8 @@ bool SMAppDelegate::confirmQuit() {
   std::size_t remaining = exportOperationQueue_->operationCount();
   if (remaining == 0 || quitConfirmed_) return true;
   if (quitQuestion_) return false;
-  QString title = remaining == 1 ? toQt(texts::kQuitWhileExportingOne)
-                                 : formatted(texts::kQuitWhileExporting, {remaining});
+  QString title =
+      remaining == 1 ? toQt(texts::kQuitWhileExportingOne) : formatted(texts::kQuitWhileExporting, {remaining});
   quitQuestion_ = Alert::show(
       window(), title, toQt(texts::kQuitWhileExportingText), {toQt(texts::kQuit), toQt(texts::kCancel)},
       [this](int button) {

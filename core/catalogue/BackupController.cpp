@@ -9,7 +9,9 @@
 
 namespace fotolode {
 
-BackupController::BackupController(std::filesystem::path basePath) : basePath_(std::move(basePath)) { scan(); }
+BackupController::BackupController(std::filesystem::path basePath) : basePath_(std::move(basePath)) {
+  scan();
+}
 
 void BackupController::scan() {
   if (::access(basePath_.c_str(), R_OK) != 0) return;

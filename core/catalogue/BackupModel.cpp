@@ -68,7 +68,9 @@ BackupModel::BackupModel(std::filesystem::path path, std::unique_ptr<BackupDecod
                          NotificationCenter& center)
     : path_(std::move(path)), decoderKind_(kind), delegate_(std::move(decoder)), center_(center) {}
 
-BackupModel::~BackupModel() { waitForLoad(); }
+BackupModel::~BackupModel() {
+  waitForLoad();
+}
 
 void BackupModel::prepareContent() {
   if (processing_) return;
@@ -135,7 +137,9 @@ bool BackupModel::encrypted() const {
   return delegate_->encrypted();
 }
 
-bool BackupModel::unlocked() const { return delegate_->unlocked(); }
+bool BackupModel::unlocked() const {
+  return delegate_->unlocked();
+}
 
 Result<BackupUnlocked, UnlockFailure> BackupModel::unlock(const SecureBytes& password) {
   if (!delegate_->canUnlock()) {
@@ -226,7 +230,9 @@ std::unique_ptr<ByteStream> BackupModel::imageStreamForPath(const std::string& u
   return delegate_->openStreamAtPath(uniquePath);
 }
 
-std::string BackupModel::name() const { return date_ ? LongDateFormatter::shared().format(*date_) : std::string(); }
+std::string BackupModel::name() const {
+  return date_ ? LongDateFormatter::shared().format(*date_) : std::string();
+}
 
 std::string BackupModel::description() const {
   return SystemLog::format("%@ - %@", {deviceName_, date_ ? defaultDateText(*date_) : std::string("(null)")});

@@ -21,20 +21,28 @@ std::optional<DecoderKind> decoderKindForVersion(const std::optional<std::string
 
 std::string_view decoderName(DecoderKind kind) {
   switch (kind) {
-    case DecoderKind::iOS5: return "iOS5Decoder";
-    case DecoderKind::iOS4: return "iOS4Decoder";
-    case DecoderKind::iOS3: return "iOS3Decoder";
-    case DecoderKind::iOS2: return "iOS2Decoder";
+    case DecoderKind::iOS5:
+      return "iOS5Decoder";
+    case DecoderKind::iOS4:
+      return "iOS4Decoder";
+    case DecoderKind::iOS3:
+      return "iOS3Decoder";
+    case DecoderKind::iOS2:
+      return "iOS2Decoder";
   }
   return "";
 }
 
 std::unique_ptr<BackupDecoderDelegate> makeDecoder(DecoderKind kind, const std::filesystem::path& backupFolder) {
   switch (kind) {
-    case DecoderKind::iOS5: return std::make_unique<iOS5Decoder>(backupFolder);
-    case DecoderKind::iOS4: return std::make_unique<iOS4Decoder>(backupFolder);
-    case DecoderKind::iOS3: return std::make_unique<iOS3Decoder>(backupFolder);
-    case DecoderKind::iOS2: return std::make_unique<iOS2Decoder>(backupFolder);
+    case DecoderKind::iOS5:
+      return std::make_unique<iOS5Decoder>(backupFolder);
+    case DecoderKind::iOS4:
+      return std::make_unique<iOS4Decoder>(backupFolder);
+    case DecoderKind::iOS3:
+      return std::make_unique<iOS3Decoder>(backupFolder);
+    case DecoderKind::iOS2:
+      return std::make_unique<iOS2Decoder>(backupFolder);
   }
   return nullptr;
 }

@@ -34,13 +34,20 @@ inline constexpr std::string_view describe(DestinationRefusal refusal) {
 // A short name of each kind of export failure, for a person and for --json.
 inline constexpr std::string_view describe(ExportFailure failure) {
   switch (failure) {
-    case ExportFailure::NoBytes: return "no bytes in the backup";
-    case ExportFailure::NotAFileName: return "not a file name";
-    case ExportFailure::NoFolder: return "no such folder";
-    case ExportFailure::NameTaken: return "every name is taken";
-    case ExportFailure::NotWritable: return "not writable";
-    case ExportFailure::NoSpace: return "no space left";
-    case ExportFailure::Io: return "input/output error";
+    case ExportFailure::NoBytes:
+      return "no bytes in the backup";
+    case ExportFailure::NotAFileName:
+      return "not a file name";
+    case ExportFailure::NoFolder:
+      return "no such folder";
+    case ExportFailure::NameTaken:
+      return "every name is taken";
+    case ExportFailure::NotWritable:
+      return "not writable";
+    case ExportFailure::NoSpace:
+      return "no space left";
+    case ExportFailure::Io:
+      return "input/output error";
   }
   return "input/output error";
 }

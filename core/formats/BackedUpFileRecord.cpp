@@ -76,8 +76,7 @@ std::optional<BackedUpFileRecord> BackedUpFileRecord::decode(ByteView bytes) {
         if (auto inner = archive->resolve(view.valueForKey(value, "NS.data"))) stored = view.data(*inner);
       }
       record.encryptionKey = stored ? Bytes(stored->begin(), stored->end()) : Bytes{};
-    }
-    else if (key == "RelativePath") {
+    } else if (key == "RelativePath") {
       auto text = view.asciiString(value);
       record.relativePath = text ? std::optional<std::string>(std::string(*text)) : std::nullopt;
     }

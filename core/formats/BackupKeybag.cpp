@@ -62,9 +62,8 @@ Result<BackupKeybag, KeybagFailure> BackupKeybag::parse(ByteView bytes) {
     ByteView tag = bytes.subspan(offset, 4);
     std::uint32_t length = bigEndian32(bytes.subspan(offset + 4, 4));
     if (length > remaining - kBlockHeaderSize) {
-      return fail("block " + std::to_string(index) + " (" + tagText(tag) + ") says it holds " +
-                  std::to_string(length) + " bytes, but only " + std::to_string(remaining - kBlockHeaderSize) +
-                  " follow");
+      return fail("block " + std::to_string(index) + " (" + tagText(tag) + ") says it holds " + std::to_string(length) +
+                  " bytes, but only " + std::to_string(remaining - kBlockHeaderSize) + " follow");
     }
     Block block{asText(tag), bytes.subspan(offset + kBlockHeaderSize, length)};
     offset += kBlockHeaderSize + length;
@@ -131,7 +130,8 @@ Result<BackupKeybag, KeybagFailure> BackupKeybag::parse(ByteView bytes) {
   if (bag.salt.empty()) return fail("the keybag has no SALT block");
   if (!iterations) return fail("the keybag has no ITER block");
   if (bag.dataProtectionSalt.has_value() != bag.dataProtectionIterations.has_value()) {
-    return fail(bag.dataProtectionSalt ? "the keybag has a DPSL block but no DPIC" : "the keybag has a DPIC block but no DPSL");
+    return fail(bag.dataProtectionSalt ? "the keybag has a DPSL block but no DPIC"
+                                       : "the keybag has a DPIC block but no DPSL");
   }
   auto checkRounds = [&](std::string_view tag, std::uint32_t rounds) -> std::optional<KeybagFailure> {
     if (rounds == 0) return KeybagFailure{"the keybag's " + std::string(tag) + " asks for no rounds of key derivation"};

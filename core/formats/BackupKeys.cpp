@@ -14,7 +14,8 @@ const SecureBytes* BackupKeys::classKey(std::uint32_t protectionClass) const {
 std::optional<SecureBytes> BackupKeys::unwrapStoredKey(ByteView stored) const {
   if (stored.size() < 4) return std::nullopt;
   std::uint32_t protectionClass = 0;
-  for (std::size_t i = 4; i-- > 0;) protectionClass = (protectionClass << 8) | std::to_integer<std::uint32_t>(stored[i]);
+  for (std::size_t i = 4; i-- > 0;)
+    protectionClass = (protectionClass << 8) | std::to_integer<std::uint32_t>(stored[i]);
   const SecureBytes* key = classKey(protectionClass);
   if (key == nullptr) return std::nullopt;
   auto unwrapped = unwrapKey(*key, stored.subspan(4));

@@ -13,7 +13,9 @@ constexpr std::size_t kKeySize = 32;
 // A 256-bit key and the 8 bytes of the wrap's integrity check.
 constexpr std::size_t kWrappedKeySize = kKeySize + 8;
 
-UnlockFailure damaged(std::string reason) { return UnlockFailure{UnlockFailure::Kind::DamagedKeybag, std::move(reason)}; }
+UnlockFailure damaged(std::string reason) {
+  return UnlockFailure{UnlockFailure::Kind::DamagedKeybag, std::move(reason)};
+}
 
 std::optional<SecureBytes> pbkdf2(ByteView password, ByteView salt, std::uint32_t rounds, const EVP_MD* digest) {
   SecureBytes key(kKeySize);
@@ -35,8 +37,8 @@ std::optional<SecureBytes> BackupUnlocker::passwordKey(const BackupKeybag& keyba
   return pbkdf2(first->view(), keybag.salt, keybag.iterations, EVP_sha1());
 }
 
-Result<std::shared_ptr<const BackupKeys>, UnlockFailure> BackupUnlocker::unlock(const std::filesystem::path& backupFolder,
-                                                                                 const SecureBytes& password) {
+Result<std::shared_ptr<const BackupKeys>, UnlockFailure> BackupUnlocker::unlock(
+    const std::filesystem::path& backupFolder, const SecureBytes& password) {
   auto path = CaseInsensitiveLookup::find(backupFolder, "Manifest.plist");
   if (!path) return damaged("the backup has no Manifest.plist, which holds its keys");
   auto manifest = PropertyListReader::readFile(*path);
@@ -56,8 +58,8 @@ Result<std::shared_ptr<const BackupKeys>, UnlockFailure> BackupUnlocker::unlock(
 }
 
 Result<std::shared_ptr<const BackupKeys>, UnlockFailure> BackupUnlocker::unlock(ByteView keybagBytes,
-                                                                                 std::optional<ByteView> manifestKey,
-                                                                                 const SecureBytes& password) {
+                                                                                std::optional<ByteView> manifestKey,
+                                                                                const SecureBytes& password) {
   auto keybag = BackupKeybag::parse(keybagBytes);
   if (!keybag) return damaged(keybag.error().reason);
   // Every check that needs no key comes first: a damaged bag must not cost seconds of derivation.

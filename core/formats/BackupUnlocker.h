@@ -30,12 +30,12 @@ class BackupUnlocker {
  public:
   // Reads <backup>/Manifest.plist ("BackupKeyBag" and, where there is one, "ManifestKey").
   static Result<std::shared_ptr<const BackupKeys>, UnlockFailure> unlock(const std::filesystem::path& backupFolder,
-                                                                          const SecureBytes& password);
+                                                                         const SecureBytes& password);
 
   // The same from the property list's two values, for callers that hold them already.
   static Result<std::shared_ptr<const BackupKeys>, UnlockFailure> unlock(ByteView keybag,
-                                                                          std::optional<ByteView> manifestKey,
-                                                                          const SecureBytes& password);
+                                                                         std::optional<ByteView> manifestKey,
+                                                                         const SecureBytes& password);
 
   // PBKDF2-HMAC-SHA256 over DPSL and DPIC where the bag has them, then PBKDF2-HMAC-SHA1 over SALT
   // and ITER: the 32-byte key that unwraps the class keys.

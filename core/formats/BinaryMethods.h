@@ -19,8 +19,10 @@ inline std::uint64_t number(ByteView bytes) {
     case 1:
     case 2:
     case 4:
-    case 8: break;
-    default: return 0;
+    case 8:
+      break;
+    default:
+      return 0;
   }
   return readBigEndian(bytes);
 }

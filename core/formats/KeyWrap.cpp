@@ -17,8 +17,8 @@ std::optional<SecureBytes> unwrapKey(const SecureBytes& keyEncryptionKey, ByteVi
   }
   SecureBytes key(wrapped.size());
   int length = 0;
-  if (EVP_DecryptUpdate(context.get(), key.bytes(), &length,
-                        reinterpret_cast<const unsigned char*>(wrapped.data()), static_cast<int>(wrapped.size())) != 1 ||
+  if (EVP_DecryptUpdate(context.get(), key.bytes(), &length, reinterpret_cast<const unsigned char*>(wrapped.data()),
+                        static_cast<int>(wrapped.size())) != 1 ||
       length <= 0) {
     return std::nullopt;
   }

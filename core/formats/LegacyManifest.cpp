@@ -23,8 +23,8 @@ LegacyManifest LegacyManifest::read(const std::filesystem::path& backupFolder) {
     result = fromPropertyList(*manifest);
   } else {
     bool missing = manifest.error() == PropertyListError::FileMissing;
-    result.outcome_ = LoadOutcome{missing ? LoadStatus::CatalogueMissing : LoadStatus::CatalogueDamaged, {},
-                                  describe(manifest.error())};
+    result.outcome_ = LoadOutcome{
+        missing ? LoadStatus::CatalogueMissing : LoadStatus::CatalogueDamaged, {}, describe(manifest.error())};
   }
   result.outcome_.file = *path;
   return result;

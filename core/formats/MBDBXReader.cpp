@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "formats/UniquePath.h"
 #include "formats/ContentFile.h"
 #include "formats/FormatMessages.h"
+#include "formats/UniquePath.h"
 #include "platform/CaseInsensitiveLookup.h"
 
 namespace fotolode {
@@ -45,9 +45,8 @@ MBDBXReader::MBDBXReader(const std::filesystem::path& backupFolder, Result<iOS5M
   }
   otherModes.finish();
   for (auto& [domain, rows] : records_) {
-    std::stable_sort(rows.begin(), rows.end(), [](const MBDBXRow& a, const MBDBXRow& b) {
-      return a.modificationDate() < b.modificationDate();
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const MBDBXRow& a, const MBDBXRow& b) { return a.modificationDate() < b.modificationDate(); });
   }
   outcome_ = mbdb_.outcome();
 }

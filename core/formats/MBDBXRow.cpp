@@ -15,9 +15,13 @@ void MBDBXRow::setEncryption(ByteView storedKey, std::uint64_t plainSize) {
 
 void MBDBXRow::setTypeFromMode(std::uint64_t mode, LimitedLog* log) {
   switch (mode) {
-    case 0x41: type_ = kDirectory; return;
+    case 0x41:
+      type_ = kDirectory;
+      return;
     case 0x81:
-    case 0xA1: type_ = kFile; return;
+    case 0xA1:
+      type_ = kFile;
+      return;
     default:
       type_ = kOther;
       if (log) {

@@ -44,8 +44,8 @@ std::string columnText(sqlite3_stmt* statement, int column) {
 std::string ManifestDatabase::immutableUri(const std::filesystem::path& path) {
   std::string uri = "file:";
   for (unsigned char c : std::filesystem::absolute(path).string()) {
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
-                 c == '-' || c == '_' || c == '.' || c == '~';
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+                 c == '_' || c == '.' || c == '~';
     if (plain) {
       uri.push_back(static_cast<char>(c));
     } else {
@@ -96,7 +96,9 @@ ManifestDatabase& ManifestDatabase::operator=(ManifestDatabase&& other) noexcept
   return *this;
 }
 
-ManifestDatabase::~ManifestDatabase() { sqlite3_close(database_); }
+ManifestDatabase::~ManifestDatabase() {
+  sqlite3_close(database_);
+}
 
 Result<std::vector<ManifestDatabaseRow>, ManifestDatabaseFailure> ManifestDatabase::regularFiles(
     const std::string& domain, const std::string& pathPrefix) const {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "formats/UniquePath.h"
 #include "formats/ContentFile.h"
+#include "formats/UniquePath.h"
 
 namespace fotolode {
 namespace {
@@ -103,10 +103,18 @@ void RecordDictionary::addProperty(std::string name, std::string value) {
     return;
   }
   switch (*key) {
-    case Key::Domain: domain_ = std::make_shared<const std::string>(std::move(value)); return;
-    case Key::Path: path_ = std::move(value); return;
-    case Key::LinkTarget: linkTarget_ = std::move(value); return;
-    case Key::DataHash: dataHash_ = std::move(value); return;
+    case Key::Domain:
+      domain_ = std::make_shared<const std::string>(std::move(value));
+      return;
+    case Key::Path:
+      path_ = std::move(value);
+      return;
+    case Key::LinkTarget:
+      linkTarget_ = std::move(value);
+      return;
+    case Key::DataHash:
+      dataHash_ = std::move(value);
+      return;
     default:
       // The field of that name is written after the properties and replaces this value.
       return;
@@ -115,28 +123,42 @@ void RecordDictionary::addProperty(std::string name, std::string value) {
 
 std::optional<RecordDictionary::Value> RecordDictionary::value(std::string_view key) const {
   auto property = [&]() -> std::optional<Value> {
-    auto found = std::find_if(properties_.rbegin(), properties_.rend(),
-                              [&](const Property& p) { return p.name == key; });
+    auto found =
+        std::find_if(properties_.rbegin(), properties_.rend(), [&](const Property& p) { return p.name == key; });
     if (found == properties_.rend()) return std::nullopt;
     return found->value;
   };
   auto known = keyNamed(key);
   if (!known) return property();
   switch (*known) {
-    case Key::Domain: return domain();
-    case Key::Path: return path_;
-    case Key::LinkTarget: return linkTarget_;
-    case Key::DataHash: return dataHash_;
-    case Key::Filelength: return filelength_;
-    case Key::Mode: return std::uint64_t{mode_};
-    case Key::Mode2: return std::uint64_t{mode2_};
-    case Key::Something2: return std::uint64_t{something2_};
-    case Key::Something: return something_;
-    case Key::AddedDate: return addedDate();
-    case Key::ModificationDate: return modificationDate();
-    case Key::CreationDate: return creationDate();
-    case Key::Filename: return backupFolder_ ? std::optional<Value>(*filename()) : property();
-    case Key::UniquePath: return backupFolder_ ? std::optional<Value>(*uniquePath()) : property();
+    case Key::Domain:
+      return domain();
+    case Key::Path:
+      return path_;
+    case Key::LinkTarget:
+      return linkTarget_;
+    case Key::DataHash:
+      return dataHash_;
+    case Key::Filelength:
+      return filelength_;
+    case Key::Mode:
+      return std::uint64_t{mode_};
+    case Key::Mode2:
+      return std::uint64_t{mode2_};
+    case Key::Something2:
+      return std::uint64_t{something2_};
+    case Key::Something:
+      return something_;
+    case Key::AddedDate:
+      return addedDate();
+    case Key::ModificationDate:
+      return modificationDate();
+    case Key::CreationDate:
+      return creationDate();
+    case Key::Filename:
+      return backupFolder_ ? std::optional<Value>(*filename()) : property();
+    case Key::UniquePath:
+      return backupFolder_ ? std::optional<Value>(*uniquePath()) : property();
   }
   return std::nullopt;
 }
@@ -147,8 +169,8 @@ std::vector<std::string> RecordDictionary::keys() const {
     if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.emplace_back(key);
   };
   for (const Property& property : properties_) add(property.name);
-  for (std::string_view key : {"filelength", "mode", "mode2", "something2", "something", "addedDate",
-                               "modificationDate", "creationDate"}) {
+  for (std::string_view key :
+       {"filelength", "mode", "mode2", "something2", "something", "addedDate", "modificationDate", "creationDate"}) {
     keys.emplace_back(key);
   }
   if (backupFolder_) {

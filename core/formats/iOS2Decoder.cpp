@@ -17,7 +17,8 @@ std::optional<PropertyList> dictionaryAt(const std::filesystem::path& folder, co
   return std::move(*contents);
 }
 
-std::optional<TimePoint> modificationTimeAt(const std::filesystem::path& folder, const std::optional<std::string>& entry) {
+std::optional<TimePoint> modificationTimeAt(const std::filesystem::path& folder,
+                                            const std::optional<std::string>& entry) {
   if (!entry) return std::nullopt;
   auto attributes = FileAttributes::ofPathBeneath(folder, *entry);
   if (!attributes) return std::nullopt;

@@ -14,8 +14,8 @@
 namespace fotolode {
 
 // The catalogue of an iOS 5 or later backup: every backed-up file with content, grouped by domain
-// in Manifest.mbdb order (or Manifest.db order, where the folder has no Manifest.mbdb), each record completed with "filename" (its content file) and
-// "uniquePath" (its identity in the rest of the system).
+// in Manifest.mbdb order (or Manifest.db order, where the folder has no Manifest.mbdb), each record completed with
+// "filename" (its content file) and "uniquePath" (its identity in the rest of the system).
 class iOS5BackupReader {
  public:
   using Catalogue = std::unordered_map<std::string, std::vector<RecordDictionary>>;

@@ -10,7 +10,9 @@
 
 namespace fotolode {
 
-std::string ImageItem::fileName() const { return std::string(lastPathComponent(path_)); }
+std::string ImageItem::fileName() const {
+  return std::string(lastPathComponent(path_));
+}
 
 std::string ImageItem::imageFileType() const {
   std::string name = fileName();
@@ -19,7 +21,9 @@ std::string ImageItem::imageFileType() const {
   return name.substr(dot + 1);
 }
 
-std::optional<Bytes> ImageItem::imageRepresentation() const { return delegate_->imageDataForPath(path_); }
+std::optional<Bytes> ImageItem::imageRepresentation() const {
+  return delegate_->imageDataForPath(path_);
+}
 
 Result<std::string, ExportError> ImageItem::extract(const std::filesystem::path& destination) const {
   return extract(destination, ExportWriter());

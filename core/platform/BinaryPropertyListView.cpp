@@ -68,7 +68,8 @@ std::optional<BinaryPropertyListView::Object> BinaryPropertyListView::valueForKe
   return found;
 }
 
-std::optional<BinaryPropertyListView::Object> BinaryPropertyListView::element(Object array, std::size_t position) const {
+std::optional<BinaryPropertyListView::Object> BinaryPropertyListView::element(Object array,
+                                                                              std::size_t position) const {
   auto h = header(array);
   if (!h || (h->marker >> 4) != 0xA) return std::nullopt;
   if (h->count > (tableOffset_ - h->body) / refSize_ || position >= h->count) return std::nullopt;

@@ -51,7 +51,7 @@ class BinaryPropertyListView {
  private:
   struct Header {
     std::uint8_t marker = 0;
-    std::size_t body = 0;   // offset just past the marker and any count that follows it
+    std::size_t body = 0;  // offset just past the marker and any count that follows it
     std::uint64_t count = 0;
   };
 

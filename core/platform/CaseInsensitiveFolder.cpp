@@ -1,6 +1,5 @@
 #include "platform/CaseInsensitiveFolder.h"
 
-
 #include <sys/stat.h>
 
 #include "platform/CaseInsensitiveLookup.h"

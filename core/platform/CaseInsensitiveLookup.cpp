@@ -9,8 +9,12 @@
 namespace fotolode {
 namespace {
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char lowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char upperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool entryExists(const std::filesystem::path& path) {
   struct stat status {};
@@ -46,7 +50,7 @@ bool CaseInsensitiveLookup::isPlainName(std::string_view name) {
 }
 
 std::optional<std::filesystem::path> CaseInsensitiveLookup::find(const std::filesystem::path& folder,
-                                                                  std::string_view name) {
+                                                                 std::string_view name) {
   if (!isPlainName(name)) return std::nullopt;
   if (std::filesystem::path exact = folder / std::string(name); entryExists(exact)) return exact;
   for (const std::string& candidate : usualSpellings(name)) {

@@ -37,8 +37,8 @@ LongDateFormatter& LongDateFormatter::shared() {
 }
 
 LongDateFormatter::LongDateFormatter()
-    : format_(new Format{makeFormat(icu::Locale(localeIdFromPosix(userPosixLocale()).c_str()),
-                                    icu::TimeZone::createDefault())}) {}
+    : format_(new Format{
+          makeFormat(icu::Locale(localeIdFromPosix(userPosixLocale()).c_str()), icu::TimeZone::createDefault())}) {}
 
 LongDateFormatter::LongDateFormatter(const std::string& localeId, const std::string& zoneId)
     : format_(new Format{makeFormat(icu::Locale(localeId.c_str()),

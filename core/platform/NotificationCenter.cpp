@@ -26,7 +26,8 @@ bool NotificationCenter::mayReturnFromRemoval(const Entry& entry, std::thread::i
   return std::all_of(entry.callers.begin(), entry.callers.end(), [&](std::thread::id caller) {
     if (caller == self) return true;
     if (!insideObserver) return false;
-    auto state = std::find_if(threads_.begin(), threads_.end(), [&](const ThreadState& s) { return s.thread == caller; });
+    auto state =
+        std::find_if(threads_.begin(), threads_.end(), [&](const ThreadState& s) { return s.thread == caller; });
     return state != threads_.end() && state->removals > 0;
   });
 }

@@ -31,20 +31,18 @@ class PropertyList {
   };
 
   PropertyList() : value_(Dictionary{}) {}
-  PropertyList(bool value) : value_(value) {}                               // NOLINT
-  PropertyList(Integer value) : value_(value) {}                            // NOLINT
-  PropertyList(double value) : value_(value) {}                             // NOLINT
-  PropertyList(std::string value) : value_(std::move(value)) {}             // NOLINT
-  PropertyList(const char* value) : value_(std::string(value)) {}           // NOLINT
-  PropertyList(Bytes value) : value_(std::move(value)) {}                   // NOLINT
-  PropertyList(TimePoint value) : value_(value) {}                          // NOLINT
-  PropertyList(Uid value) : value_(value) {}                                // NOLINT
-  PropertyList(Array value) : value_(std::move(value)) {}                   // NOLINT
-  PropertyList(Dictionary value) : value_(std::move(value)) {}              // NOLINT
+  PropertyList(bool value) : value_(value) {}                      // NOLINT
+  PropertyList(Integer value) : value_(value) {}                   // NOLINT
+  PropertyList(double value) : value_(value) {}                    // NOLINT
+  PropertyList(std::string value) : value_(std::move(value)) {}    // NOLINT
+  PropertyList(const char* value) : value_(std::string(value)) {}  // NOLINT
+  PropertyList(Bytes value) : value_(std::move(value)) {}          // NOLINT
+  PropertyList(TimePoint value) : value_(value) {}                 // NOLINT
+  PropertyList(Uid value) : value_(value) {}                       // NOLINT
+  PropertyList(Array value) : value_(std::move(value)) {}          // NOLINT
+  PropertyList(Dictionary value) : value_(std::move(value)) {}     // NOLINT
 
-  static PropertyList integer(std::int64_t value) {
-    return PropertyList(Integer{static_cast<std::uint64_t>(value)});
-  }
+  static PropertyList integer(std::int64_t value) { return PropertyList(Integer{static_cast<std::uint64_t>(value)}); }
 
   const std::string* asString() const { return std::get_if<std::string>(&value_); }
   const Bytes* asData() const { return std::get_if<Bytes>(&value_); }

@@ -15,7 +15,6 @@
 namespace fotolode {
 namespace {
 
-
 // Turns the tree libplist parsed from XML into our value.
 struct Converter {
   bool tooDeep = false;
@@ -57,8 +56,8 @@ struct Converter {
         std::int32_t seconds = 0;
         std::int32_t micros = 0;
         plist_get_date_val(node, &seconds, &micros);
-        return PropertyList(TimePoint(std::chrono::seconds(kPropertyListEpochOffset + seconds) +
-                                      std::chrono::microseconds(micros)));
+        return PropertyList(
+            TimePoint(std::chrono::seconds(kPropertyListEpochOffset + seconds) + std::chrono::microseconds(micros)));
       }
       case PLIST_UID: {
         std::uint64_t value = 0;
@@ -111,11 +110,16 @@ struct Converter {
 
 const char* describe(PropertyListError error) {
   switch (error) {
-    case PropertyListError::FileMissing: return "no such file";
-    case PropertyListError::FileUnreadable: return "file unreadable";
-    case PropertyListError::NotAPropertyList: return "not a property list";
-    case PropertyListError::TooDeep: return "property list nested too deeply";
-    case PropertyListError::TooLarge: return "property list expands beyond its budget";
+    case PropertyListError::FileMissing:
+      return "no such file";
+    case PropertyListError::FileUnreadable:
+      return "file unreadable";
+    case PropertyListError::NotAPropertyList:
+      return "not a property list";
+    case PropertyListError::TooDeep:
+      return "property list nested too deeply";
+    case PropertyListError::TooLarge:
+      return "property list expands beyond its budget";
   }
   return "not a property list";
 }
@@ -125,8 +129,8 @@ bool PropertyListReader::mayBePropertyList(ByteView head) {
   if (text.substr(0, 6) == "bplist") return true;
   // XML, possibly after a byte-order mark and blanks.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' ||
-                           text.front() == '\n')) {
+  while (!text.empty() &&
+         (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' || text.front() == '\n')) {
     text.remove_prefix(1);
   }
   return text.empty() || text.front() == '<';
@@ -145,18 +149,24 @@ Result<PropertyList, PropertyListError> PropertyListReader::parse(ByteView bytes
     auto parsed = BinaryPropertyListParser::parse(bytes);
     if (parsed) return std::move(*parsed);
     switch (parsed.error()) {
-      case BinaryPropertyListError::TooDeep: return PropertyListError::TooDeep;
-      case BinaryPropertyListError::TooLarge: return PropertyListError::TooLarge;
-      default: return PropertyListError::NotAPropertyList;
+      case BinaryPropertyListError::TooDeep:
+        return PropertyListError::TooDeep;
+      case BinaryPropertyListError::TooLarge:
+        return PropertyListError::TooLarge;
+      default:
+        return PropertyListError::NotAPropertyList;
     }
   }
   // libplist builds the tree without recursing but frees it recursively, so a deep one must never
   // reach it. The top value is at depth 0 and inside the <plist> element, so a value at depth d is
   // an element at depth d + 2.
   switch (XmlDepthScan::measure(asText(bytes), kMaxDepth + 2)) {
-    case XmlDepth::Within: break;
-    case XmlDepth::TooDeep: return PropertyListError::TooDeep;
-    case XmlDepth::Unclear: return PropertyListError::NotAPropertyList;
+    case XmlDepth::Within:
+      break;
+    case XmlDepth::TooDeep:
+      return PropertyListError::TooDeep;
+    case XmlDepth::Unclear:
+      return PropertyListError::NotAPropertyList;
   }
   plist_t root = nullptr;
   plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), &root);

@@ -11,7 +11,6 @@
 namespace fotolode {
 namespace {
 
-
 plist_t toNode(const PropertyList& value) {
   if (auto flag = value.asBool()) return plist_new_bool(*flag ? 1 : 0);
   if (auto number = value.asUnsigned()) return plist_new_uint(*number);

@@ -13,10 +13,14 @@ namespace fotolode {
 
 const char* describe(FileReadError error) {
   switch (error) {
-    case FileReadError::NotFound: return "no such file";
-    case FileReadError::NotRegularFile: return "not a regular file";
-    case FileReadError::TooLarge: return "file too large";
-    case FileReadError::Unreadable: return "file unreadable";
+    case FileReadError::NotFound:
+      return "no such file";
+    case FileReadError::NotRegularFile:
+      return "not a regular file";
+    case FileReadError::TooLarge:
+      return "file too large";
+    case FileReadError::Unreadable:
+      return "file unreadable";
   }
   return "file unreadable";
 }

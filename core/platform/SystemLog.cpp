@@ -25,9 +25,12 @@ StandardErrorEcho& echoToStandardError() {
 
 bool echoesLocked(LogSeverity severity) {
   switch (echoToStandardError()) {
-    case StandardErrorEcho::Nothing: return false;
-    case StandardErrorEcho::WarningsAndErrors: return severity == LogSeverity::WarningOrError;
-    case StandardErrorEcho::Everything: return true;
+    case StandardErrorEcho::Nothing:
+      return false;
+    case StandardErrorEcho::WarningsAndErrors:
+      return severity == LogSeverity::WarningOrError;
+    case StandardErrorEcho::Everything:
+      return true;
   }
   return true;
 }

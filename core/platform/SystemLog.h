@@ -14,15 +14,15 @@ namespace fotolode {
 // "%ld" or "%u".
 class LogArgument {
  public:
-  LogArgument(std::string_view text) : text_(text) {}                                  // NOLINT
-  LogArgument(const char* text) : text_(text) {}                                       // NOLINT
-  LogArgument(const std::string& text) : text_(text) {}                                // NOLINT
+  LogArgument(std::string_view text) : text_(text) {}                                      // NOLINT
+  LogArgument(const char* text) : text_(text) {}                                           // NOLINT
+  LogArgument(const std::string& text) : text_(text) {}                                    // NOLINT
   LogArgument(const std::optional<std::string>& text) : text_(text ? *text : "(null)") {}  // NOLINT
-  LogArgument(const std::filesystem::path& path) : text_(path.string()) {}             // NOLINT
-  LogArgument(std::int64_t number) : text_(std::to_string(number)) {}                  // NOLINT
-  LogArgument(int number) : text_(std::to_string(number)) {}                           // NOLINT
-  LogArgument(unsigned number) : text_(std::to_string(number)) {}                      // NOLINT
-  LogArgument(std::uint64_t number) : text_(std::to_string(number)) {}                 // NOLINT
+  LogArgument(const std::filesystem::path& path) : text_(path.string()) {}                 // NOLINT
+  LogArgument(std::int64_t number) : text_(std::to_string(number)) {}                      // NOLINT
+  LogArgument(int number) : text_(std::to_string(number)) {}                               // NOLINT
+  LogArgument(unsigned number) : text_(std::to_string(number)) {}                          // NOLINT
+  LogArgument(std::uint64_t number) : text_(std::to_string(number)) {}                     // NOLINT
 
   const std::string& text() const { return text_; }
 

@@ -6,7 +6,8 @@
 namespace fotolode {
 
 std::string upperCased(std::string_view utf8) {
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
   text.toUpper(icu::Locale::getRoot());
   std::string result;
   text.toUTF8String(result);

@@ -17,8 +17,12 @@ std::string formatUtc(TimePoint time, const char* format) {
 
 }  // namespace
 
-std::string iso8601Utc(TimePoint time) { return formatUtc(time, "%Y-%m-%dT%H:%M:%SZ"); }
+std::string iso8601Utc(TimePoint time) {
+  return formatUtc(time, "%Y-%m-%dT%H:%M:%SZ");
+}
 
-std::string defaultDateText(TimePoint time) { return formatUtc(time, "%Y-%m-%d %H:%M:%S +0000"); }
+std::string defaultDateText(TimePoint time) {
+  return formatUtc(time, "%Y-%m-%d %H:%M:%S +0000");
+}
 
 }  // namespace fotolode

@@ -19,7 +19,9 @@ std::vector<std::string_view> components(std::optional<std::string_view> version
   return parts;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Digit runs of any length compare by value without overflow: drop leading zeros, then the longer
 // run is larger, then the digits decide.

@@ -126,7 +126,8 @@ TEST_F(ABackupRoot, OfFiveHundredFoldersListsExactlyTheGoodOnes) {
         std::filesystem::create_directories(root_.path() / name / "Info.plist");
         break;
       case 5: {
-        Bytes full = PropertyListWriter::encode(PropertyList(fixtures::realisticInfoKeys()), PropertyListFormat::Binary);
+        Bytes full =
+            PropertyListWriter::encode(PropertyList(fixtures::realisticInfoKeys()), PropertyListFormat::Binary);
         BackupFixture(root_.path() / name).file("Info.plist", ByteView(full).first(full.size() / 3));
         break;
       }

@@ -45,8 +45,7 @@ TEST_P(ABackupModel, ChoosesTheDecoderForItsVersion) {
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(model->decoderKind(), *GetParam().expected);
   if (*GetParam().expected == DecoderKind::iOS5) {
-    EXPECT_EQ(log.lines(),
-              std::vector<std::string>{"processing " + path + " for Office iPad at version " + version});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"processing " + path + " for Office iPad at version " + version});
   } else {
     EXPECT_TRUE(log.lines().empty());
   }
@@ -109,7 +108,9 @@ struct BrokenInfoCase {
   void (*make)(BackupFixture&);
 };
 
-void PrintTo(const BrokenInfoCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BrokenInfoCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class AFolderWithoutAUsableInfoPlist : public ::testing::TestWithParam<BrokenInfoCase> {};
 
@@ -134,17 +135,17 @@ INSTANTIATE_TEST_SUITE_P(
                                                                  PropertyListFormat::Binary);
                          b.file("Info.plist", ByteView(full).first(full.size() - 20));
                        }},
-        BrokenInfoCase{"TopLevelArray",
-                       [](BackupFixture& b) { b.propertyListFile("Info.plist", PropertyList::Array{PropertyList("x")}); }},
+        BrokenInfoCase{
+            "TopLevelArray",
+            [](BackupFixture& b) { b.propertyListFile("Info.plist", PropertyList::Array{PropertyList("x")}); }},
         BrokenInfoCase{"NotAPropertyList", [](BackupFixture& b) { b.file("Info.plist", "garbage"); }},
         // Once a stack overflow that ended every command listing the root.
         BrokenInfoCase{"NestedTooDeeply",
                        [](BackupFixture& b) { b.file("Info.plist", fixtures::nestedXmlArrays(175000)); }},
         // Once gigabytes of copies of one shared data object, and an abort.
-        BrokenInfoCase{"ExpandingSharedReferences",
-                       [](BackupFixture& b) {
-                         b.file("Info.plist", fixtures::expandingBinaryPropertyList(131072, 131072));
-                       }},
+        BrokenInfoCase{
+            "ExpandingSharedReferences",
+            [](BackupFixture& b) { b.file("Info.plist", fixtures::expandingBinaryPropertyList(131072, 131072)); }},
         BrokenInfoCase{"LinkToAnotherFile",
                        [](BackupFixture& b) {
                          InfoPlist elsewhere;

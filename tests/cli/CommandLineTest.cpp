@@ -108,9 +108,9 @@ class TheLogOfACommand : public ::testing::Test {
     BackupFixture backup(root_.path() / "backup");
     backup.info(fixtures::infoPlist("Office iPad", "6.1.3", fixtures::utcDate(2013, 3, 1)));
     fixtures::writeContentFile(backup, "CameraRollDomain", "Media/DCIM/100APPLE/IMG_0001.JPG", jpeg_);
-    fixtures::writeMbdb(backup, fixtures::MbdbWriter().record(fixtures::fileRecord(
-                                    "CameraRollDomain", "Media/DCIM/100APPLE/IMG_0001.JPG", jpeg_.size(),
-                                    fixtures::utcDate(2013, 2, 1))));
+    fixtures::writeMbdb(backup, fixtures::MbdbWriter().record(
+                                    fixtures::fileRecord("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0001.JPG",
+                                                         jpeg_.size(), fixtures::utcDate(2013, 2, 1))));
     fixtures::writeManifestPlist(backup, PropertyList(false));
     backup_ = backup.path().string();
     std::filesystem::create_directories(notABackup_);

@@ -43,7 +43,9 @@ struct CompletionCase {
   std::vector<std::string> expected;
 };
 
-void PrintTo(const CompletionCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const CompletionCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class TheBashCompletion : public ::testing::TestWithParam<CompletionCase> {};
 
@@ -53,14 +55,17 @@ TEST_P(TheBashCompletion, OffersWhatFitsTheWordBeingTyped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TheBashCompletion,
-    ::testing::Values(
-        CompletionCase{"every command", {"fotolode", ""}, {"devices", "photos", "export", "help"}},
-        CompletionCase{"a command begun", {"fotolode", "ph"}, {"photos"}},
-        CompletionCase{"the global options", {"fotolode", "--ver"}, {"--version", "--verbose"}},
-        CompletionCase{"a command's options", {"fotolode", "devices", "--"}, {"--root", "--json", "--verbose", "--help"}},
-        CompletionCase{"the commands help knows", {"fotolode", "help", "ex"}, {"export"}},
-        CompletionCase{"nothing once the folders are given", {"fotolode", "photos", "/backup", ""}, {}},
-        CompletionCase{"the options after an option's value", {"fotolode", "devices", "--root", "/r", "--j"}, {"--json"}}),
+    ::testing::Values(CompletionCase{"every command", {"fotolode", ""}, {"devices", "photos", "export", "help"}},
+                      CompletionCase{"a command begun", {"fotolode", "ph"}, {"photos"}},
+                      CompletionCase{"the global options", {"fotolode", "--ver"}, {"--version", "--verbose"}},
+                      CompletionCase{"a command's options",
+                                     {"fotolode", "devices", "--"},
+                                     {"--root", "--json", "--verbose", "--help"}},
+                      CompletionCase{"the commands help knows", {"fotolode", "help", "ex"}, {"export"}},
+                      CompletionCase{"nothing once the folders are given", {"fotolode", "photos", "/backup", ""}, {}},
+                      CompletionCase{"the options after an option's value",
+                                     {"fotolode", "devices", "--root", "/r", "--j"},
+                                     {"--json"}}),
     [](const auto& testCase) {
       std::string name = testCase.param.name;
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

@@ -35,15 +35,22 @@ TEST_F(TheDevicesCommand, PrintsTheCatalogueAsJsonInCatalogueOrder) {
   const std::string root = root_.path().string();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out,
-            "{\"root\":\"" + root + "\",\"devices\":["
-            "{\"name\":\"Office iPad\",\"backups\":["
-            "{\"path\":\"" + root + "/ipad-new\",\"name\":\"May 2, 2013\",\"date\":\"2013-05-02T09:30:00Z\","
-            "\"deviceName\":\"Office iPad\",\"productVersion\":\"6.1.3\",\"decoder\":\"iOS5Decoder\"},"
-            "{\"path\":\"" + root + "/ipad-old\",\"name\":\"March 1, 2011\",\"date\":\"2011-03-01T12:00:00Z\","
-            "\"deviceName\":\"Office iPad\",\"productVersion\":\"4.3.5\",\"decoder\":\"iOS4Decoder\"}]},"
-            "{\"name\":null,\"backups\":["
-            "{\"path\":\"" + root + "/nameless\",\"name\":\"June 1, 2010\",\"date\":\"2010-06-01T12:00:00Z\","
-            "\"deviceName\":null,\"productVersion\":\"3.1.3\",\"decoder\":\"iOS3Decoder\"}]}]}\n");
+            "{\"root\":\"" + root +
+                "\",\"devices\":["
+                "{\"name\":\"Office iPad\",\"backups\":["
+                "{\"path\":\"" +
+                root +
+                "/ipad-new\",\"name\":\"May 2, 2013\",\"date\":\"2013-05-02T09:30:00Z\","
+                "\"deviceName\":\"Office iPad\",\"productVersion\":\"6.1.3\",\"decoder\":\"iOS5Decoder\"},"
+                "{\"path\":\"" +
+                root +
+                "/ipad-old\",\"name\":\"March 1, 2011\",\"date\":\"2011-03-01T12:00:00Z\","
+                "\"deviceName\":\"Office iPad\",\"productVersion\":\"4.3.5\",\"decoder\":\"iOS4Decoder\"}]},"
+                "{\"name\":null,\"backups\":["
+                "{\"path\":\"" +
+                root +
+                "/nameless\",\"name\":\"June 1, 2010\",\"date\":\"2010-06-01T12:00:00Z\","
+                "\"deviceName\":null,\"productVersion\":\"3.1.3\",\"decoder\":\"iOS3Decoder\"}]}]}\n");
 }
 
 TEST_F(TheDevicesCommand, PrintsOneLinePerDeviceAndOneIndentedLinePerBackup) {
@@ -70,9 +77,12 @@ TEST(TheDevicesCommandOnAnEmptyRoot, PrintsNoDevicesAsJsonButFailsAsText) {
 }
 
 TEST(TheCommandLine, AnswersBadArgumentsWithAUsageLineAndStatusTwo) {
-  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-           {}, {"frobnicate"}, {"devices", "--bogus"}, {"devices", "--root"}, {"devices", "extra"},
-           {"devices", "--json=yes"}}) {
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{{},
+                                                                                         {"frobnicate"},
+                                                                                         {"devices", "--bogus"},
+                                                                                         {"devices", "--root"},
+                                                                                         {"devices", "extra"},
+                                                                                         {"devices", "--json=yes"}}) {
     CliRun result = run(arguments);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");

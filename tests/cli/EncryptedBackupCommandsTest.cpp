@@ -189,8 +189,8 @@ TEST(TheToolEndedBySigterm, LeavesNoDecryptedCatalogueInTheTemporaryFolder) {
 
   bool seen = false;
   for (int attempt = 0; attempt < 5 && !seen; ++attempt) {
-    Child child = startTool({"photos", backup.string(), "--password-file", (root.path() / "password").string()},
-                            tmpdir.path());
+    Child child =
+        startTool({"photos", backup.string(), "--password-file", (root.path() / "password").string()}, tmpdir.path());
     ::close(child.input);
     int status = 0;
     pid_t ended = 0;

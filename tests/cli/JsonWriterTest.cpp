@@ -7,8 +7,19 @@ namespace {
 
 TEST(AJsonWriter, WritesNestedValuesWithCommasWhereTheyBelong) {
   JsonWriter json;
-  json.beginObject().key("a").value("x").key("b").beginArray().value(std::int64_t{1}).value(true).null().endArray()
-      .key("c").beginObject().endObject().endObject();
+  json.beginObject()
+      .key("a")
+      .value("x")
+      .key("b")
+      .beginArray()
+      .value(std::int64_t{1})
+      .value(true)
+      .null()
+      .endArray()
+      .key("c")
+      .beginObject()
+      .endObject()
+      .endObject();
   EXPECT_EQ(json.text(), R"({"a":"x","b":[1,true,null],"c":{}})");
 }
 

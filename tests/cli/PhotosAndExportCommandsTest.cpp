@@ -32,14 +32,15 @@ class ABackupOnTheCommandLine : public ::testing::Test {
     BackupFixture backup(root_.path() / "backup");
     backup.info(fixtures::infoPlist("Old iPhone", "3.1.3", utcDate(2010, 6, 1)));
     fixtures::LegacyLayoutWriter layout(backup);
-    layout.mediaFile(fixtures::legacyFileKey("beach"), "MediaDomain", "Media/DCIM/100APPLE/beach.JPG",
-                     utcDate(2010, 5, 3, 10, 0), beach_)
+    layout
+        .mediaFile(fixtures::legacyFileKey("beach"), "MediaDomain", "Media/DCIM/100APPLE/beach.JPG",
+                   utcDate(2010, 5, 3, 10, 0), beach_)
         .mediaFile(fixtures::legacyFileKey("dog"), "MediaDomain", "Media/DCIM/100APPLE/dog.PNG",
                    utcDate(2010, 5, 4, 10, 0), dog_)
         .mediaFile(fixtures::legacyFileKey("lost"), "MediaDomain", "Media/DCIM/100APPLE/lost.JPG",
                    utcDate(2010, 5, 1, 10, 0), toBytes("x"))
-        .mediaFile(fixtures::legacyFileKey("movie"), "MediaDomain", "Media/DCIM/100APPLE/clip.MOV",
-                   utcDate(2010, 5, 5), toBytes("movie"));
+        .mediaFile(fixtures::legacyFileKey("movie"), "MediaDomain", "Media/DCIM/100APPLE/clip.MOV", utcDate(2010, 5, 5),
+                   toBytes("movie"));
     std::filesystem::remove(backup.path() / (fixtures::legacyFileKey("lost") + ".mddata"));
     fixtures::LegacyManifestOptions options;
     if (encrypted) options.encrypted(PropertyList(true));
@@ -58,14 +59,25 @@ class ABackupOnTheCommandLine : public ::testing::Test {
 TEST_F(ABackupOnTheCommandLine, ListsItsPhotosAsJsonInItemOrder) {
   CliRun result = run({"photos", backup_, "--json"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "{\"path\":\"" + backup_ + "\",\"decoder\":\"iOS3Decoder\",\"encrypted\":false,"
-                        "\"catalogue\":\"complete\",\"photos\":["
-                        "{\"uniquePath\":\"" + backup_ + "/Media/DCIM/100APPLE/dog.PNG\",\"fileName\":\"dog.PNG\","
-                        "\"size\":" + std::to_string(dog_.size()) + "},"
-                        "{\"uniquePath\":\"" + backup_ + "/Media/DCIM/100APPLE/beach.JPG\",\"fileName\":\"beach.JPG\","
-                        "\"size\":" + std::to_string(beach_.size()) + "},"
-                        "{\"uniquePath\":\"" + backup_ + "/Media/DCIM/100APPLE/lost.JPG\",\"fileName\":\"lost.JPG\","
-                        "\"size\":null}]}\n");
+  EXPECT_EQ(result.out, "{\"path\":\"" + backup_ +
+                            "\",\"decoder\":\"iOS3Decoder\",\"encrypted\":false,"
+                            "\"catalogue\":\"complete\",\"photos\":["
+                            "{\"uniquePath\":\"" +
+                            backup_ +
+                            "/Media/DCIM/100APPLE/dog.PNG\",\"fileName\":\"dog.PNG\","
+                            "\"size\":" +
+                            std::to_string(dog_.size()) +
+                            "},"
+                            "{\"uniquePath\":\"" +
+                            backup_ +
+                            "/Media/DCIM/100APPLE/beach.JPG\",\"fileName\":\"beach.JPG\","
+                            "\"size\":" +
+                            std::to_string(beach_.size()) +
+                            "},"
+                            "{\"uniquePath\":\"" +
+                            backup_ +
+                            "/Media/DCIM/100APPLE/lost.JPG\",\"fileName\":\"lost.JPG\","
+                            "\"size\":null}]}\n");
 }
 
 TEST_F(ABackupOnTheCommandLine, ListsItsPhotosAsTextWithACount) {
@@ -80,12 +92,22 @@ TEST_F(ABackupOnTheCommandLine, ExportsEveryPhotoItCanAndReportsTheRest) {
   std::filesystem::path destination = destination_.path() / "new" / "folder";
   CliRun result = run({"export", backup_, destination.string(), "--json"});
   EXPECT_EQ(result.status, 4);
-  EXPECT_EQ(result.out, "{\"catalogue\":\"complete\",\"exported\":["
-                        "{\"uniquePath\":\"" + backup_ + "/Media/DCIM/100APPLE/dog.PNG\",\"file\":\"dog.PNG\"},"
-                        "{\"uniquePath\":\"" + backup_ + "/Media/DCIM/100APPLE/beach.JPG\",\"file\":\"beach.JPG\"}],"
-                        "\"failed\":[{\"uniquePath\":\"" + backup_ + "/Media/DCIM/100APPLE/lost.JPG\","
-                        "\"error\":\"the backup holds no data for " + backup_ + "/Media/DCIM/100APPLE/lost.JPG\","
-                        "\"reason\":\"no-bytes\",\"errno\":" + std::to_string(ENOENT) + "}]}\n");
+  EXPECT_EQ(result.out,
+            "{\"catalogue\":\"complete\",\"exported\":["
+            "{\"uniquePath\":\"" +
+                backup_ +
+                "/Media/DCIM/100APPLE/dog.PNG\",\"file\":\"dog.PNG\"},"
+                "{\"uniquePath\":\"" +
+                backup_ +
+                "/Media/DCIM/100APPLE/beach.JPG\",\"file\":\"beach.JPG\"}],"
+                "\"failed\":[{\"uniquePath\":\"" +
+                backup_ +
+                "/Media/DCIM/100APPLE/lost.JPG\","
+                "\"error\":\"the backup holds no data for " +
+                backup_ +
+                "/Media/DCIM/100APPLE/lost.JPG\","
+                "\"reason\":\"no-bytes\",\"errno\":" +
+                std::to_string(ENOENT) + "}]}\n");
   auto beach = ReadOnlyFile::readAll(destination / "beach.JPG");
   ASSERT_TRUE(beach);
   EXPECT_EQ(beach->bytes, beach_);
@@ -96,8 +118,8 @@ TEST_F(ABackupOnTheCommandLine, ExportsEveryPhotoItCanAndReportsTheRest) {
 
 TEST_F(ABackupOnTheCommandLine, ExportsThePhotosNamedByFileNameOrUniquePathUnderFreeNames) {
   std::ofstream(destination_.path() / "beach.JPG") << "someone else's";
-  CliRun result = run({"export", backup_, destination_.path().string(), "beach.JPG",
-                       backup_ + "/Media/DCIM/100APPLE/dog.PNG"});
+  CliRun result =
+      run({"export", backup_, destination_.path().string(), "beach.JPG", backup_ + "/Media/DCIM/100APPLE/dog.PNG"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "Exported 2 of 2 photos to " + destination_.path().string() + "\n");
   EXPECT_EQ(ReadOnlyFile::readAll(destination_.path() / "beach 1.JPG")->bytes, beach_);

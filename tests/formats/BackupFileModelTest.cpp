@@ -23,7 +23,9 @@ struct ExtensionCase {
   bool photo;
 };
 
-void PrintTo(const ExtensionCase& c, std::ostream* out) { *out << '"' << c.path << "\" -> " << c.photo; }
+void PrintTo(const ExtensionCase& c, std::ostream* out) {
+  *out << '"' << c.path << "\" -> " << c.photo;
+}
 
 class APhotoExtension : public ::testing::TestWithParam<ExtensionCase> {};
 
@@ -31,15 +33,16 @@ TEST_P(APhotoExtension, IsThePartAfterTheLastDotInAnyLetterCase) {
   EXPECT_EQ(BackupFileModel::hasPhotoExtension(GetParam().path), GetParam().photo);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, APhotoExtension,
-    ::testing::Values(ExtensionCase{"Media/DCIM/100APPLE/IMG_0001.JPG", true}, ExtensionCase{"a.Jpg", true},
-                      ExtensionCase{"a.png", true}, ExtensionCase{"a.PnG", true},
-                      ExtensionCase{"Library/Caches/snap.tar.jpg", true}, ExtensionCase{".jpg", true},
-                      ExtensionCase{"a.jpeg", false}, ExtensionCase{"a.mov", false}, ExtensionCase{"a.THM", false},
-                      ExtensionCase{"a.jpg.zip", false}, ExtensionCase{"jpg", false},
-                      ExtensionCase{"Media/a.jpg/IMG_0001", false}, ExtensionCase{"a.jpg ", false},
-                      ExtensionCase{"a.", false}, ExtensionCase{"", false}));
+INSTANTIATE_TEST_SUITE_P(Paths, APhotoExtension,
+                         ::testing::Values(ExtensionCase{"Media/DCIM/100APPLE/IMG_0001.JPG", true},
+                                           ExtensionCase{"a.Jpg", true}, ExtensionCase{"a.png", true},
+                                           ExtensionCase{"a.PnG", true},
+                                           ExtensionCase{"Library/Caches/snap.tar.jpg", true},
+                                           ExtensionCase{".jpg", true}, ExtensionCase{"a.jpeg", false},
+                                           ExtensionCase{"a.mov", false}, ExtensionCase{"a.THM", false},
+                                           ExtensionCase{"a.jpg.zip", false}, ExtensionCase{"jpg", false},
+                                           ExtensionCase{"Media/a.jpg/IMG_0001", false}, ExtensionCase{"a.jpg ", false},
+                                           ExtensionCase{"a.", false}, ExtensionCase{"", false}));
 
 }  // namespace
 }  // namespace fotolode

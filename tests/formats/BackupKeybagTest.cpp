@@ -14,9 +14,9 @@ namespace fotolode {
 namespace {
 
 using fixtures::EncryptedBackupWriter;
-using fixtures::KeybagScheme;
 using fixtures::keybagBlock;
 using fixtures::keybagNumber;
+using fixtures::KeybagScheme;
 
 Bytes join(std::initializer_list<Bytes> parts) {
   Bytes out;
@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AMalformedKeybag,
     ::testing::Values(
         Malformed{"Empty", {}, "empty"},
-        Malformed{"LengthBeyondTheEnd", join({head(), toBytes("ITER"), Bytes{std::byte{0}, std::byte{0}, std::byte{1}, std::byte{0}}}),
+        Malformed{"LengthBeyondTheEnd",
+                  join({head(), toBytes("ITER"), Bytes{std::byte{0}, std::byte{0}, std::byte{1}, std::byte{0}}}),
                   "says it holds 256 bytes, but only 0 follow"},
         Malformed{"HugeLength", join({toBytes("SALT"), Bytes(4, std::byte{0xFF}), Bytes(8, std::byte{1})}),
                   "says it holds 4294967295 bytes"},
@@ -103,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"NumberOfThreeBytes", join({head(), keybagBlock("ITER", Bytes(3, std::byte{1})), classKey(1)}),
                   "ITER holds 3 bytes, not the 4 of a number"},
         Malformed{"NoSalt", join({keybagNumber("ITER", 10), classKey(1)}), "no SALT"},
-        Malformed{"EmptySalt", join({keybagBlock("SALT", {}), keybagNumber("ITER", 10), classKey(1)}), "SALT holds 0 bytes"},
+        Malformed{"EmptySalt", join({keybagBlock("SALT", {}), keybagNumber("ITER", 10), classKey(1)}),
+                  "SALT holds 0 bytes"},
         Malformed{"NoIter", join({head(), classKey(1)}), "no ITER"},
         Malformed{"NoRounds", join({head(), keybagNumber("ITER", 0), classKey(1)}), "asks for no rounds"},
         Malformed{"AbsurdRounds", join({head(), keybagNumber("ITER", 0xFFFFFFFF), classKey(1)}),

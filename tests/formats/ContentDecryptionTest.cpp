@@ -72,7 +72,8 @@ TEST(AContentDecryptor, FedInPiecesGivesWhatOneDecryptionGives) {
 }
 
 TEST(AContentDecryptor, RefusesTheWrongKeyAtTheEnd) {
-  const Bytes encrypted = EncryptedBackupWriter::encrypt(EncryptedBackupWriter::fileKeyFor("a"), toBytes("SQLite format 3"));
+  const Bytes encrypted =
+      EncryptedBackupWriter::encrypt(EncryptedBackupWriter::fileKeyFor("a"), toBytes("SQLite format 3"));
   auto decryptor = ContentDecryptor::create(SecureBytes(EncryptedBackupWriter::fileKeyFor("b")));
   ASSERT_TRUE(decryptor->update(encrypted));
   auto last = decryptor->finish();

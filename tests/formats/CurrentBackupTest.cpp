@@ -105,8 +105,8 @@ TEST_F(ACurrentBackup, ExportsHeicPhotosAsStoredWithTheirDates) {
 
 TEST_F(ACurrentBackup, ReadsManifestMbdbWhenTheFolderHasBoth) {
   fixtures::BackupFixture backup(path_);
-  fixtures::writeMbdb(backup, fixtures::MbdbWriter().record(
-                                  fixtures::fileRecord("CameraRollDomain", "Media/DCIM/100APPLE/OLD.JPG", 3, utcDate(2012, 1, 1))));
+  fixtures::writeMbdb(backup, fixtures::MbdbWriter().record(fixtures::fileRecord(
+                                  "CameraRollDomain", "Media/DCIM/100APPLE/OLD.JPG", 3, utcDate(2012, 1, 1))));
   iOS5Decoder decoder(path_);
   EXPECT_EQ(names(decoder.imageFilePaths()), std::vector<std::string>{"OLD.JPG"});
 }

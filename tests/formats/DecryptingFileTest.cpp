@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "FolderSnapshot.h"
 #include "EncryptedBackupWriter.h"
+#include "FolderSnapshot.h"
 #include "LimitedFileSystem.h"
 #include "TemporaryFolder.h"
 #include "formats/DecryptingFile.h"

@@ -220,9 +220,12 @@ TEST_P(AnEncryptedBackup, FailsAPhotoWhoseFileIsCutShortOrGrownOrBadlyPadded) {
   longer.push_back(std::byte{0x01});
   Bytes sizeOff = EncryptedBackupWriter::encrypt(key, longer);
 
-  for (const auto& [what, bytes] : std::vector<std::pair<std::string, Bytes>>{
-           {"cut by a block", cut}, {"not whole blocks", notBlocks}, {"grown by a block", grown},
-           {"bad padding", badPadding}, {"size unlike the catalogue's", sizeOff}, {"empty", Bytes{}}}) {
+  for (const auto& [what, bytes] : std::vector<std::pair<std::string, Bytes>>{{"cut by a block", cut},
+                                                                              {"not whole blocks", notBlocks},
+                                                                              {"grown by a block", grown},
+                                                                              {"bad padding", badPadding},
+                                                                              {"size unlike the catalogue's", sizeOff},
+                                                                              {"empty", Bytes{}}}) {
     rewrite(contentFile(photos_[0].path), bytes);
     EXPECT_EQ(backup->imageDataForPath(paths[0]), std::nullopt) << what;
     fixtures::TemporaryFolder destination;
@@ -288,9 +291,8 @@ TEST_F(AnEncryptedManifestDatabase, WithATamperedManifestKeyIsADamagedKeybag) {
   fixtures::BackupFixture backup(path());
   Bytes key = writer_.manifestKey();
   key[10] ^= std::byte{0x01};
-  PropertyList::Dictionary manifest{{"IsEncrypted", PropertyList(true)},
-                                    {"BackupKeyBag", writer_.keybag()},
-                                    {"ManifestKey", key}};
+  PropertyList::Dictionary manifest{
+      {"IsEncrypted", PropertyList(true)}, {"BackupKeyBag", writer_.keybag()}, {"ManifestKey", key}};
   backup.propertyListFile("Manifest.plist", PropertyList(manifest), PropertyListFormat::Binary);
   auto model = BackupModel::create(path());
   auto unlocked = model->unlock(SecureBytes::fromText(kPassword));

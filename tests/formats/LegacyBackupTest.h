@@ -21,7 +21,9 @@ class LegacyBackupTest : public ::testing::Test {
   explicit LegacyBackupTest(const char* folderName)
       : backup(root.path() / "backups" / folderName), layout(backup), decoder(backup.path()) {}
 
-  std::string unique(std::string_view devicePath) const { return backup.path().string() + "/" + std::string(devicePath); }
+  std::string unique(std::string_view devicePath) const {
+    return backup.path().string() + "/" + std::string(devicePath);
+  }
 
   // The device paths of the listed photos, in the decoder's order.
   std::vector<std::string> listedPaths() {

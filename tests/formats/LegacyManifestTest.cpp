@@ -38,7 +38,8 @@ TEST_P(ALegacyManifestInEitherEncoding, GivesTheEntriesOfADomainAndTheFlag) {
   layout.entry("b", fixtures::legacyManifestEntry("MediaDomain", fixtures::utcDate(2010, 5, 3)))
       .entry("a", fixtures::legacyManifestEntry("MediaDomain", std::nullopt))
       .entry("c", fixtures::legacyManifestEntry("HomeDomain", std::nullopt))
-      .writeManifest(fixtures::LegacyManifestOptions().inFormats(GetParam().format, GetParam().dataFormat).encrypted(true));
+      .writeManifest(
+          fixtures::LegacyManifestOptions().inFormats(GetParam().format, GetParam().dataFormat).encrypted(true));
 
   LegacyManifest manifest = LegacyManifest::read(root.path());
   EXPECT_TRUE(manifest.encrypted());
@@ -85,13 +86,14 @@ TEST_P(AManifestKey, IsUsedOnlyWhenItIsAPlainFileName) {
   EXPECT_EQ(manifest.entriesOfDomain("MediaDomain").size(), GetParam().plain ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, AManifestKey,
-    ::testing::Values(KeyCase{"3d0d7e5fb2ce288813306e4d4636395e047a3d28", true}, KeyCase{"photo", true},
-                      KeyCase{"..photo", true}, KeyCase{"a\\b", true}, KeyCase{"Été", true}, KeyCase{"", false},
-                      KeyCase{".", false}, KeyCase{"..", false}, KeyCase{"../../outside", false},
-                      KeyCase{"sub/photo", false}, KeyCase{"/etc/passwd", false}, KeyCase{"photo/", false},
-                      KeyCase{std::string("photo\0/../x", 11), false}, KeyCase{std::string("\0", 1), false}));
+INSTANTIATE_TEST_SUITE_P(Keys, AManifestKey,
+                         ::testing::Values(KeyCase{"3d0d7e5fb2ce288813306e4d4636395e047a3d28", true},
+                                           KeyCase{"photo", true}, KeyCase{"..photo", true}, KeyCase{"a\\b", true},
+                                           KeyCase{"Été", true}, KeyCase{"", false}, KeyCase{".", false},
+                                           KeyCase{"..", false}, KeyCase{"../../outside", false},
+                                           KeyCase{"sub/photo", false}, KeyCase{"/etc/passwd", false},
+                                           KeyCase{"photo/", false}, KeyCase{std::string("photo\0/../x", 11), false},
+                                           KeyCase{std::string("\0", 1), false}));
 
 // The shapes a damaged or foreign manifest.plist takes; each gives no entries and no error.
 struct BrokenManifestCase {
@@ -100,9 +102,13 @@ struct BrokenManifestCase {
   bool encrypted;
 };
 
-void PrintTo(const BrokenManifestCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BrokenManifestCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
-Bytes encoded(PropertyList value) { return PropertyListWriter::encode(value, PropertyListFormat::Xml); }
+Bytes encoded(PropertyList value) {
+  return PropertyListWriter::encode(value, PropertyListFormat::Xml);
+}
 
 PropertyList manifestWithData(PropertyList data) {
   return PropertyList(PropertyList::Dictionary{{"Data", std::move(data)}, {"IsEncrypted", PropertyList(true)}});
@@ -136,11 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenManifestCase{"DataAnArray",
                            encoded(manifestWithData(encoded(PropertyList::Array{PropertyList(oneEntry())}))), true},
         BrokenManifestCase{"NoFiles", encoded(manifestWithData(encoded(PropertyList(oneEntry())))), true},
-        BrokenManifestCase{
-            "FilesAnArray",
-            encoded(manifestWithData(encoded(PropertyList(PropertyList::Dictionary{
-                {"Files", PropertyList::Array{PropertyList(oneEntry())}}})))),
-            true}),
+        BrokenManifestCase{"FilesAnArray",
+                           encoded(manifestWithData(encoded(PropertyList(PropertyList::Dictionary{
+                               {"Files", PropertyList::Array{PropertyList(oneEntry())}}})))),
+                           true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ALegacyManifestEntry, WithoutATextDomainOrNotADictionaryIsLeftOut) {

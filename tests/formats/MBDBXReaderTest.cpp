@@ -20,7 +20,9 @@ struct ModeCase {
   bool logged;
 };
 
-void PrintTo(const ModeCase& c, std::ostream* out) { *out << "mode 0x" << std::hex << c.mode; }
+void PrintTo(const ModeCase& c, std::ostream* out) {
+  *out << "mode 0x" << std::hex << c.mode;
+}
 
 class AnMBDBXRow : public ::testing::TestWithParam<ModeCase> {};
 
@@ -37,14 +39,12 @@ TEST_P(AnMBDBXRow, TakesItsTypeFromTheModeAndNamesThePathOfAnOtherOne) {
   EXPECT_EQ(log.lines(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(ModeTable, AnMBDBXRow,
-                         ::testing::Values(ModeCase{0x41, MBDBXRow::kDirectory, false},
-                                           ModeCase{0x81, MBDBXRow::kFile, false},
-                                           ModeCase{0xA1, MBDBXRow::kFile, false},
-                                           ModeCase{0x80, MBDBXRow::kOther, true},
-                                           ModeCase{0x40, MBDBXRow::kOther, true},
-                                           ModeCase{0x00, MBDBXRow::kOther, true},
-                                           ModeCase{0xFF, MBDBXRow::kOther, true}));
+INSTANTIATE_TEST_SUITE_P(
+    ModeTable, AnMBDBXRow,
+    ::testing::Values(ModeCase{0x41, MBDBXRow::kDirectory, false}, ModeCase{0x81, MBDBXRow::kFile, false},
+                      ModeCase{0xA1, MBDBXRow::kFile, false}, ModeCase{0x80, MBDBXRow::kOther, true},
+                      ModeCase{0x40, MBDBXRow::kOther, true}, ModeCase{0x00, MBDBXRow::kOther, true},
+                      ModeCase{0xFF, MBDBXRow::kOther, true}));
 
 TEST(AnMBDBXRow, StartsAsAnOtherWithNothingSet) {
   MBDBXRow row;
@@ -73,8 +73,7 @@ TEST(AnIOS4Catalogue, HasARowForEveryRecordByDomainOldestFirst) {
   for (const MBDBXRow& row : media) paths.push_back(row.path());
   // Rows of one date keep their file order.
   EXPECT_EQ(paths, (std::vector<std::string>{"Media/DCIM", "Media/DCIM/100APPLE/IMG_0002.JPG",
-                                             "Media/DCIM/100APPLE/IMG_0001.JPG",
-                                             "Media/DCIM/100APPLE/IMG_0003.JPG"}));
+                                             "Media/DCIM/100APPLE/IMG_0001.JPG", "Media/DCIM/100APPLE/IMG_0003.JPG"}));
   EXPECT_EQ(media[0].type(), MBDBXRow::kDirectory);
   const MBDBXRow& photo = media[2];
   EXPECT_EQ(photo.type(), MBDBXRow::kFile);
@@ -93,7 +92,8 @@ TEST(AnIOS4Catalogue, MakesAnyRecordWithContentAFileAfterLoggingItsMode) {
   fixtures::BackupFixture backup(root.path() / "backup");
   fixtures::MbdbRecord odd = fixtures::fileRecord("MediaDomain", "Media/odd.png", 10, fixtures::utcDate(2011, 5, 1));
   odd.mode = 0x80;
-  fixtures::MbdbRecord folder = fixtures::directoryRecord("MediaDomain", "Media/folder.png", fixtures::utcDate(2011, 5, 1));
+  fixtures::MbdbRecord folder =
+      fixtures::directoryRecord("MediaDomain", "Media/folder.png", fixtures::utcDate(2011, 5, 1));
   folder.filelength = 10;
   fixtures::writeMbdb(backup, fixtures::MbdbWriter().record(odd).record(folder));
   LogCapture log;
@@ -111,7 +111,9 @@ struct OtherModeCase {
   std::vector<std::string> tail;  // the lines after the first ones
 };
 
-void PrintTo(const OtherModeCase& c, std::ostream* out) { *out << c.records << " records of mode 0"; }
+void PrintTo(const OtherModeCase& c, std::ostream* out) {
+  *out << c.records << " records of mode 0";
+}
 
 class AnIOS4CatalogueOfOtherModes : public ::testing::TestWithParam<OtherModeCase> {};
 
@@ -120,7 +122,8 @@ TEST_P(AnIOS4CatalogueOfOtherModes, LogsTheFirstHundredThenTheNumberOfTheRest) {
   fixtures::BackupFixture backup(root.path() / "backup");
   fixtures::MbdbWriter mbdb;
   for (int i = 0; i < GetParam().records; ++i) {
-    fixtures::MbdbRecord record = fixtures::fileRecord("HomeDomain", "f" + std::to_string(i), 0, fixtures::utcDate(2011, 5, 1));
+    fixtures::MbdbRecord record =
+        fixtures::fileRecord("HomeDomain", "f" + std::to_string(i), 0, fixtures::utcDate(2011, 5, 1));
     record.mode = 0;
     mbdb.record(record);
   }
@@ -130,7 +133,8 @@ TEST_P(AnIOS4CatalogueOfOtherModes, LogsTheFirstHundredThenTheNumberOfTheRest) {
   EXPECT_EQ(reader.records().at("HomeDomain").size(), static_cast<std::size_t>(GetParam().records));
 
   std::vector<std::string> expected;
-  for (int i = 0; i < std::min(GetParam().records, 100); ++i) expected.push_back("OTHER! 0 for path: f" + std::to_string(i));
+  for (int i = 0; i < std::min(GetParam().records, 100); ++i)
+    expected.push_back("OTHER! 0 for path: f" + std::to_string(i));
   expected.insert(expected.end(), GetParam().tail.begin(), GetParam().tail.end());
   EXPECT_EQ(log.lines(), expected);
 }

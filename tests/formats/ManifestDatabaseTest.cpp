@@ -55,8 +55,9 @@ TEST(AManifestDatabase, ListsTheRegularFilesOfADomainUnderAPrefixInCatalogueOrde
   ASSERT_TRUE(database);
   auto rows = database->regularFiles("CameraRollDomain", "Media/DCIM/");
   ASSERT_TRUE(rows);
-  EXPECT_EQ(paths(*rows), (std::vector<std::string>{"Media/DCIM/100APPLE/IMG_0003.PNG", "Media/DCIM/100APPLE/IMG_0002.HEIC",
-                                                    "Media/DCIM/101APPLE/IMG_0100.JPG"}));
+  EXPECT_EQ(paths(*rows),
+            (std::vector<std::string>{"Media/DCIM/100APPLE/IMG_0003.PNG", "Media/DCIM/100APPLE/IMG_0002.HEIC",
+                                      "Media/DCIM/101APPLE/IMG_0100.JPG"}));
   const ManifestDatabaseRow& heic = (*rows)[1];
   EXPECT_EQ(heic.file.size, 2521942u);
   EXPECT_EQ(heic.file.lastModified, dated.lastModified);
@@ -87,7 +88,9 @@ struct BrokenDatabaseCase {
   ManifestDatabaseError expected;
 };
 
-void PrintTo(const BrokenDatabaseCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BrokenDatabaseCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ABrokenManifestDatabase : public ::testing::TestWithParam<BrokenDatabaseCase> {};
 
@@ -128,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenDatabaseCase{"Truncated",
                            [](const std::filesystem::path& b) {
                              std::vector<DatabaseRow> rows;
-                             for (int i = 0; i < 400; ++i) rows.push_back(row("Media/DCIM/100APPLE/IMG_" + std::to_string(i) + ".JPG"));
+                             for (int i = 0; i < 400; ++i)
+                               rows.push_back(row("Media/DCIM/100APPLE/IMG_" + std::to_string(i) + ".JPG"));
                              fixtures::writeManifestDatabase(b, rows);
                              std::filesystem::resize_file(b / "Manifest.db", 3 * 4096);
                            },
@@ -158,7 +162,9 @@ struct ArchiveCase {
   PropertyList archive;
 };
 
-void PrintTo(const ArchiveCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ArchiveCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ADamagedFileArchive : public ::testing::TestWithParam<ArchiveCase> {};
 

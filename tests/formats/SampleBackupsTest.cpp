@@ -18,7 +18,9 @@ struct SampleCase {
   std::vector<std::string> names;
 };
 
-void PrintTo(const SampleCase& c, std::ostream* out) { *out << decoderName(c.kind) << " sample " << c.folder; }
+void PrintTo(const SampleCase& c, std::ostream* out) {
+  *out << decoderName(c.kind) << " sample " << c.folder;
+}
 
 bool isJpegOrPng(const Bytes& bytes) {
   std::string_view head = asText(ByteView(bytes).first(std::min<std::size_t>(bytes.size(), 8)));
@@ -49,15 +51,18 @@ TEST_P(TheDemosSampleBackup, ListsRealPhotosThroughItsDecoder) {
   EXPECT_EQ(names, GetParam().names);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Backups, TheDemosSampleBackup,
-    ::testing::Values(
-        SampleCase{"3f1c2b7e9a0d4c5b8e6f7a8b9c0d1e2f3a4b5c6d", DecoderKind::iOS5,
-                   {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG", "IMG_0004.PNG", "IMG_0005.JPG", "IMG_0006.JPG"}},
-        SampleCase{"3f1c2b7e9a0d4c5b8e6f7a8b9c0d1e2f3a4b5c6d-20130301-101500", DecoderKind::iOS5,
-                   {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG", "IMG_0004.PNG"}},
-        SampleCase{"8a7b6c5d4e3f2a1b0c9d8e7f6a5b4c3d2e1f0a9b", DecoderKind::iOS4,
-                   {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG", "IMG_0004.PNG", "IMG_0005.JPG"}}));
+INSTANTIATE_TEST_SUITE_P(Backups, TheDemosSampleBackup,
+                         ::testing::Values(SampleCase{"3f1c2b7e9a0d4c5b8e6f7a8b9c0d1e2f3a4b5c6d",
+                                                      DecoderKind::iOS5,
+                                                      {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG", "IMG_0004.PNG",
+                                                       "IMG_0005.JPG", "IMG_0006.JPG"}},
+                                           SampleCase{"3f1c2b7e9a0d4c5b8e6f7a8b9c0d1e2f3a4b5c6d-20130301-101500",
+                                                      DecoderKind::iOS5,
+                                                      {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG", "IMG_0004.PNG"}},
+                                           SampleCase{"8a7b6c5d4e3f2a1b0c9d8e7f6a5b4c3d2e1f0a9b",
+                                                      DecoderKind::iOS4,
+                                                      {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG", "IMG_0004.PNG",
+                                                       "IMG_0005.JPG"}}));
 
 }  // namespace
 }  // namespace fotolode

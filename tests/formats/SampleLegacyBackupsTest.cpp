@@ -14,7 +14,9 @@ struct SampleCase {
   std::vector<std::string> photos;
 };
 
-void PrintTo(const SampleCase& c, std::ostream* out) { *out << decoderName(c.kind); }
+void PrintTo(const SampleCase& c, std::ostream* out) {
+  *out << decoderName(c.kind);
+}
 
 class ASampleBackupOfAnOldIphone : public ::testing::TestWithParam<SampleCase> {};
 
@@ -38,12 +40,14 @@ TEST_P(ASampleBackupOfAnOldIphone, ListsItsCameraRollNewestFirstWithRealImages) 
   EXPECT_EQ(names, GetParam().photos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, ASampleBackupOfAnOldIphone,
-    ::testing::Values(SampleCase{"c0ffee00c0ffee00c0ffee00c0ffee00c0ffee00", DecoderKind::iOS3,
-                                 {"IMG_0004.JPG", "IMG_0003.PNG", "IMG_0002.JPG", "IMG_0001.JPG"}},
-                      SampleCase{"0123456789abcdef0123456789abcdef01234567", DecoderKind::iOS2,
-                                 {"IMG_0004.PNG", "IMG_0003.JPG", "IMG_0002.JPG", "IMG_0001.JPG"}}));
+INSTANTIATE_TEST_SUITE_P(Layouts, ASampleBackupOfAnOldIphone,
+                         ::testing::Values(SampleCase{"c0ffee00c0ffee00c0ffee00c0ffee00c0ffee00",
+                                                      DecoderKind::iOS3,
+                                                      {"IMG_0004.JPG", "IMG_0003.PNG", "IMG_0002.JPG", "IMG_0001.JPG"}},
+                                           SampleCase{
+                                               "0123456789abcdef0123456789abcdef01234567",
+                                               DecoderKind::iOS2,
+                                               {"IMG_0004.PNG", "IMG_0003.JPG", "IMG_0002.JPG", "IMG_0001.JPG"}}));
 
 }  // namespace
 }  // namespace fotolode

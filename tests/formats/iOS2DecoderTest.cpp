@@ -7,11 +7,11 @@
 
 #include "BackupFixture.h"
 #include "HostileInputs.h"
+#include "LegacyBackupTest.h"
 #include "LegacyLayoutWriter.h"
 #include "OpenedFilesWatch.h"
 #include "SampleImages.h"
 #include "TemporaryFolder.h"
-#include "LegacyBackupTest.h"
 #include "formats/iOS2Decoder.h"
 #include "platform/LogCapture.h"
 
@@ -55,9 +55,9 @@ TEST_F(AnIos2Backup, ListsHomeDomainPhotosNewestFirstByTheTimesOfTheFilesThatHol
   fixtures::setModificationTime(backup.path() / "b.mdinfo", utcDate(2009, 1, 1));
 
   decoder.loadContents();
-  EXPECT_EQ(listedPaths(), (std::vector<std::string>{"Media/DCIM/100APPLE/IMG_0003.PNG",
-                                                     "Media/DCIM/100APPLE/IMG_0002.JPG",
-                                                     "Media/DCIM/100APPLE/IMG_0001.JPG"}));
+  EXPECT_EQ(listedPaths(),
+            (std::vector<std::string>{"Media/DCIM/100APPLE/IMG_0003.PNG", "Media/DCIM/100APPLE/IMG_0002.JPG",
+                                      "Media/DCIM/100APPLE/IMG_0001.JPG"}));
   EXPECT_EQ(decoder.dateForFileAtPath(unique("Media/DCIM/100APPLE/IMG_0003.PNG")), wednesday);
   EXPECT_EQ(decoder.dateForFileAtPath(unique("Media/DCIM/100APPLE/IMG_0001.JPG")), monday);
 }
@@ -145,7 +145,9 @@ struct EntryCase {
   bool listed;
 };
 
-void PrintTo(const EntryCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const EntryCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class AnIos2Entry : public AnIos2Backup, public ::testing::WithParamInterface<EntryCase> {};
 
@@ -180,7 +182,9 @@ struct PrecedenceCase {
   const char* bytesOf;  // "mddata", "mdbackup" or none
 };
 
-void PrintTo(const PrecedenceCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PrecedenceCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class AnIos2EntryWithBothLayouts : public AnIos2Backup, public ::testing::WithParamInterface<PrecedenceCase> {};
 
@@ -199,12 +203,18 @@ TEST_P(AnIos2EntryWithBothLayouts, IsReadFromItsMdinfoPairWhenThatIsADictionary)
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, AnIos2EntryWithBothLayouts,
-    ::testing::Values(PrecedenceCase{"MdinfoWins", fixtures::mdinfoWithPath("HomeDomain", "Media/from-mdinfo.png"),
-                                     {"Media/from-mdinfo.png"}, "mddata"},
+    ::testing::Values(PrecedenceCase{"MdinfoWins",
+                                     fixtures::mdinfoWithPath("HomeDomain", "Media/from-mdinfo.png"),
+                                     {"Media/from-mdinfo.png"},
+                                     "mddata"},
                       PrecedenceCase{"MdinfoWithoutPathDropsTheEntry",
-                                     PropertyList(PropertyList::Dictionary{{"Domain", "HomeDomain"}}), {}, nullptr},
-                      PrecedenceCase{"MdinfoNotADictionary", PropertyList::Array{PropertyList("Media/x.png")},
-                                     {"Media/from-mdbackup.jpg"}, "mdbackup"}),
+                                     PropertyList(PropertyList::Dictionary{{"Domain", "HomeDomain"}}),
+                                     {},
+                                     nullptr},
+                      PrecedenceCase{"MdinfoNotADictionary",
+                                     PropertyList::Array{PropertyList("Media/x.png")},
+                                     {"Media/from-mdbackup.jpg"},
+                                     "mdbackup"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A damaged entry next to a good photo: the damaged one is dropped, the photo stays, nothing is
@@ -214,7 +224,9 @@ struct DamageCase {
   void (*damage)(LegacyLayoutWriter&, BackupFixture&);
 };
 
-void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DamageCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class AnIos2BackupWithADamagedEntry : public AnIos2Backup, public ::testing::WithParamInterface<DamageCase> {};
 
@@ -284,16 +296,20 @@ INSTANTIATE_TEST_SUITE_P(
                    [](LegacyLayoutWriter& l, BackupFixture& b) {
                      addEntry(l);
                      BackupFixture outside(b.path().parent_path() / "elsewhere");
-                     outside.propertyListFile("x.mdbackup", fixtures::mdbackup("HomeDomain", "Media/b.jpg", toBytes("b")));
+                     outside.propertyListFile("x.mdbackup",
+                                              fixtures::mdbackup("HomeDomain", "Media/b.jpg", toBytes("b")));
                      std::filesystem::create_symlink(outside.path() / "x.mdbackup", b.path() / "bad.mdbackup");
                    }}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(AnIos2Backup, DoesNotReadAHugeMdbackupThatIsNotAPropertyListWhole) {
   constexpr std::uint64_t kHuge = std::uint64_t{600} << 20;
-  layout.mdbackupFile("good", "HomeDomain", kPhoto, jpeg).entry("huge", fixtures::legacyManifestEntry("HomeDomain", {}));
+  layout.mdbackupFile("good", "HomeDomain", kPhoto, jpeg)
+      .entry("huge", fixtures::legacyManifestEntry("HomeDomain", {}));
   layout.writeManifest();
-  backup.file("huge.mdbackup", "\x00\x00\x00\x18" "ftypqt  ");
+  backup.file("huge.mdbackup",
+              "\x00\x00\x00\x18"
+              "ftypqt  ");
   std::filesystem::resize_file(backup.path() / "huge.mdbackup", kHuge);  // sparse: costs no disk
 
   const std::uint64_t peakBefore = peakResidentBytes();
@@ -308,8 +324,8 @@ TEST_F(AnIos2Backup, KeepsNoBytesOfEntriesThatAreNotPhotos) {
   constexpr std::size_t kEntries = 20;
   const Bytes movie(5u << 20, std::byte{0x42});
   for (std::size_t i = 0; i < kEntries; ++i) {
-    layout.mdbackupFile("movie" + std::to_string(i), "HomeDomain", "Media/DCIM/100APPLE/IMG_" + std::to_string(i) + ".MOV",
-                        movie);
+    layout.mdbackupFile("movie" + std::to_string(i), "HomeDomain",
+                        "Media/DCIM/100APPLE/IMG_" + std::to_string(i) + ".MOV", movie);
   }
   layout.mdbackupFile("photo", "HomeDomain", kPhoto, jpeg).writeManifest();
 

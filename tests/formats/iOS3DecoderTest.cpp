@@ -5,11 +5,11 @@
 
 #include "BackupFixture.h"
 #include "HostileInputs.h"
+#include "LegacyBackupTest.h"
 #include "LegacyLayoutWriter.h"
 #include "OpenedFilesWatch.h"
 #include "SampleImages.h"
 #include "TemporaryFolder.h"
-#include "LegacyBackupTest.h"
 #include "formats/iOS3Decoder.h"
 #include "platform/LogCapture.h"
 
@@ -39,10 +39,9 @@ TEST_F(AnIos3Backup, ListsMediaDomainPhotosNewestFirstByTheManifestsDates) {
   fixtures::setModificationTime(backup.path() / "b.mddata", utcDate(2010, 6, 1));
 
   decoder.loadContents();
-  EXPECT_EQ(decoder.imageFilePaths(),
-            (std::vector<std::string>{unique("Media/DCIM/100APPLE/IMG_0003.JPG"),
-                                      unique("Media/DCIM/100APPLE/IMG_0002.PNG"),
-                                      unique("Media/DCIM/100APPLE/IMG_0001.JPG")}));
+  EXPECT_EQ(decoder.imageFilePaths(), (std::vector<std::string>{unique("Media/DCIM/100APPLE/IMG_0003.JPG"),
+                                                                unique("Media/DCIM/100APPLE/IMG_0002.PNG"),
+                                                                unique("Media/DCIM/100APPLE/IMG_0001.JPG")}));
   EXPECT_EQ(decoder.dateForFileAtPath(unique("Media/DCIM/100APPLE/IMG_0003.JPG")), wednesday);
   EXPECT_FALSE(decoder.encrypted());
 }
@@ -58,7 +57,8 @@ TEST_F(AnIos3Backup, GivesAPhotosBytesAndSizeFromItsMddataFile) {
 }
 
 TEST_F(AnIos3Backup, GivesNothingBeforeItLoadsOrForAPathItDoesNotHave) {
-  layout.mediaFile("a", "MediaDomain", kPhoto, utcDate(2010, 5, 3), jpeg).writeManifest(fixtures::LegacyManifestOptions().encrypted(true));
+  layout.mediaFile("a", "MediaDomain", kPhoto, utcDate(2010, 5, 3), jpeg)
+      .writeManifest(fixtures::LegacyManifestOptions().encrypted(true));
   EXPECT_EQ(decoder.dataForFileAtPath(unique(kPhoto)), std::nullopt);
   EXPECT_EQ(decoder.dateForFileAtPath(unique(kPhoto)), std::nullopt);
   EXPECT_EQ(decoder.sizeOfFileAtPath(unique(kPhoto)), std::nullopt);
@@ -135,7 +135,9 @@ struct EntryCase {
   bool listed;
 };
 
-void PrintTo(const EntryCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const EntryCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class AnIos3Entry : public AnIos3Backup, public ::testing::WithParamInterface<EntryCase> {};
 
@@ -164,7 +166,9 @@ struct DamageCase {
   void (*damage)(LegacyLayoutWriter&, BackupFixture&);
 };
 
-void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DamageCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class AnIos3BackupWithADamagedEntry : public AnIos3Backup, public ::testing::WithParamInterface<DamageCase> {};
 
@@ -258,8 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [](LegacyLayoutWriter& l, BackupFixture& b) {
                      addEntry(l);
                      BackupFixture outside(b.path().parent_path() / "elsewhere");
-                     outside.propertyListFile("x.mdinfo", fixtures::mdinfoWithMetadata(
-                                                              "MediaDomain", "Media/DCIM/100APPLE/IMG_0002.JPG"));
+                     outside.propertyListFile(
+                         "x.mdinfo", fixtures::mdinfoWithMetadata("MediaDomain", "Media/DCIM/100APPLE/IMG_0002.JPG"));
                      std::filesystem::create_symlink(outside.path() / "x.mdinfo", b.path() / "bad.mdinfo");
                    }}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -270,7 +274,9 @@ struct FlagCase {
   bool encrypted;
 };
 
-void PrintTo(const FlagCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FlagCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class AnIos3BackupsEncryptionFlag : public AnIos3Backup, public ::testing::WithParamInterface<FlagCase> {};
 

@@ -108,17 +108,16 @@ TEST_P(AnIOS4DecodersSelection, TakesFilesAndLinksEndingInPngOrJpg) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ModeAndSuffixTable, AnIOS4DecodersSelection,
-    ::testing::Values(SelectionCase{"Media/DCIM/100APPLE/IMG_0001.JPG", 0x81, 0, true, false},
-                      SelectionCase{"Media/DCIM/100APPLE/IMG_0002.PNG", 0xA1, 0, true, false},
-                      SelectionCase{"Media/DCIM/100APPLE/folder.png", 0x41, 0, false, false},
-                      SelectionCase{"Media/DCIM/100APPLE/folder.png", 0x41, 10, true, false},
-                      SelectionCase{"Media/DCIM/100APPLE/IMG_0003.JPG", 0x80, 10, true, true},
-                      SelectionCase{"Media/DCIM/100APPLE/IMG_0004.JPG", 0x80, 0, false, true},
-                      SelectionCase{"Media/DCIM/100APPLE/IMG_0005.jpeg", 0x81, 10, false, false},
-                      SelectionCase{"Media/DCIM/100APPLE/IMG_xjpg", 0x81, 10, true, false},
-                      SelectionCase{"Media/DCIM/100APPLE/IMG_0006.pNg", 0x81, 10, true, false}));
+INSTANTIATE_TEST_SUITE_P(ModeAndSuffixTable, AnIOS4DecodersSelection,
+                         ::testing::Values(SelectionCase{"Media/DCIM/100APPLE/IMG_0001.JPG", 0x81, 0, true, false},
+                                           SelectionCase{"Media/DCIM/100APPLE/IMG_0002.PNG", 0xA1, 0, true, false},
+                                           SelectionCase{"Media/DCIM/100APPLE/folder.png", 0x41, 0, false, false},
+                                           SelectionCase{"Media/DCIM/100APPLE/folder.png", 0x41, 10, true, false},
+                                           SelectionCase{"Media/DCIM/100APPLE/IMG_0003.JPG", 0x80, 10, true, true},
+                                           SelectionCase{"Media/DCIM/100APPLE/IMG_0004.JPG", 0x80, 0, false, true},
+                                           SelectionCase{"Media/DCIM/100APPLE/IMG_0005.jpeg", 0x81, 10, false, false},
+                                           SelectionCase{"Media/DCIM/100APPLE/IMG_xjpg", 0x81, 10, true, false},
+                                           SelectionCase{"Media/DCIM/100APPLE/IMG_0006.pNg", 0x81, 10, true, false}));
 
 TEST_F(AnIOS4Decoder, GivesTheLatestRowOfOneUniquePath) {
   const Bytes older = fixtures::sampleJpeg(8, 8, 1);

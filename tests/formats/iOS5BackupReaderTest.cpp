@@ -36,8 +36,7 @@ TEST_F(AnIOS5Catalogue, KeepsTheFilesWithContentByDomainInFileOrder) {
   ASSERT_EQ(records.at("HomeDomain").size(), 1u);
 
   const RecordDictionary& photo = cameraRoll[1];
-  EXPECT_EQ(photo.value("filename"),
-            RecordDictionary::Value(std::string("343e26971dfe9c395c425c0ccf799df63ae6261e")));
+  EXPECT_EQ(photo.value("filename"), RecordDictionary::Value(std::string("343e26971dfe9c395c425c0ccf799df63ae6261e")));
   EXPECT_EQ(photo.value("uniquePath"),
             RecordDictionary::Value((backup.path() / "Media/DCIM/100APPLE/IMG_0001.JPG").string()));
 }

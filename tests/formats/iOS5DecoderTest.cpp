@@ -150,7 +150,7 @@ TEST_F(AnIOS5Decoder, ReachesAPhotoWithANonAsciiNameThroughItsStoredBytes) {
 TEST_F(AnIOS5Decoder, ReadsContentOnlyUnderTheDigestWhateverTheRecordsPropertiesSay) {
   const Bytes jpeg = fixtures::sampleJpeg(8, 8, 5);
   photo("Media/DCIM/100APPLE/IMG_0001.JPG", jpeg).properties = {{"filename", "../outside"},
-                                                               {"uniquePath", "/elsewhere"}};
+                                                                {"uniquePath", "/elsewhere"}};
   fixtures::BackupFixture(root.path()).file("outside", "not this");
   iOS5Decoder& d = decoder();
   ASSERT_EQ(d.imageFilePaths(), std::vector<std::string>{unique("Media/DCIM/100APPLE/IMG_0001.JPG")});
@@ -225,7 +225,9 @@ struct EncryptionCase {
   bool encrypted;
 };
 
-void PrintTo(const EncryptionCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const EncryptionCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class AnIOS5DecodersEncryption : public AnIOS5Decoder, public ::testing::WithParamInterface<EncryptionCase> {};
 

@@ -128,7 +128,9 @@ struct PropertyCase {
   RecordDictionary::Value expected;
 };
 
-void PrintTo(const PropertyCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PropertyCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ARecordsProperties : public ::testing::TestWithParam<PropertyCase> {};
 
@@ -146,26 +148,40 @@ TEST_P(ARecordsProperties, LandUnderTheirNamesAsTheWriteOrderLeavesThem) {
 INSTANTIATE_TEST_SUITE_P(
     WriteOrder, ARecordsProperties,
     ::testing::Values(
-        PropertyCase{"AssetUuidAsUpperCaseHex", {{"com.apple.assetsd.UUID", std::string("\x01\xAB", 2)}},
-                     "com.apple.assetsd.UUID", std::string("01AB")},
-        PropertyCase{"StaticUsageAsUpperCaseHex", {{"com.apple.installd.static_usage", std::string("\x00\x7f", 2)}},
-                     "com.apple.installd.static_usage", std::string("007F")},
-        PropertyCase{"OtherNamesAsStoredBytes", {{"com.apple.assetsd.uuid", std::string("\x01\xAB", 2)}},
-                     "com.apple.assetsd.uuid", std::string("\x01\xAB", 2)},
-        PropertyCase{"PathReplacesTheField", {{"path", "Media/DCIM/100APPLE/IMG_9999.PNG"}}, "path",
+        PropertyCase{"AssetUuidAsUpperCaseHex",
+                     {{"com.apple.assetsd.UUID", std::string("\x01\xAB", 2)}},
+                     "com.apple.assetsd.UUID",
+                     std::string("01AB")},
+        PropertyCase{"StaticUsageAsUpperCaseHex",
+                     {{"com.apple.installd.static_usage", std::string("\x00\x7f", 2)}},
+                     "com.apple.installd.static_usage",
+                     std::string("007F")},
+        PropertyCase{"OtherNamesAsStoredBytes",
+                     {{"com.apple.assetsd.uuid", std::string("\x01\xAB", 2)}},
+                     "com.apple.assetsd.uuid",
+                     std::string("\x01\xAB", 2)},
+        PropertyCase{"PathReplacesTheField",
+                     {{"path", "Media/DCIM/100APPLE/IMG_9999.PNG"}},
+                     "path",
                      std::string("Media/DCIM/100APPLE/IMG_9999.PNG")},
         PropertyCase{"DomainReplacesTheField", {{"domain", "MediaDomain"}}, "domain", std::string("MediaDomain")},
         PropertyCase{"ModeIsReplacedByTheField", {{"mode", "65"}}, "mode", std::uint64_t{0x81}},
-        PropertyCase{"FilelengthIsReplacedByTheField", {{"filelength", "0"}}, "filelength",
-                     std::uint64_t{0x0000000100000002}},
-        PropertyCase{"CreationDateIsReplacedByTheField", {{"creationDate", "x"}}, "creationDate",
+        PropertyCase{
+            "FilelengthIsReplacedByTheField", {{"filelength", "0"}}, "filelength", std::uint64_t{0x0000000100000002}},
+        PropertyCase{"CreationDateIsReplacedByTheField",
+                     {{"creationDate", "x"}},
+                     "creationDate",
                      timeFromUnixSeconds(1300000000)},
-        PropertyCase{"TheLaterOfTwoWithOneNameStays", {{"com.example.a", "first"}, {"com.example.a", "second"}},
-                     "com.example.a", std::string("second")},
+        PropertyCase{"TheLaterOfTwoWithOneNameStays",
+                     {{"com.example.a", "first"}, {"com.example.a", "second"}},
+                     "com.example.a",
+                     std::string("second")},
         PropertyCase{"AnAbsentNameIsTheEmptyKey", {{std::nullopt, "value"}}, "", std::string("value")},
         PropertyCase{"AnAbsentValueIsEmptyText", {{"com.example.a", std::nullopt}}, "com.example.a", std::string()},
-        PropertyCase{"ABinaryValueKeepsItsBytes", {{"com.example.key", std::string("\x00\xFF\x80\x01", 4)}},
-                     "com.example.key", std::string("\x00\xFF\x80\x01", 4)}));
+        PropertyCase{"ABinaryValueKeepsItsBytes",
+                     {{"com.example.key", std::string("\x00\xFF\x80\x01", 4)}},
+                     "com.example.key",
+                     std::string("\x00\xFF\x80\x01", 4)}));
 
 TEST(ARecordsProperties, NamedFilenameGiveWayToTheCataloguesOwn) {
   MbdbRecord record = fullRecord();
@@ -236,7 +252,9 @@ struct BrokenCase {
   Bytes tail;
 };
 
-void PrintTo(const BrokenCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BrokenCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 Bytes stringLength(unsigned length, std::string_view after) {
   Bytes bytes = {static_cast<std::byte>(length >> 8), static_cast<std::byte>(length & 0xFF)};
@@ -263,21 +281,23 @@ TEST_P(ABrokenLastRecord, EndsThePassAfterTheGoodRecords) {
   EXPECT_EQ(reader.position(), writer.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ABrokenLastRecord,
-    ::testing::Values(BrokenCase{"ALengthPastTheEnd", stringLength(0x1000, "CameraRollDomain")},
-                      BrokenCase{"ALengthOneBytePastTheEnd", stringLength(4, "abc")},
-                      BrokenCase{"HalfALength", {std::byte{0x00}}},
-                      BrokenCase{"StringsButNoFixedBlock", stringLength(0xFFFF, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF")},
-                      BrokenCase{"TwoHundredFiftyFivePropertiesAnnouncedNoneThere",
-                                 recordWithManyPropertiesAnnounced()}));
+INSTANTIATE_TEST_SUITE_P(Cases, ABrokenLastRecord,
+                         ::testing::Values(BrokenCase{"ALengthPastTheEnd", stringLength(0x1000, "CameraRollDomain")},
+                                           BrokenCase{"ALengthOneBytePastTheEnd", stringLength(4, "abc")},
+                                           BrokenCase{"HalfALength", {std::byte{0x00}}},
+                                           BrokenCase{"StringsButNoFixedBlock",
+                                                      stringLength(0xFFFF, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF")},
+                                           BrokenCase{"TwoHundredFiftyFivePropertiesAnnouncedNoneThere",
+                                                      recordWithManyPropertiesAnnounced()}));
 
 struct ShortFileCase {
   const char* name;
   Bytes bytes;
 };
 
-void PrintTo(const ShortFileCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ShortFileCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class AShortFile : public ::testing::TestWithParam<ShortFileCase> {};
 

@@ -8,12 +8,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "BackupFixture.h"
 #include "FolderSnapshot.h"
+#include "LimitedFileSystem.h"
 #include "SampleImages.h"
 #include "TemporaryFolder.h"
-#include "LimitedFileSystem.h"
 #include "TestDecoder.h"
-#include "BackupFixture.h"
 #include "catalogue/BackupModel.h"
 #include "items/ImageItem.h"
 #include "platform/LogCapture.h"
@@ -30,13 +30,15 @@ using fixtures::TestDecoder;
 
 using fixtures::namesIn;
 
-Bytes contentsOf(const std::filesystem::path& file) { return ReadOnlyFile::readAll(file)->bytes; }
+Bytes contentsOf(const std::filesystem::path& file) {
+  return ReadOnlyFile::readAll(file)->bytes;
+}
 
 class AnImageItem : public ::testing::Test {
  protected:
   void makeBackup(std::vector<TestDecoder::Photo> photos) {
-    backup_ = std::make_unique<BackupModel>("/backups/b", std::make_unique<TestDecoder>("/backups/b", std::move(photos)),
-                                            DecoderKind::iOS5, center_);
+    backup_ = std::make_unique<BackupModel>(
+        "/backups/b", std::make_unique<TestDecoder>("/backups/b", std::move(photos)), DecoderKind::iOS5, center_);
     backup_->imagePaths();
   }
   const ImageItem& item(std::size_t index) { return *backup_->imageItems().at(index); }
@@ -92,7 +94,8 @@ TEST_F(AnImageItem, TakesTheNextNumberedNameWhileNamesAreTakenUpToFifty) {
   ASSERT_EQ(log_.lines().size(), 1u);
   // The number is the system's error number: the name exists.
   EXPECT_EQ(full.error().kind, ExportFailure::NameTaken);
-  EXPECT_EQ(log_.lines()[0], "failed (" + std::to_string(EEXIST) + ") to extract the file: " + full.error().description);
+  EXPECT_EQ(log_.lines()[0],
+            "failed (" + std::to_string(EEXIST) + ") to extract the file: " + full.error().description);
   EXPECT_EQ(asText(contentsOf(destination_.path() / "beach 50.JPG")), "old");
 
   // The next export starts from the first number again.
@@ -167,7 +170,8 @@ TEST_F(AnImageItem, IntoAFolderItCannotWriteLeavesNothingAndLogsTheFailure) {
   EXPECT_FALSE(item(0).extract(destination_.path() / "missing"));
   EXPECT_EQ(log_.lines().size(), 1u);
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  std::filesystem::permissions(destination_.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(destination_.path(),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   EXPECT_FALSE(item(0).extract(destination_.path()));
   EXPECT_EQ(log_.lines().size(), 2u);
   fixtures::makeWritable(destination_.path());
@@ -229,8 +233,13 @@ struct NameCase {
 };
 
 TEST(AnExportedName, MustStayInsideTheDestination) {
-  const NameCase cases[] = {{"beach.JPG", true}, {"..jpg", true}, {"", false}, {".", false}, {"..", false},
-                            {"a/b.JPG", false},  {std::string("IMG\0.JPG", 8), false}};
+  const NameCase cases[] = {{"beach.JPG", true},
+                            {"..jpg", true},
+                            {"", false},
+                            {".", false},
+                            {"..", false},
+                            {"a/b.JPG", false},
+                            {std::string("IMG\0.JPG", 8), false}};
   for (const NameCase& c : cases) EXPECT_EQ(ExportWriter::isPlainFileName(c.fileName), c.plain) << c.fileName;
   EXPECT_EQ(ExportWriter::numberedName("beach.JPG", 7), "beach 7.JPG");
   EXPECT_EQ(ExportWriter::numberedName("archive.tar.png", 1), "archive.tar 1.png");

@@ -9,8 +9,7 @@ namespace {
 
 // Lays out a binary property list by hand: objects (their encoded bytes, references one byte
 // wide), then the offset table (two bytes an offset) and the trailer.
-std::string assemble(const std::vector<std::string>& objects, std::uint64_t top = 0,
-                     std::uint64_t claimedCount = 0) {
+std::string assemble(const std::vector<std::string>& objects, std::uint64_t top = 0, std::uint64_t claimedCount = 0) {
   std::string out = "bplist00";
   std::vector<std::size_t> offsets;
   for (const std::string& object : objects) {
@@ -26,7 +25,8 @@ std::string assemble(const std::vector<std::string>& objects, std::uint64_t top 
   trailer[6] = 2;  // offset width
   trailer[7] = 1;  // reference width
   auto put = [&](std::size_t at, std::uint64_t value) {
-    for (int i = 7; i >= 0; --i, value >>= 8) trailer[at + static_cast<std::size_t>(i)] = static_cast<char>(value & 0xFF);
+    for (int i = 7; i >= 0; --i, value >>= 8)
+      trailer[at + static_cast<std::size_t>(i)] = static_cast<char>(value & 0xFF);
   };
   put(8, claimedCount ? claimedCount : objects.size());
   put(16, top);
@@ -39,7 +39,8 @@ Result<PropertyList, BinaryPropertyListError> parse(const std::string& bytes) {
 }
 
 TEST(ABinaryPropertyList, KeepsEveryByteOfAStringWithANulInside) {
-  auto parsed = parse(assemble({std::string("\xD1\x01\x02", 3), std::string("\x54Pa\0h", 5), std::string("\x52x\0", 3)}));
+  auto parsed =
+      parse(assemble({std::string("\xD1\x01\x02", 3), std::string("\x54Pa\0h", 5), std::string("\x52x\0", 3)}));
   ASSERT_TRUE(parsed);
   const PropertyList* value = parsed->get(std::string_view("Pa\0h", 4));
   ASSERT_NE(value, nullptr);
@@ -59,7 +60,9 @@ struct DamagedCase {
   BinaryPropertyListError expected;
 };
 
-void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DamagedCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ADamagedBinaryPropertyList : public ::testing::TestWithParam<DamagedCase> {};
 
@@ -99,8 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"OtherVersion", withByte(assemble({"\x09"}), 7, '1'), BinaryPropertyListError::BadHeader},
         DamagedCase{"TopBeyondObjects", assemble({"\x09"}, 5), BinaryPropertyListError::BadTrailer},
         DamagedCase{"MoreObjectsThanTheTableHolds", assemble({"\x09"}, 0, 1000), BinaryPropertyListError::BadTrailer},
-        DamagedCase{"OffsetIntoTheTrailer", withByte(assemble({"\x09"}), 10, '\x30'), BinaryPropertyListError::BadOffset},
-        DamagedCase{"StringLongerThanTheFile", assemble({"\x5F\x10\x7F" "abc"}), BinaryPropertyListError::BadObject},
+        DamagedCase{"OffsetIntoTheTrailer", withByte(assemble({"\x09"}), 10, '\x30'),
+                    BinaryPropertyListError::BadOffset},
+        DamagedCase{"StringLongerThanTheFile",
+                    assemble({"\x5F\x10\x7F"
+                              "abc"}),
+                    BinaryPropertyListError::BadObject},
         DamagedCase{"DataCountOfHugeWidth", assemble({"\x4F\x13\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"}),
                     BinaryPropertyListError::BadObject},
         DamagedCase{"ReferenceToAMissingObject", assemble({"\xA1\x07"}), BinaryPropertyListError::BadOffset},
@@ -119,8 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BinaryPropertyListError::TooLarge},
         // The same with text, which costs as much.
         DamagedCase{"OneLongStringSharedByEveryReference",
-                    withByte(std::string(asText(fixtures::expandingBinaryPropertyList(131072, 131072))),
-                             8 + 6 + 131072, '\x5F'),
+                    withByte(std::string(asText(fixtures::expandingBinaryPropertyList(131072, 131072))), 8 + 6 + 131072,
+                             '\x5F'),
                     BinaryPropertyListError::TooLarge}));
 
 // Writers share equal keys and values; that sharing must stay readable.
@@ -159,8 +166,11 @@ namespace {
 
 TEST(ABinaryPropertyListView, ReadsSingleValuesInPlace) {
   // {"Size": 42, "Path": "a.JPG", "List": [UID 7]}
-  std::string bytes = assemble({std::string("\xD3\x01\x02\x03\x04\x05\x06", 7), "\x54Size", "\x54Path", "\x54List",
-                                "\x10\x2A", "\x55" "a.JPG", std::string("\xA1\x07", 2), std::string("\x80\x07", 2)});
+  std::string bytes =
+      assemble({std::string("\xD3\x01\x02\x03\x04\x05\x06", 7), "\x54Size", "\x54Path", "\x54List", "\x10\x2A",
+                "\x55"
+                "a.JPG",
+                std::string("\xA1\x07", 2), std::string("\x80\x07", 2)});
   auto view = BinaryPropertyListView::open(asBytes(bytes));
   ASSERT_TRUE(view);
   auto size = view->valueForKey(view->top(), "Size");
@@ -177,7 +187,9 @@ TEST(ABinaryPropertyListView, ReadsSingleValuesInPlace) {
 
 TEST(ABinaryPropertyListView, AnswersNothingForCountsAndReferencesBeyondTheBuffer) {
   // The view reads the bytes in place, so they must outlive it.
-  const std::string bytes = assemble({std::string("\xDF\x10\x7F\x01", 4), "\x5F\x10\x40" "ab"});
+  const std::string bytes = assemble({std::string("\xDF\x10\x7F\x01", 4),
+                                      "\x5F\x10\x40"
+                                      "ab"});
   auto view = BinaryPropertyListView::open(asBytes(bytes));
   ASSERT_TRUE(view);
   EXPECT_FALSE(view->valueForKey(view->top(), "ab"));

@@ -13,8 +13,8 @@ using fixtures::TemporaryFolder;
 TEST(ACaseInsensitiveFolder, AnswersAsTheOneOffLookupDoes) {
   TemporaryFolder root;
   fixtures::BackupFixture backup(root.path());
-  for (const char* name : {"Manifest.plist", "abc.mdinfo", "ABC.MDDATA", "Mixed.MdBackup", "mixed.mdbackup",
-                           "MIXED.MDBACKUP", "x"}) {
+  for (const char* name :
+       {"Manifest.plist", "abc.mdinfo", "ABC.MDDATA", "Mixed.MdBackup", "mixed.mdbackup", "MIXED.MDBACKUP", "x"}) {
     backup.file(name, "x");
   }
   CaseInsensitiveFolder folder(root.path());

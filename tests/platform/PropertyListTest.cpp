@@ -50,7 +50,9 @@ struct MalformedCase {
   std::string bytes;
 };
 
-void PrintTo(const MalformedCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const MalformedCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class AMalformedPropertyList : public ::testing::TestWithParam<MalformedCase> {};
 
@@ -71,15 +73,15 @@ std::string deeplyNestedXml() {
   return xml + "</plist>";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AMalformedPropertyList,
-    ::testing::Values(MalformedCase{"Empty", ""}, MalformedCase{"BinaryMagicOnly", "bplist00"},
-                      MalformedCase{"TruncatedBinary", truncatedBinary()},
-                      MalformedCase{"UnclosedXml", "<?xml version=\"1.0\"?><plist><dict><key>a</key>"},
-                      MalformedCase{"PlainText", "Device Name = iPhone"},
-                      MalformedCase{"JpegBytes", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10)},
-                      MalformedCase{"DeeplyNested", deeplyNestedXml()}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, AMalformedPropertyList,
+                         ::testing::Values(MalformedCase{"Empty", ""}, MalformedCase{"BinaryMagicOnly", "bplist00"},
+                                           MalformedCase{"TruncatedBinary", truncatedBinary()},
+                                           MalformedCase{"UnclosedXml",
+                                                         "<?xml version=\"1.0\"?><plist><dict><key>a</key>"},
+                                           MalformedCase{"PlainText", "Device Name = iPhone"},
+                                           MalformedCase{"JpegBytes", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10)},
+                                           MalformedCase{"DeeplyNested", deeplyNestedXml()}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct HostileCase {
   const char* name;
@@ -87,7 +89,9 @@ struct HostileCase {
   PropertyListError expected;
 };
 
-void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const HostileCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class AHostilePropertyList : public ::testing::TestWithParam<HostileCase> {};
 
@@ -114,16 +118,16 @@ std::string tagsEndedInsideQuotes(int levels) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AHostilePropertyList,
-    ::testing::Values(
-        HostileCase{"XmlNested175000Deep", fixtures::nestedXmlArrays(175000), PropertyListError::TooDeep},
-        HostileCase{"XmlNestedJustPastTheBound", fixtures::nestedXmlArrays(PropertyListReader::kMaxDepth + 2),
-                    PropertyListError::TooDeep},
-        HostileCase{"XmlNestedBetweenComments", nestedInsideComments(100000), PropertyListError::TooDeep},
-        HostileCase{"XmlWithTagsEndedInsideQuotedText", tagsEndedInsideQuotes(100000),
-                    PropertyListError::NotAPropertyList},
-        HostileCase{"BinarySharingOneLargeObject",
-                    std::string(asText(fixtures::expandingBinaryPropertyList(131072, 131072))),
-                    PropertyListError::TooLarge}),
+    ::testing::Values(HostileCase{"XmlNested175000Deep", fixtures::nestedXmlArrays(175000), PropertyListError::TooDeep},
+                      HostileCase{"XmlNestedJustPastTheBound",
+                                  fixtures::nestedXmlArrays(PropertyListReader::kMaxDepth + 2),
+                                  PropertyListError::TooDeep},
+                      HostileCase{"XmlNestedBetweenComments", nestedInsideComments(100000), PropertyListError::TooDeep},
+                      HostileCase{"XmlWithTagsEndedInsideQuotedText", tagsEndedInsideQuotes(100000),
+                                  PropertyListError::NotAPropertyList},
+                      HostileCase{"BinarySharingOneLargeObject",
+                                  std::string(asText(fixtures::expandingBinaryPropertyList(131072, 131072))),
+                                  PropertyListError::TooLarge}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AnXmlPropertyList, NestedToTheDeepestAllowedLevelIsRead) {
@@ -149,8 +153,7 @@ TEST(APropertyListFile, ThatCannotBeReadGivesItsReason) {
   ASSERT_EQ(::mkfifo((folder.path() / "fifo.plist").c_str(), 0600), 0);
 
   EXPECT_EQ(PropertyListReader::readFile(folder.path() / "missing.plist").error(), PropertyListError::FileMissing);
-  EXPECT_EQ(PropertyListReader::readFile(folder.path() / "garbage.plist").error(),
-            PropertyListError::NotAPropertyList);
+  EXPECT_EQ(PropertyListReader::readFile(folder.path() / "garbage.plist").error(), PropertyListError::NotAPropertyList);
   EXPECT_EQ(PropertyListReader::readFile(folder.path() / "folder.plist").error(), PropertyListError::FileUnreadable);
   // Opening a FIFO for reading would block until a writer came; it must not.
   EXPECT_EQ(PropertyListReader::readFile(folder.path() / "fifo.plist").error(), PropertyListError::FileUnreadable);
@@ -163,10 +166,12 @@ struct TruthCase {
 
 TEST(APropertyListValue, HasTheTruthValueThePlatformGivesIt) {
   const TruthCase cases[] = {
-      {PropertyList(true), true},       {PropertyList(false), false},   {PropertyList::integer(1), true},
-      {PropertyList::integer(0), false}, {PropertyList("YES"), true},    {PropertyList("  true"), true},
-      {PropertyList("NO"), false},      {PropertyList("0"), false},     {PropertyList("007"), true},
-      {PropertyList(""), false},        {PropertyList(Bytes{}), false}, {PropertyList(PropertyList::Dictionary{}), false},
+      {PropertyList(true), true},       {PropertyList(false), false},
+      {PropertyList::integer(1), true}, {PropertyList::integer(0), false},
+      {PropertyList("YES"), true},      {PropertyList("  true"), true},
+      {PropertyList("NO"), false},      {PropertyList("0"), false},
+      {PropertyList("007"), true},      {PropertyList(""), false},
+      {PropertyList(Bytes{}), false},   {PropertyList(PropertyList::Dictionary{}), false},
   };
   for (const TruthCase& c : cases) EXPECT_EQ(c.value.truthValue(), c.expected);
 }

@@ -28,21 +28,16 @@ TEST_P(AVersionComparison, OrdersDottedVersions) {
 using std::strong_ordering;
 INSTANTIATE_TEST_SUITE_P(
     Table, AVersionComparison,
-    ::testing::Values(VersionCase{"5", "5.0.0", strong_ordering::equal},
-                      VersionCase{"4.3.5", "5", strong_ordering::less},
-                      VersionCase{"10.1", "5", strong_ordering::greater},
-                      VersionCase{"10.2", "9.9", strong_ordering::greater},
-                      VersionCase{"5.0.1", "5", strong_ordering::greater},
-                      VersionCase{"0.9", "1", strong_ordering::less},
-                      VersionCase{std::nullopt, "1", strong_ordering::less},
-                      VersionCase{std::nullopt, "0", strong_ordering::equal},
-                      VersionCase{"", "1", strong_ordering::less},
-                      VersionCase{"04", "4", strong_ordering::equal},
-                      VersionCase{"4b", "4a", strong_ordering::greater},
-                      VersionCase{"4A", "4a", strong_ordering::less},
-                      VersionCase{"4.3a", "4.3", strong_ordering::greater},
-                      VersionCase{"99999999999999999999999", "5", strong_ordering::greater},
-                      VersionCase{"2.2.1", "3", strong_ordering::less}));
+    ::testing::Values(
+        VersionCase{"5", "5.0.0", strong_ordering::equal}, VersionCase{"4.3.5", "5", strong_ordering::less},
+        VersionCase{"10.1", "5", strong_ordering::greater}, VersionCase{"10.2", "9.9", strong_ordering::greater},
+        VersionCase{"5.0.1", "5", strong_ordering::greater}, VersionCase{"0.9", "1", strong_ordering::less},
+        VersionCase{std::nullopt, "1", strong_ordering::less}, VersionCase{std::nullopt, "0", strong_ordering::equal},
+        VersionCase{"", "1", strong_ordering::less}, VersionCase{"04", "4", strong_ordering::equal},
+        VersionCase{"4b", "4a", strong_ordering::greater}, VersionCase{"4A", "4a", strong_ordering::less},
+        VersionCase{"4.3a", "4.3", strong_ordering::greater},
+        VersionCase{"99999999999999999999999", "5", strong_ordering::greater},
+        VersionCase{"2.2.1", "3", strong_ordering::less}));
 
 }  // namespace
 }  // namespace fotolode

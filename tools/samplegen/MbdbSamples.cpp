@@ -40,8 +40,8 @@ void writeMbdbBackupContents(fixtures::BackupFixture& backup, const std::string&
   mbdb.record(withContent(photoDomain, "Media/PhotoData/Photos.sqlite", toBytes("SQLite format 3"), lastTaken));
   mbdb.record(fixtures::fileRecord(photoDomain, "Media/PhotoData/empty.lock", 0, lastTaken));
   mbdb.record(withContent("HomeDomain", "Library/SMS/sms.db", toBytes("SQLite format 3"), lastTaken));
-  mbdb.record(withContent("HomeDomain", "Library/Preferences/com.apple.springboard.plist", toBytes("bplist00"),
-                          lastTaken));
+  mbdb.record(
+      withContent("HomeDomain", "Library/Preferences/com.apple.springboard.plist", toBytes("bplist00"), lastTaken));
   mbdb.record(withContent("AppDomain-com.example.notes", "Library/Caches/icon.png", fixtures::samplePng(16, 16, seed),
                           lastTaken));
   fixtures::writeMbdb(backup, mbdb);

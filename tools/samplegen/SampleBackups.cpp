@@ -3,9 +3,9 @@
 #include "BackupFixture.h"
 #include "LegacyLayoutWriter.h"
 #include "ManifestDatabaseWriter.h"
-#include "SampleImages.h"
 #include "MbdbSamples.h"
 #include "MbdbWriter.h"
+#include "SampleImages.h"
 
 namespace fotolode::samples {
 
@@ -33,13 +33,18 @@ void writeIos3Layout(BackupFixture& backup) {
   auto media = [&](std::string_view domain, std::string_view path, TimePoint modified, const Bytes& bytes) {
     layout.mediaFile(keyFor(domain, path), domain, path, modified, bytes);
   };
-  media("MediaDomain", "Media/DCIM/100APPLE/IMG_0001.JPG", utcDate(2010, 5, 2, 9, 41), fixtures::sampleJpeg(64, 48, 11));
-  media("MediaDomain", "Media/DCIM/100APPLE/IMG_0002.JPG", utcDate(2010, 5, 9, 17, 5), fixtures::sampleJpeg(64, 48, 47));
-  media("MediaDomain", "Media/DCIM/100APPLE/IMG_0003.PNG", utcDate(2010, 5, 20, 12, 30), fixtures::samplePng(48, 64, 95));
-  media("MediaDomain", "Media/DCIM/100APPLE/IMG_0004.JPG", utcDate(2010, 5, 28, 8, 15), fixtures::sampleJpeg(48, 64, 140));
+  media("MediaDomain", "Media/DCIM/100APPLE/IMG_0001.JPG", utcDate(2010, 5, 2, 9, 41),
+        fixtures::sampleJpeg(64, 48, 11));
+  media("MediaDomain", "Media/DCIM/100APPLE/IMG_0002.JPG", utcDate(2010, 5, 9, 17, 5),
+        fixtures::sampleJpeg(64, 48, 47));
+  media("MediaDomain", "Media/DCIM/100APPLE/IMG_0003.PNG", utcDate(2010, 5, 20, 12, 30),
+        fixtures::samplePng(48, 64, 95));
+  media("MediaDomain", "Media/DCIM/100APPLE/IMG_0004.JPG", utcDate(2010, 5, 28, 8, 15),
+        fixtures::sampleJpeg(48, 64, 140));
   media("MediaDomain", "Media/DCIM/100APPLE/IMG_0005.MOV", utcDate(2010, 5, 28, 8, 16), otherFile("moov", 4096));
   media("MediaDomain", "Media/DCIM/100APPLE/.MISC/IMG_0005.THM", utcDate(2010, 5, 28, 8, 16), otherFile("thm", 512));
-  media("MediaDomain", "Media/PhotoData/Photos.sqlite", utcDate(2010, 5, 28, 8, 17), otherFile("SQLite format 3", 2048));
+  media("MediaDomain", "Media/PhotoData/Photos.sqlite", utcDate(2010, 5, 28, 8, 17),
+        otherFile("SQLite format 3", 2048));
   media("HomeDomain", "Library/SMS/sms.db", utcDate(2010, 5, 30), otherFile("SQLite format 3", 2048));
   media("HomeDomain", "Library/Caches/Snapshots/com.apple.mobilesafari/UIApplicationAutomaticSnapshotDefault.jpg",
         utcDate(2010, 5, 31), fixtures::sampleJpeg(32, 48, 200));
@@ -52,14 +57,19 @@ void writeIos2Layout(BackupFixture& backup) {
   auto stored = [&](std::string_view domain, std::string_view path, TimePoint modified, const Bytes& bytes) {
     layout.mdbackupFile(keyFor(domain, path), domain, path, bytes, modified);
   };
-  stored("HomeDomain", "Media/DCIM/100APPLE/IMG_0001.JPG", utcDate(2008, 12, 24, 18, 0), fixtures::sampleJpeg(64, 48, 23));
-  stored("HomeDomain", "Media/DCIM/100APPLE/IMG_0002.JPG", utcDate(2008, 12, 31, 23, 59), fixtures::sampleJpeg(48, 64, 71));
-  stored("HomeDomain", "Media/DCIM/100APPLE/IMG_0004.PNG", utcDate(2009, 1, 10, 14, 20), fixtures::samplePng(64, 48, 180));
+  stored("HomeDomain", "Media/DCIM/100APPLE/IMG_0001.JPG", utcDate(2008, 12, 24, 18, 0),
+         fixtures::sampleJpeg(64, 48, 23));
+  stored("HomeDomain", "Media/DCIM/100APPLE/IMG_0002.JPG", utcDate(2008, 12, 31, 23, 59),
+         fixtures::sampleJpeg(48, 64, 71));
+  stored("HomeDomain", "Media/DCIM/100APPLE/IMG_0004.PNG", utcDate(2009, 1, 10, 14, 20),
+         fixtures::samplePng(64, 48, 180));
   layout.mdinfoPair(keyFor("HomeDomain", "Media/DCIM/100APPLE/IMG_0003.JPG"), "HomeDomain",
                     "Media/DCIM/100APPLE/IMG_0003.JPG", fixtures::sampleJpeg(64, 48, 130), utcDate(2009, 1, 5, 11, 11));
   stored("HomeDomain", "Library/SMS/sms.db", utcDate(2009, 1, 14), otherFile("SQLite format 3", 2048));
-  stored("HomeDomain", "Library/AddressBook/AddressBook.sqlitedb", utcDate(2009, 1, 14), otherFile("SQLite format 3", 2048));
-  stored("HomeDomain", "Library/Preferences/com.apple.springboard.plist", utcDate(2009, 1, 14), otherFile("bplist00", 256));
+  stored("HomeDomain", "Library/AddressBook/AddressBook.sqlitedb", utcDate(2009, 1, 14),
+         otherFile("SQLite format 3", 2048));
+  stored("HomeDomain", "Library/Preferences/com.apple.springboard.plist", utcDate(2009, 1, 14),
+         otherFile("bplist00", 256));
   stored("MediaDomain", "Media/DCIM/100APPLE/IMG_0009.JPG", utcDate(2009, 1, 14), fixtures::sampleJpeg(32, 32, 250));
   layout.writeManifest();
 }
@@ -101,7 +111,8 @@ void writeCurrentLayout(BackupFixture& backup) {
        file(roll, "Media/PhotoData/Mutations/DCIM/100APPLE/IMG_0003/Adjustments/FullSizeRender.jpg",
             utcDate(2023, 8, 1, 12, 5), fixtures::sampleJpeg(96, 72, 345)),
        file("HomeDomain", "Library/SMS/sms.db", utcDate(2023, 8, 3), otherFile("SQLite format 3", 4096)),
-       file("HomeDomain", "Library/Preferences/.GlobalPreferences.plist", utcDate(2023, 8, 3), otherFile("bplist00", 256))},
+       file("HomeDomain", "Library/Preferences/.GlobalPreferences.plist", utcDate(2023, 8, 3),
+            otherFile("bplist00", 256))},
       true);
   fixtures::writeManifestPlist(backup, PropertyList(false));
 }
@@ -129,7 +140,8 @@ void writeSampleBackupRoot(const std::filesystem::path& root) {
   writeMbdbBackupContents(officeIpadBefore, "CameraRollDomain", 4, utcDate(2013, 2, 1), 10);
   auto annasIphone = backup("8a7b6c5d4e3f2a1b0c9d8e7f6a5b4c3d2e1f0a9b", "Anna's iPhone", "4.3.5", utcDate(2011, 9, 20));
   writeMbdbBackupContents(annasIphone, "MediaDomain", 5, utcDate(2011, 8, 15), 40);
-  BackupFixture oldIphone = backup("c0ffee00c0ffee00c0ffee00c0ffee00c0ffee00", "Old iPhone", "3.1.3", utcDate(2010, 6, 1));
+  BackupFixture oldIphone =
+      backup("c0ffee00c0ffee00c0ffee00c0ffee00c0ffee00", "Old iPhone", "3.1.3", utcDate(2010, 6, 1));
   writeIos3Layout(oldIphone);
   BackupFixture firstIphone =
       backup("0123456789abcdef0123456789abcdef01234567", "First iPhone", "2.2.1", utcDate(2009, 1, 15));
