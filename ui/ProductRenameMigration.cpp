@@ -158,7 +158,8 @@ std::optional<std::filesystem::path> ProductRenameMigration::copyRelaunchTool() 
   if (!bundle) return std::nullopt;
   // A folder of the program's own rather than a fixed name in a shared temporary folder, where
   // another user could have put a program of theirs under the tool's name.
-  std::string pattern = (seams_.temporaryDirectory / "fotolode-relaunch-XXXXXX").string();
+  std::string pattern =
+      (seams_.temporaryDirectory / (std::string(ApplicationBundle::kRelaunchCopyPrefix) + "XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
   std::filesystem::path folder(pattern);
   std::filesystem::path copy = folder / bundle->relaunchToolPath().filename();
