@@ -8,6 +8,8 @@
 #include <QImageReader>
 #include <QSemaphore>
 
+#include "platform/HeifHandles.h"
+
 namespace fotolode::ui {
 
 namespace {
@@ -21,19 +23,6 @@ QImage scaledToFit(const QImage& image, int edge) {
   if (image.width() <= edge && image.height() <= edge) return image;
   return image.scaled(fitInto(image.size(), edge), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
-
-struct HeifContextFree {
-  void operator()(heif_context* context) const { heif_context_free(context); }
-};
-struct HeifHandleRelease {
-  void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
-};
-struct HeifImageRelease {
-  void operator()(heif_image* image) const { heif_image_release(image); }
-};
-using HeifContext = std::unique_ptr<heif_context, HeifContextFree>;
-using HeifHandle = std::unique_ptr<heif_image_handle, HeifHandleRelease>;
-using HeifImage = std::unique_ptr<heif_image, HeifImageRelease>;
 
 // A HEIC without a large enough thumbnail is decoded whole, four bytes a pixel: 48 MB for 12
 // megapixels. So that the workers together cannot hold several gigabytes, only a few such decodes
@@ -50,18 +39,18 @@ int longerSide(const heif_image_handle* handle) {
 }
 
 // The smallest embedded thumbnail that still fills the edge, so that no picture is enlarged.
-HeifHandle thumbnailAtLeast(heif_image_handle* primary, int edge) {
+heif::ImageHandle thumbnailAtLeast(heif_image_handle* primary, int edge) {
   int count = heif_image_handle_get_number_of_thumbnails(primary);
   if (count <= 0) return nullptr;
   std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
   count = heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), count);
-  HeifHandle best;
+  heif::ImageHandle best;
   for (int i = 0; i < count; ++i) {
     heif_image_handle* candidate = nullptr;
     if (heif_image_handle_get_thumbnail(primary, ids[static_cast<std::size_t>(i)], &candidate).code != heif_error_Ok) {
       continue;
     }
-    HeifHandle owned(candidate);
+    heif::ImageHandle owned(candidate);
     if (longerSide(candidate) < edge) continue;
     if (!best || longerSide(candidate) < longerSide(best.get())) best = std::move(owned);
   }
@@ -101,7 +90,7 @@ QImage ThumbnailDecoder::decodeWithImageReader(const QByteArray& bytes, int edge
 }
 
 QImage ThumbnailDecoder::decodeHeif(const QByteArray& bytes, int edge) {
-  HeifContext context(heif_context_alloc());
+  heif::Context context(heif_context_alloc());
   if (!context) return {};
   if (heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
                                                  static_cast<std::size_t>(bytes.size()), nullptr)
@@ -110,8 +99,8 @@ QImage ThumbnailDecoder::decodeHeif(const QByteArray& bytes, int edge) {
   }
   heif_image_handle* primaryHandle = nullptr;
   if (heif_context_get_primary_image_handle(context.get(), &primaryHandle).code != heif_error_Ok) return {};
-  HeifHandle primary(primaryHandle);
-  HeifHandle thumbnail = thumbnailAtLeast(primary.get(), edge);
+  heif::ImageHandle primary(primaryHandle);
+  heif::ImageHandle thumbnail = thumbnailAtLeast(primary.get(), edge);
   heif_image_handle* chosen = thumbnail ? thumbnail.get() : primary.get();
 
   const qint64 pixels = qint64{heif_image_handle_get_width(chosen)} * qint64{heif_image_handle_get_height(chosen)};
@@ -128,7 +117,7 @@ QImage ThumbnailDecoder::decodeHeif(const QByteArray& bytes, int edge) {
       heif_error_Ok) {
     return {};
   }
-  HeifImage decoded(decodedImage);
+  heif::Image decoded(decodedImage);
   int stride = 0;
   const uint8_t* plane = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
   int width = heif_image_get_width(decoded.get(), heif_channel_interleaved);
