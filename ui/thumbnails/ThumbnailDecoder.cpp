@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include <libheif/heif.h>
 #include <QBuffer>
@@ -25,13 +26,65 @@ QImage scaledToFit(const QImage& image, int edge) {
 }
 
 // A HEIC without a large enough thumbnail is decoded whole, four bytes a pixel: 48 MB for 12
-// megapixels. So that the workers together cannot hold several gigabytes, only a few such decodes
-// run at once (libheif spreads each over threads of its own), and a picture larger than any
-// camera's is refused outright: a backup is outside input and its header may say anything.
-constexpr qint64 kLargestPixels = qint64{64} * 1000 * 1000;
+// megapixels. Only a few such decodes run at once, as libheif spreads each over threads of its own.
 QSemaphore& fullDecodes() {
   static QSemaphore permits(4);
   return permits;
+}
+
+// Enough of a file's start for libheif to tell its kind, and for a JPEG's frame header to show
+// after the metadata before it.
+constexpr qint64 kKindBytes = 1024;
+constexpr qint64 kHeaderBytes = 256 * 1024;
+// The decoded picture (four bytes a pixel) and libheif's planes (one and a half) before it.
+constexpr qint64 kHeifBytesPerPixel = 6;
+
+// What a JPEG's frame header says of how it decodes: the number of colour components and whether
+// its scans are progressive; none when `head` shows no frame header.
+struct JpegFrame {
+  int components = 0;
+  bool progressive = false;
+};
+
+std::optional<JpegFrame> jpegFrameOf(const QByteArray& head) {
+  const auto byteAt = [&](qsizetype at) { return static_cast<unsigned char>(head[at]); };
+  if (head.size() < 4 || byteAt(0) != 0xFF || byteAt(1) != 0xD8) return std::nullopt;
+  qsizetype at = 2;
+  while (at + 4 <= head.size()) {
+    if (byteAt(at) != 0xFF) return std::nullopt;
+    const unsigned marker = byteAt(at + 1);
+    if (marker == 0xFF) {
+      ++at;  // fill byte
+      continue;
+    }
+    const qsizetype length = (qsizetype{byteAt(at + 2)} << 8) | byteAt(at + 3);
+    // The start-of-frame markers, all but DHT (C4), JPG (C8) and DAC (CC).
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (at + 10 > head.size()) return std::nullopt;
+      JpegFrame found;
+      found.components = byteAt(at + 9);
+      found.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+      return found;
+    }
+    if (marker == 0xDA || length < 2) return std::nullopt;
+    at += 2 + length;
+  }
+  return std::nullopt;
+}
+
+// The memory a decode of a picture of `size` needs at most, read at `scaled` where valid. A
+// progressive JPEG keeps every coefficient of the whole picture, two bytes each, whatever the
+// scale; a baseline JPEG decodes at the scale asked; other formats decode whole and then scale.
+qint64 decodeCost(const QByteArray& head, QSize size, QSize scaled) {
+  const qint64 scaledBytes = scaled.isValid() ? qint64{scaled.width()} * scaled.height() * 4 : 0;
+  if (!size.isValid()) return ThumbnailDecoder::kLargestPixels * 4;
+  const qint64 pixels = qint64{size.width()} * size.height();
+  if (std::optional<JpegFrame> frame = jpegFrameOf(head)) {
+    if (frame->progressive) return pixels * std::max(frame->components, 1) * 2 + scaledBytes;
+    if (scaled.isValid()) return scaledBytes * 2;
+  }
+  return pixels * 4 + scaledBytes;
 }
 
 int longerSide(const heif_image_handle* handle) {
@@ -67,29 +120,52 @@ bool ThumbnailDecoder::looksLikeHeif(const QByteArray& bytes) {
 }
 
 QImage ThumbnailDecoder::decode(const QByteArray& bytes, int edge) {
-  if (bytes.isEmpty() || edge <= 0) return {};
-  if (looksLikeHeif(bytes)) return decodeHeif(bytes, edge);
-  return decodeWithImageReader(bytes, edge);
+  return decode(bytes, edge, DecodeBudgets::shared().decodeBytes);
 }
 
-QImage ThumbnailDecoder::decodeWithImageReader(const QByteArray& bytes, int edge) {
+QImage ThumbnailDecoder::decode(const QByteArray& bytes, int edge, ByteBudget& decodeBytes) {
+  if (bytes.isEmpty() || edge <= 0) return {};
+  if (looksLikeHeif(bytes)) return decodeHeif(bytes, edge, decodeBytes);
   QByteArray data = bytes;  // shares, never copies: QBuffer wants a non-const array
   QBuffer buffer(&data);
   if (!buffer.open(QIODevice::ReadOnly)) return {};
-  QImageReader reader(&buffer);
+  return decodeWithImageReader(buffer, edge, decodeBytes);
+}
+
+QImage ThumbnailDecoder::decode(QIODevice& device, int edge, DecodeBudgets& budgets) {
+  if (edge <= 0 || !device.isReadable()) return {};
+  if (!looksLikeHeif(device.peek(kKindBytes))) return decodeWithImageReader(device, edge, budgets.decodeBytes);
+  const qint64 size = device.size();
+  if (size <= 0 || size > kLargestEncodedBytes) return {};
+  ByteBudget::Lease held = budgets.encodedBytes.acquire(size);
+  QByteArray bytes = device.read(size);
+  if (bytes.size() != size) return {};
+  return decodeHeif(bytes, edge, budgets.decodeBytes);
+}
+
+QImage ThumbnailDecoder::decodeWithImageReader(QIODevice& device, int edge, ByteBudget& decodeBytes) {
+  const QByteArray head = device.peek(kHeaderBytes);
+  QImageReader reader(&device);
   reader.setAutoTransform(true);
-  // The size before the orientation is applied; a fit into a square stays a fit once turned.
+  // Qt's own ceiling for what any decoder may allocate for the picture, in megabytes.
+  reader.setAllocationLimit(static_cast<int>(kLargestPixels * 4 / (1024 * 1024)));
+  // The size before the orientation is applied; a fit into a square stays a fit once turned. A
+  // picture that does not say its size is left to the allocation limit.
   QSize size = reader.size();
-  if (size.isValid() && (size.width() > edge || size.height() > edge)) {
+  QSize scaled;
+  if (size.isValid()) {
+    if (qint64{size.width()} * size.height() > kLargestPixels) return {};
     // Set before read(), so the JPEG decoder skips the detail it would throw away.
-    reader.setScaledSize(fitInto(size, edge));
+    if (size.width() > edge || size.height() > edge) scaled = fitInto(size, edge);
   }
+  if (scaled.isValid()) reader.setScaledSize(scaled);
+  ByteBudget::Lease held = decodeBytes.acquire(decodeCost(head, size, scaled));
   QImage image = reader.read();
   if (image.isNull()) return {};
   return scaledToFit(image, edge);
 }
 
-QImage ThumbnailDecoder::decodeHeif(const QByteArray& bytes, int edge) {
+QImage ThumbnailDecoder::decodeHeif(const QByteArray& bytes, int edge, ByteBudget& decodeBytes) {
   heif::Context context(heif_context_alloc());
   if (!context) return {};
   if (heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
@@ -106,12 +182,14 @@ QImage ThumbnailDecoder::decodeHeif(const QByteArray& bytes, int edge) {
   const qint64 pixels = qint64{heif_image_handle_get_width(chosen)} * qint64{heif_image_handle_get_height(chosen)};
   if (pixels <= 0 || pixels > kLargestPixels) return {};
 
-  // Held until the full-size pixels are gone, at the end of this function.
+  // Held until the full-size pixels are gone, at the end of this function: the decoded picture,
+  // four bytes a pixel, and libheif's planes before it.
   QSemaphoreReleaser permit;
   if (!thumbnail) {
     fullDecodes().acquire();
     permit = QSemaphoreReleaser(fullDecodes());
   }
+  ByteBudget::Lease held = decodeBytes.acquire(pixels * kHeifBytesPerPixel);
   heif_image* decodedImage = nullptr;
   if (heif_decode_image(chosen, &decodedImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
       heif_error_Ok) {

@@ -30,6 +30,33 @@ QByteArray encoded(const QImage& image, const char* format) {
   return bytes;
 }
 
+QByteArray progressiveJpeg(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "JPG");
+  writer.setQuality(90);
+  writer.setProgressiveScanWrite(true);
+  writer.write(image);
+  return bytes;
+}
+
+QByteArray withFrameSize(QByteArray jpeg, int width, int height) {
+  // Marker segments after SOI until a start-of-frame: FF Cn, length, precision, height, width.
+  qsizetype at = 2;
+  while (at + 9 < jpeg.size() && static_cast<unsigned char>(jpeg[at]) == 0xFF) {
+    const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
+    if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+      const char size[] = {static_cast<char>(height >> 8), static_cast<char>(height & 0xFF),
+                           static_cast<char>(width >> 8), static_cast<char>(width & 0xFF)};
+      jpeg.replace(at + 5, 4, size, 4);
+      return jpeg;
+    }
+    at += 2 + ((static_cast<unsigned char>(jpeg[at + 2]) << 8) | static_cast<unsigned char>(jpeg[at + 3]));
+  }
+  return jpeg;
+}
+
 QByteArray jpegWithOrientation(const QImage& image, int orientation) {
   const QByteArray jpeg = encoded(image, "JPG");
   // APP1 "Exif": a big-endian TIFF header and one IFD with the single Orientation entry (0x0112,
