@@ -152,6 +152,7 @@ QImage ThumbnailDecoder::decodeWithImageReader(QIODevice& device, int edge, Byte
   // The size before the orientation is applied; a fit into a square stays a fit once turned. A
   // picture that does not say its size is left to the allocation limit.
   QSize size = reader.size();
+  if (!size.isValid() && !reader.canRead()) return {};
   QSize scaled;
   if (size.isValid()) {
     if (qint64{size.width()} * size.height() > kLargestPixels) return {};
