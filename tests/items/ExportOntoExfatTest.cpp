@@ -290,16 +290,28 @@ TEST_F(AnExportOntoExfat, KeepsEveryPhotoOfTwoExportsAtOnceOfTheSameNames) {
   constexpr int kPhotos = 150;
   std::filesystem::path folder = volume_.path() / "together";
   std::filesystem::create_directory(folder);
+  // Both start once both exist, so that they reach the same names at about the same time.
+  Signal start;
+  // Each exports as the window and the command line do: one batch over a queue of workers.
   auto exportAll = [&](int seed) {
-    int failures = 0;
+    std::vector<TestDecoder::Photo> photos;
     for (int i = 0; i < kPhotos; ++i) {
-      std::string name = "IMG_" + std::to_string(1000 + i) + ".JPG";
-      if (!ExportWriter().write(folder, name, patterned(3000 + static_cast<std::size_t>(i), seed), std::nullopt))
-        ++failures;
+      photos.push_back({"Media/DCIM/100APPLE/IMG_" + std::to_string(1000 + i) + ".JPG",
+                        patterned(3000 + static_cast<std::size_t>(i), seed), std::nullopt});
     }
-    return std::min(failures, 100);
+    auto backup = makeBackup(photos);
+    std::vector<const ImageItem*> items;
+    for (const auto& item : backup->imageItems()) items.push_back(item.get());
+    auto batch = ExportBatch::create(items, folder);
+    start.keepAwaiting();
+    start.await();
+    OperationQueue queue(4);
+    batch->addTo(queue);
+    queue.waitUntilAllOperationsAreFinished();
+    return static_cast<int>(std::min<std::size_t>(batch->failureCount(), 100));
   };
   TwoExportsAtOnce exports([&] { return exportAll(1); }, [&] { return exportAll(2); });
+  start.closeBoth();
   EXPECT_EQ(exports.wait(), (std::array<int, 2>{0, 0}));
 
   std::vector<std::string> names = namesIn(folder);
