@@ -17,6 +17,7 @@
 #include "platform/PropertyListWriter.h"
 #include "platform/ReadOnlyFile.h"
 #include "platform/StagedFileSystem.h"
+#include "platform/VersionComparison.h"
 #include "ui/platform/ApplicationBundle.h"
 #include "ui/platform/TreeRemoval.h"
 
@@ -36,6 +37,52 @@ bool writeAll(int file, const Bytes& bytes) {
     written += static_cast<std::size_t>(result);
   }
   return true;
+}
+
+// "CFBundleIdentifier" and "CFBundleShortVersionString" of the bundle at `folder`, each when it is
+// text; both none when the folder is no bundle or its property list is no dictionary.
+struct BundleIdentity {
+  std::optional<std::string> identifier;
+  std::optional<std::string> version;
+};
+
+BundleIdentity identityOf(const std::filesystem::path& folder) {
+  if (!ApplicationBundle::isBundle(folder)) return {};
+  auto contents = ReadOnlyFile::readAll(folder / "Contents" / "Info.plist", kMaxInfoPlistBytes);
+  if (!contents) return {};
+  auto list = PropertyListReader::parse(contents->bytes);
+  if (!list || !list->asDictionary()) return {};
+  BundleIdentity identity;
+  if (const std::string* text = list->stringForKey("CFBundleIdentifier")) identity.identifier = *text;
+  if (const std::string* text = list->stringForKey("CFBundleShortVersionString")) identity.version = *text;
+  return identity;
+}
+
+// Moves `from` to `to` in the open folder `parent` unless `to` is taken; 0 or the errno.
+int moveWithoutReplacing(int parent, const std::string& from, const std::string& to) {
+  StagedFileSystem& files = StagedFileSystem::system();
+  int moved = files.renameNoReplace(parent, from, to);
+  if (moved == EINVAL || moved == ENOSYS || moved == EOPNOTSUPP) {
+    // A file system without a rename that refuses to replace: the name was free a moment ago.
+    auto taken = files.identify(parent, to);
+    if (taken) return EEXIST;
+    if (taken.error() != ENOENT) return taken.error();
+    moved = files.rename(parent, from, to);
+  }
+  return moved;
+}
+
+// A name beside the bundles that nobody else uses, for the copy being replaced while the new one
+// takes its place.
+std::optional<std::string> moveAside(int parent, pid_t processId) {
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    std::string aside = "." + std::string(ProductRenameMigration::kFolderName) + ".replaced-" +
+                        std::to_string(processId) + "-" + std::to_string(attempt);
+    int moved = moveWithoutReplacing(parent, ProductRenameMigration::kFolderName, aside);
+    if (moved == 0) return aside;
+    if (moved != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 bool startDetached(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
@@ -111,7 +158,8 @@ std::optional<std::filesystem::path> ProductRenameMigration::copyRelaunchTool() 
   if (!bundle) return std::nullopt;
   // A folder of the program's own rather than a fixed name in a shared temporary folder, where
   // another user could have put a program of theirs under the tool's name.
-  std::string pattern = (seams_.temporaryDirectory / "fotolode-relaunch-XXXXXX").string();
+  std::string pattern =
+      (seams_.temporaryDirectory / (std::string(ApplicationBundle::kRelaunchCopyPrefix) + "XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
   std::filesystem::path folder(pattern);
   std::filesystem::path copy = folder / bundle->relaunchToolPath().filename();
@@ -134,25 +182,32 @@ std::optional<std::filesystem::path> ProductRenameMigration::moveToCurrentName()
   auto parent = files.openFolder(from.parent_path());
   if (!parent) return std::nullopt;
   std::filesystem::path target = from.parent_path() / kFolderName;
-  // Only an older copy of the application is removed to make room; a file, a link or any other
-  // folder under that name is left as it is, and the bundle stays where it is.
   auto present = files.identify(parent->get(), kFolderName);
-  if (present) {
-    if (!ApplicationBundle::isBundle(target) || !TreeRemoval::removeFolder(parent->get(), kFolderName)) {
-      return std::nullopt;
-    }
-  } else if (present.error() != ENOENT) {
-    return std::nullopt;
+  if (!present) {
+    if (present.error() != ENOENT) return std::nullopt;
+    if (moveWithoutReplacing(parent->get(), from.filename().string(), kFolderName) != 0) return std::nullopt;
+    files.syncFolder(parent->get());
+    return target;
   }
 
-  int moved = files.renameNoReplace(parent->get(), from.filename().string(), kFolderName);
-  if (moved == EINVAL || moved == ENOSYS || moved == EOPNOTSUPP) {
-    // A file system without a rename that refuses to replace: the name was free a moment ago.
-    auto taken = files.identify(parent->get(), kFolderName);
-    if (taken || taken.error() != ENOENT) return std::nullopt;
-    moved = files.rename(parent->get(), from.filename().string(), kFolderName);
+  // Only a copy of this very program, no newer than this one, and that can be removed whole, makes
+  // room; a file, a link, a newer version or any other folder under that name is left as it is,
+  // and the bundle stays where it is.
+  BundleIdentity ours = identityOf(from);
+  BundleIdentity theirs = identityOf(target);
+  if (!ours.identifier || theirs.identifier != ours.identifier || !theirs.version ||
+      compareVersions(*theirs.version, ours.version) > 0 || !TreeRemoval::canRemoveFolder(parent->get(), kFolderName)) {
+    return std::nullopt;
   }
-  if (moved != 0) return std::nullopt;
+  // The older copy steps aside first and goes only once this one has its place, so a failure on
+  // the way leaves a whole program under the name, never a half-removed one.
+  std::optional<std::string> aside = moveAside(parent->get(), seams_.processId);
+  if (!aside) return std::nullopt;
+  if (moveWithoutReplacing(parent->get(), from.filename().string(), kFolderName) != 0) {
+    moveWithoutReplacing(parent->get(), *aside, kFolderName);
+    return std::nullopt;
+  }
+  TreeRemoval::removeFolder(parent->get(), *aside);
   files.syncFolder(parent->get());
   return target;
 }

@@ -29,7 +29,8 @@ class ProductRenameMigration {
 
   // What the migration does to the world beyond the bundle, so tests can watch it.
   struct Seams {
-    // Where the copy of the relaunch tool goes; a private folder is made in it for each copy.
+    // Where the copy of the relaunch tool goes; a private folder is made in it for each copy, which
+    // the tool removes once it runs.
     std::filesystem::path temporaryDirectory;
     pid_t processId = 0;
     // Starts a program that outlives this one; false when it could not be started.

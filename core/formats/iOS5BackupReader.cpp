@@ -1,7 +1,17 @@
 #include "formats/iOS5BackupReader.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include <unistd.h>
+
 #include "formats/ContentDecryption.h"
 #include "formats/ManifestDatabase.h"
+#include "formats/SecureBytes.h"
 #include "formats/iOS5MBDBReader.h"
 #include "platform/CaseInsensitiveLookup.h"
 #include "platform/FileAttributes.h"
@@ -11,30 +21,96 @@
 namespace fotolode {
 namespace {
 
-// Decrypts an encrypted Manifest.db into a private temporary file; the reason when it cannot.
+constexpr std::size_t kBlock = 16;
+// Encrypted bytes read and decrypted at a time.
+constexpr std::size_t kPiece = std::size_t{1} << 20;
+// The largest encrypted catalogue taken. A phone's catalogue of hundreds of thousands of files
+// holds a few hundred megabytes; a file beyond this is damage, and decrypting it would cost as
+// much disk in the temporary folder.
+constexpr std::uint64_t kLargestCatalogue = std::uint64_t{1} << 30;
+// How every SQLite database begins, NUL included.
+constexpr std::string_view kSQLiteHeader{"SQLite format 3\0", 16};
+
+// The buffer of plain bytes, wiped when it goes: the catalogue's plain text stays only in the
+// private temporary file.
+class PlainBuffer {
+ public:
+  explicit PlainBuffer(std::size_t size) : bytes_(size) {}
+  std::span<std::byte> span() { return {bytes_.data(), bytes_.size()}; }
+
+ private:
+  SecureBytes bytes_;
+};
+
+std::string readFailure(int error) {
+  return "the encrypted catalogue cannot be read: " + std::string(std::strerror(error));
+}
+
+// Reads `count` bytes at `offset`, all of them or a reason.
+std::optional<std::string> readPiece(const ReadOnlyFile& file, std::uint64_t offset, std::byte* into,
+                                     std::size_t count) {
+  std::size_t got = 0;
+  while (got < count) {
+    ssize_t read = ::pread(file.descriptor(), into + got, count - got, static_cast<off_t>(offset + got));
+    if (read < 0) {
+      if (errno == EINTR) continue;
+      return readFailure(errno);
+    }
+    if (read == 0) return std::string("the encrypted catalogue ended before its size");
+    got += static_cast<std::size_t>(read);
+  }
+  return std::nullopt;
+}
+
+// Decrypts an encrypted Manifest.db into a private temporary file, a piece at a time; the reason
+// when it cannot. Everything that costs nothing is checked before anything is decrypted, and the
+// first block must decrypt to a database's header before a byte reaches the temporary folder: a
+// wrong key or a damaged file is found at once, whatever its size.
 Result<PrivateTemporaryFile, std::string> decryptCatalogue(const std::filesystem::path& path, const SecureBytes& key) {
-  auto encrypted = ReadOnlyFile::readAll(path);
+  auto encrypted = ReadOnlyFile::open(path);
   if (!encrypted) return std::string(describe(encrypted.error()));
+  const std::uint64_t size = encrypted->size();
+  if (size == 0 || size % kBlock != 0) {
+    return "the encrypted catalogue's " + std::to_string(size) + " bytes are not whole blocks of 16";
+  }
+  if (size > kLargestCatalogue) {
+    return "the encrypted catalogue's " + std::to_string(size) + " bytes are more than the " +
+           std::to_string(kLargestCatalogue) + " a catalogue may hold";
+  }
   auto decryptor = ContentDecryptor::create(key);
   if (!decryptor) return std::string("the catalogue's key is not a 256-bit key");
-  auto file = PrivateTemporaryFile::create("Manifest.db");
-  if (!file) return file.error();
-  const ByteView bytes = encrypted->bytes;
-  if (bytes.empty() || bytes.size() % 16 != 0) {
-    return "the encrypted catalogue's " + std::to_string(bytes.size()) + " bytes are not whole blocks of 16";
-  }
-  constexpr std::size_t kPiece = std::size_t{1} << 20;
+
+  // The block held back, then a piece decrypted in place, then the room the cipher asks for.
+  PlainBuffer buffer(kBlock + kPiece + kBlock);
+  std::optional<PrivateTemporaryFile> file;
   std::string reason;
-  for (std::size_t done = 0; done < bytes.size(); done += kPiece) {
-    auto plain = decryptor->update(bytes.subspan(done, std::min(kPiece, bytes.size() - done)));
+  bool first = true;
+  for (std::uint64_t offset = 0; offset < size;) {
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, kPiece));
+    // The first piece goes where the plain bytes start; later ones after the block held back.
+    std::byte* piece = buffer.span().data() + (first ? 0 : kBlock);
+    if (auto failed = readPiece(*encrypted, offset, piece, count)) return *failed;
+    auto plain = decryptor->update(ByteView(piece, count), buffer.span());
     if (!plain) return plain.error().reason;
-    if (!file->write(*plain, reason)) return reason;
+    offset += count;
+    if (first) {
+      first = false;
+      // A database is larger than one block, so its header is in the bytes already certain.
+      if (*plain < kSQLiteHeader.size() ||
+          std::memcmp(buffer.span().data(), kSQLiteHeader.data(), kSQLiteHeader.size()) != 0) {
+        return std::string("the catalogue does not decrypt to an SQLite database with the backup's key");
+      }
+      auto created = PrivateTemporaryFile::create("Manifest.db");
+      if (!created) return created.error();
+      file.emplace(std::move(*created));
+    }
+    if (!file->write(ByteView(buffer.span().data(), *plain), reason)) return reason;
   }
   auto last = decryptor->finish();
   if (!last) return "the catalogue does not decrypt with the backup's key: " + last.error().reason;
   if (!file->write(*last, reason)) return reason;
   file->closeForWriting();
-  return file;
+  return std::move(*file);
 }
 
 }  // namespace

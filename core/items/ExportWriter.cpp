@@ -172,6 +172,24 @@ bool unsupported(int error) {
          error == EMLINK;
 }
 
+// The folder's lock for one check and the rename after it. Where a file system offers no locks,
+// the registry of names still keeps this process's own threads apart.
+class FolderLock {
+ public:
+  FolderLock(StagedFileSystem& fileSystem, int folder)
+      : fileSystem_(fileSystem), folder_(folder), held_(fileSystem.lockFolder(folder) == 0) {}
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock() {
+    if (held_) fileSystem_.unlockFolder(folder_);
+  }
+
+ private:
+  StagedFileSystem& fileSystem_;
+  int folder_;
+  bool held_;
+};
+
 // How a staged file gets its final name, from the best a file system offers to the least.
 enum class Method { NameUnnamed, Link, RenameNoReplace, CheckThenRename };
 enum class Placed { Done, Taken, Restage, Failed };
@@ -222,11 +240,13 @@ class Placer {
   }
 
  private:
-  // Only another process can take the name between the check and the rename; our own threads
-  // wait their turn through the registry.
+  // The rename replaces whatever has the name, so nothing may take it between the check and the
+  // rename: our own threads wait their turn through the registry, and every writer, of this
+  // process or another, holds the folder's lock for the two.
   Placed checkThenRename(const std::string& name, int& error) {
     auto hold = NamesBeingPlaced::hold(folderIdentity_, name);
     if (!hold) return Placed::Taken;
+    FolderLock lock(fileSystem_, folder_);
     auto existing = fileSystem_.identify(folder_, name);
     if (existing) return Placed::Taken;
     if (existing.error() != ENOENT) {

@@ -21,7 +21,10 @@ namespace fotolode {
 // folder (one the kernel never names, where the file system allows it, else one under a random
 // name that only this writer uses), reach the disk, and only then does the file get the first
 // free name of: the photo's name, then "name 1.ext" to "name 50.ext". Giving a name never
-// replaces a file, so writers running at once into one folder never overwrite each other.
+// replaces a file, so writers running at once into one folder never overwrite each other. Where
+// the file system can only rename by replacing (exFAT through FUSE), a writer holds the folder's
+// advisory lock from finding the name free until the rename, and so do the writers of any other
+// process running this code.
 //
 // The writer removes nothing but the temporary file it made itself. A writer that is killed
 // leaves at most such a temporary behind, never a file under a final name.

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +63,17 @@ int StagedFileSystem::rename(int folder, const std::string& from, const std::str
 
 int StagedFileSystem::remove(int folder, const std::string& name) {
   return lastError(::unlinkat(folder, name.c_str(), 0));
+}
+
+int StagedFileSystem::lockFolder(int folder) {
+  for (;;) {
+    if (::flock(folder, LOCK_EX) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+int StagedFileSystem::unlockFolder(int folder) {
+  return lastError(::flock(folder, LOCK_UN));
 }
 
 Result<FileIdentity, int> StagedFileSystem::identify(int folder, const std::string& name) {

@@ -48,6 +48,11 @@ class StagedFileSystem {
   // is free.
   virtual int rename(int folder, const std::string& from, const std::string& to);
   virtual int remove(int folder, const std::string& name);
+  // Waits for the folder's exclusive advisory lock (flock): every writer that checks a name and
+  // then renames onto it holds it meanwhile, in this process or another. The lock goes with the
+  // open folder, so a process that dies holds it no longer.
+  virtual int lockFolder(int folder);
+  virtual int unlockFolder(int folder);
   // The file that has `name` (not following a link), or ENOENT when there is none.
   virtual Result<FileIdentity, int> identify(int folder, const std::string& name);
   virtual Result<FileIdentity, int> identify(int file);

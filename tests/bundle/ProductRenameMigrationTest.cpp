@@ -10,6 +10,7 @@
 #include "FolderSnapshot.h"
 #include "TemporaryFolder.h"
 #include "platform/PropertyListReader.h"
+#include "platform/PropertyListWriter.h"
 #include "ui/ProductRenameMigration.h"
 #include "ui/platform/TreeRemoval.h"
 
@@ -54,7 +55,16 @@ class AProductRenameMigration : public ::testing::Test {
   bool startSucceeds_ = true;
 };
 
-enum class Beside { Nothing, OlderCopy, File, LinkToABundle, OtherFolder };
+enum class Beside { Nothing, OlderCopy, File, LinkToABundle, OtherFolder, NewerCopy, EmptyInfoPlist, OtherProgram };
+
+// A bundle under the current name whose Info.plist holds exactly `keys`, with a note of the user's
+// inside.
+void makeBundleWithKeys(const fs::path& bundle, const PropertyList::Dictionary& keys) {
+  makeBundle(bundle, "Fotolode");
+  Bytes encoded = PropertyListWriter::encode(PropertyList(keys), PropertyListFormat::Xml);
+  writeText(bundle / "Contents" / "Info.plist", std::string(asText(encoded)));
+  writeText(bundle / "Contents" / "Resources" / "notes.txt", "the user's own notes");
+}
 
 struct MigrationCase {
   const char* name;
@@ -97,6 +107,19 @@ TEST_P(AProductRenameMigrationCase, EndsWithTheBundleWhereAndAsItShouldBe) {
     case Beside::OtherFolder:
       fs::create_directories(target / "Contents");
       writeText(target / "Contents" / "photo.jpg", "a folder of the user's");
+      break;
+    case Beside::NewerCopy:
+      makeBundleWithKeys(target, {{"CFBundleName", "Fotolode"},
+                                  {"CFBundleIdentifier", "org.fotolode.Fotolode"},
+                                  {"CFBundleShortVersionString", "9.9.9"}});
+      break;
+    case Beside::EmptyInfoPlist:
+      makeBundleWithKeys(target, {});
+      break;
+    case Beside::OtherProgram:
+      makeBundleWithKeys(target, {{"CFBundleName", "Fotolode"},
+                                  {"CFBundleIdentifier", "org.example.Fotolode"},
+                                  {"CFBundleShortVersionString", "0.0.1"}});
       break;
   }
   auto before = fixtures::snapshot(root_.path());
@@ -148,7 +171,21 @@ TEST_P(AProductRenameMigrationCase, EndsWithTheBundleWhereAndAsItShouldBe) {
     case Beside::OtherFolder:
       EXPECT_EQ(readText(target / "Contents" / "photo.jpg"), "a folder of the user's");
       break;
+    case Beside::NewerCopy:
+    case Beside::EmptyInfoPlist:
+    case Beside::OtherProgram:
+      EXPECT_EQ(readText(target / "Contents" / "Resources" / "notes.txt"), "the user's own notes");
+      EXPECT_TRUE(fs::exists(target / "Contents" / "MacOS" / "Fotolode"));
+      break;
   }
+  // Nothing is left aside: the folder holds the bundles and nothing else.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(apps())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected{c.folderAfter};
+  if (c.beside != Beside::Nothing && std::string(c.folderAfter) != "Fotolode.app") expected.push_back("Fotolode.app");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
 }
 
 using F = PropertyListFormat;
@@ -170,6 +207,12 @@ INSTANTIATE_TEST_SUITE_P(
                                     Outcome::QuitWithoutRelaunch, "Snapmend.app", "Fotolode"},
                       MigrationCase{"OtherFolderBesideIsLeftAlone", "Snapmend.app", "Snapmend", F::Xml,
                                     Beside::OtherFolder, Outcome::QuitWithoutRelaunch, "Snapmend.app", "Fotolode"},
+                      MigrationCase{"NewerCopyBesideIsLeftAlone", "Snapmend.app", "Snapmend", F::Xml, Beside::NewerCopy,
+                                    Outcome::QuitWithoutRelaunch, "Snapmend.app", "Fotolode"},
+                      MigrationCase{"FolderWithAnEmptyInfoPlistBesideIsLeftAlone", "Snapmend.app", "Snapmend", F::Xml,
+                                    Beside::EmptyInfoPlist, Outcome::QuitWithoutRelaunch, "Snapmend.app", "Fotolode"},
+                      MigrationCase{"OtherProgramBesideIsLeftAlone", "Snapmend.app", "Snapmend", F::Xml,
+                                    Beside::OtherProgram, Outcome::QuitWithoutRelaunch, "Snapmend.app", "Fotolode"},
                       MigrationCase{"CurrentName", "Snapmend.app", "Fotolode", F::Xml, Beside::Nothing,
                                     Outcome::NotNeeded, "Snapmend.app", "Fotolode"},
                       MigrationCase{"FormerNameInOtherLetterCase", "Snapmend.app", "snapmend", F::Binary,
@@ -213,6 +256,36 @@ TEST_F(AProductRenameMigration, LeavesAnOlderCopyTooDeepToRemoveAndDoesNotMove) 
   EXPECT_EQ(migrate(apps() / "Snapmend.app"), Outcome::QuitWithoutRelaunch);
   EXPECT_EQ(bundleName(apps() / "Snapmend.app"), "Fotolode");
   EXPECT_TRUE(fs::exists(deep));
+}
+
+TEST_F(AProductRenameMigration, LeavesAnOlderCopyWholeWhenPartOfItCannotBeRemoved) {
+  makeBundle(apps() / "Snapmend.app", "Snapmend");
+  fs::path older = apps() / "Fotolode.app";
+  makeBundle(older, "Fotolode");
+  fs::path locked = older / "Contents" / "Resources" / "locked";
+  fs::create_directories(locked);
+  writeText(locked / "inside", "kept");
+  // Root removes entries from read-only folders, but not from a read-only mount.
+  bool mounted = false;
+  if (::geteuid() == 0) {
+    mounted = ::mount(locked.c_str(), locked.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+              ::mount(nullptr, locked.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    if (!mounted) {
+      ::umount2(locked.c_str(), MNT_DETACH);
+      GTEST_SKIP() << "cannot mount a read-only folder here";
+    }
+  } else {
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  auto before = fixtures::snapshot(older);
+
+  Outcome outcome = migrate(apps() / "Snapmend.app");
+  auto after = fixtures::snapshot(older);
+  if (mounted) ::umount2(locked.c_str(), MNT_DETACH);
+  else fs::permissions(locked, fs::perms::owner_all);
+  EXPECT_EQ(outcome, Outcome::QuitWithoutRelaunch);
+  EXPECT_EQ(after, before) << "the older copy is whole";
+  EXPECT_EQ(bundleName(apps() / "Snapmend.app"), "Fotolode");
 }
 
 TEST_F(AProductRenameMigration, WithoutARelaunchToolStillMovesAndQuits) {

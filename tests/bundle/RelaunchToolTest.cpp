@@ -138,6 +138,57 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ExecutableNotExecutable", {"BUNDLE", "PID"}, "not executable"}),
     [](const ::testing::TestParamInfo<RefusalCase>& row) { return std::string(row.param.name); });
 
+// The rename migration starts the tool from a copy in a private folder of the temporary
+// directory. The copy removes itself and its folder once it runs; any other tool file stays.
+struct CopyCase {
+  const char* name;
+  const char* folder;
+  fs::perms permissions;
+  bool somethingBeside;
+  bool removed;
+};
+
+void PrintTo(const CopyCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TheRelaunchToolRunFromACopy : public TheRelaunchTool, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(TheRelaunchToolRunFromACopy, RemovesOnlyTheMigrationsPrivateCopy) {
+  const CopyCase& c = GetParam();
+  fs::path folder = root_.path() / "tmp" / c.folder;
+  fs::create_directories(folder);
+  fs::path copy = folder / "relaunch";
+  fs::copy_file(relaunchTool(), copy);
+  if (c.somethingBeside) writeText(folder / "note", "the user's");
+  fs::permissions(folder, c.permissions);
+  pid_t ended = 0;
+  {
+    ChildProcess gone = ChildProcess::start({{"/bin/true"}, std::nullopt, {}, std::nullopt, std::nullopt});
+    ended = gone.pid();
+    gone.waitFor(std::chrono::seconds(20));
+  }
+
+  FinishedRun run = runToEnd({copy.string(), bundle().string(), std::to_string(ended)});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(eventually([&] { return fs::exists(record()); }));
+  EXPECT_EQ(fs::exists(folder), !c.removed);
+  EXPECT_EQ(fs::exists(copy), !c.removed);
+  if (c.somethingBeside) {
+    EXPECT_EQ(readText(folder / "note"), "the user's");
+  }
+  EXPECT_TRUE(fs::exists(relaunchTool())) << "the bundle's own tool stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TheRelaunchToolRunFromACopy,
+    ::testing::Values(CopyCase{"MigrationsCopy", "fotolode-relaunch-Ab3dE9", fs::perms::owner_all, false, true},
+                      CopyCase{"FolderOfAnotherName", "relaunch-Ab3dE9", fs::perms::owner_all, false, false},
+                      CopyCase{"FolderOthersMayEnter", "fotolode-relaunch-Ab3dE9",
+                               fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec, false, false},
+                      CopyCase{"FolderHoldingMore", "fotolode-relaunch-Ab3dE9", fs::perms::owner_all, true, false}),
+    [](const ::testing::TestParamInfo<CopyCase>& row) { return std::string(row.param.name); });
+
 // The wait on its own, both ways, with short bounds.
 class AProcessEndWait : public ::testing::TestWithParam<ProcessEndWait::Method> {};
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -311,6 +312,62 @@ TEST_F(AnEncryptedManifestDatabase, CanBeUnlockedBeforeItsFirstLoad) {
   ASSERT_EQ(backup->imageItems().size(), 1u);
   EXPECT_EQ(backup->imageItems()[0]->imageRepresentation(), toBytes("jpeg"));
 }
+
+// Each way an encrypted catalogue can be damaged that must be found before it costs memory, time
+// or the temporary folder's disk: the file's size first, then the first block once decrypted.
+struct CatalogueDamage {
+  const char* name;
+  std::function<void(const std::filesystem::path& catalogue, const EncryptedBackupWriter& writer)> damage;
+  const char* reason;
+  friend void PrintTo(const CatalogueDamage& damage, std::ostream* out) { *out << damage.name; }
+};
+
+class AnEncryptedManifestDatabaseDamagedSo : public ::testing::TestWithParam<CatalogueDamage> {
+ protected:
+  void SetUp() override {
+    fixtures::writeEncryptedCurrentBackup(path(), writer_, {{"Media/DCIM/100APPLE/IMG_0001.JPG", toBytes("jpeg")}});
+  }
+  std::filesystem::path path() const { return root_.path() / "backup"; }
+
+  LogCapture log_;
+  fixtures::TemporaryFolder root_;
+  // After root_, so that the backup does not lie in it.
+  fixtures::TemporaryRoot temporary_;
+  EncryptedBackupWriter writer_{kPassword, KeybagScheme::Current};
+};
+
+TEST_P(AnEncryptedManifestDatabaseDamagedSo, IsDamagedBeforeAnyOfItIsDecryptedToTheTemporaryFolder) {
+  GetParam().damage(path() / "Manifest.db", writer_);
+  auto backup = BackupModel::create(path());
+  ASSERT_TRUE(backup->unlock(SecureBytes::fromText(kPassword)));
+  EXPECT_TRUE(backup->imagePaths().empty());
+  EXPECT_EQ(backup->loadOutcome().status, LoadStatus::CatalogueDamaged);
+  EXPECT_NE(backup->loadOutcome().reason.find(GetParam().reason), std::string::npos) << backup->loadOutcome().reason;
+  EXPECT_TRUE(temporary_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCheck, AnEncryptedManifestDatabaseDamagedSo,
+                         ::testing::Values(
+                             // Sparse: almost 4 GB long and a few kilobytes on the disk.
+                             CatalogueDamage{"FarLargerThanACatalogue",
+                                             [](const std::filesystem::path& catalogue, const EncryptedBackupWriter&) {
+                                               std::filesystem::resize_file(catalogue, 3'900'000'000);
+                                             },
+                                             "more than the"},
+                             CatalogueDamage{"LargeAndNotWholeBlocks",
+                                             [](const std::filesystem::path& catalogue, const EncryptedBackupWriter&) {
+                                               std::filesystem::resize_file(catalogue, 900'000'005);
+                                             },
+                                             "not whole blocks of 16"},
+                             // Soundly padded under the catalogue's key, and no database.
+                             CatalogueDamage{
+                                 "NoDatabaseOnceDecrypted",
+                                 [](const std::filesystem::path& catalogue, const EncryptedBackupWriter& writer) {
+                                   std::ofstream(catalogue, std::ios::trunc) << std::string(64 * 1024, 'x');
+                                   writer.encryptManifestDatabase(catalogue.parent_path());
+                                 },
+                                 "does not decrypt to an SQLite database"}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(AnUnencryptedBackup, HasNothingToUnlock) {
   LogCapture log;

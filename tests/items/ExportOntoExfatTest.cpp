@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -170,6 +173,160 @@ TEST_F(AnExportOntoExfat, KilledBeforeTheNameIsGivenLeavesOnlyATemporary) {
     ASSERT_EQ(names.size(), 1u) << step;
     EXPECT_TRUE(ExportWriter::isTemporaryName(names[0])) << step << ": " << names[0];
   }
+}
+
+// Two processes export at once into one folder. Each child answers how many photos it could not
+// place (0 when every one has a name of its own).
+class TwoExportsAtOnce {
+ public:
+  TwoExportsAtOnce(const std::function<int()>& first, const std::function<int()>& second) {
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+      children_[i] = ::fork();
+      if (children_[i] == 0) std::_Exit((i == 0 ? first : second)());
+    }
+  }
+  // The children's exit statuses, -1 for one that did not exit.
+  std::array<int, 2> wait() {
+    std::array<int, 2> statuses{-1, -1};
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+      int status = 0;
+      if (children_[i] > 0 && ::waitpid(children_[i], &status, 0) == children_[i] && WIFEXITED(status))
+        statuses[i] = WEXITSTATUS(status);
+    }
+    return statuses;
+  }
+
+ private:
+  std::array<pid_t, 2> children_{};
+};
+
+// A pipe between the two children, so each can wait for the other at a chosen call.
+class Signal {
+ public:
+  Signal() {
+    if (::pipe2(ends_, O_CLOEXEC) != 0) ends_[0] = ends_[1] = -1;
+  }
+  ~Signal() { closeBoth(); }
+  Signal(const Signal&) = delete;
+  Signal& operator=(const Signal&) = delete;
+  void give() const {
+    char byte = 1;
+    [[maybe_unused]] ssize_t wrote = ::write(ends_[1], &byte, 1);
+  }
+  // Returns at once when the giver is gone.
+  void await() const {
+    char byte = 0;
+    [[maybe_unused]] ssize_t got = ::read(ends_[0], &byte, 1);
+  }
+  // Each child keeps only the end it uses, so that a wait ends when the other child is gone.
+  void keepGiving() { close(0); }
+  void keepAwaiting() { close(1); }
+  void closeBoth() {
+    close(0);
+    close(1);
+  }
+
+ private:
+  void close(int end) {
+    if (ends_[end] >= 0) ::close(ends_[end]);
+    ends_[end] = -1;
+  }
+  int ends_[2];
+};
+
+// Where a rename replaces, the other process must not find a name free between one's check and
+// its rename onto it. The first process stops at its rename, after its check, until the second
+// has either checked the name too (and so would rename onto it) or is waiting for the folder.
+TEST(TwoExportsAtOnceIntoAFolderThatRenamesByReplacing, GiveEachPhotoANameOfItsOwn) {
+  TemporaryFolder destination;
+  const Bytes firsts = patterned(5000, 1);
+  const Bytes seconds = patterned(7000, 2);
+  Signal firstChecked;
+  Signal secondWaits;
+  auto exportOne = [&](const Bytes& bytes, LimitedFileSystem::Hook hook) {
+    LimitedFileSystem fileSystem(LimitedFileSystem::exfatThroughFuse());
+    fileSystem.setHook(std::move(hook));
+    auto written = ExportWriter(fileSystem).write(destination.path(), "IMG_0000.JPG", bytes, std::nullopt);
+    return written ? 0 : 1;
+  };
+  TwoExportsAtOnce exports(
+      [&] {
+        firstChecked.keepGiving();
+        secondWaits.keepAwaiting();
+        return exportOne(firsts, [&](const std::string& call) {
+          if (call == "rename") {
+            firstChecked.give();
+            secondWaits.await();
+          }
+          return 0;
+        });
+      },
+      [&] {
+        firstChecked.keepAwaiting();
+        secondWaits.keepGiving();
+        bool waited = false;
+        return exportOne(seconds, [&](const std::string& call) {
+          if ((call == "lockFolder" || call == "identifyName") && !waited) {
+            waited = true;
+            firstChecked.await();
+          }
+          if (call == "lockFolder" || call == "rename") secondWaits.give();
+          return 0;
+        });
+      });
+  firstChecked.closeBoth();
+  secondWaits.closeBoth();
+  EXPECT_EQ(exports.wait(), (std::array<int, 2>{0, 0}));
+
+  std::vector<std::string> names = namesIn(destination.path());
+  ASSERT_EQ(names, (std::vector<std::string>{"IMG_0000 1.JPG", "IMG_0000.JPG"}));
+  std::vector<Bytes> written;
+  for (const std::string& name : names) written.push_back(ReadOnlyFile::readAll(destination.path() / name)->bytes);
+  EXPECT_NE(std::find(written.begin(), written.end(), firsts), written.end());
+  EXPECT_NE(std::find(written.begin(), written.end(), seconds), written.end());
+}
+
+TEST_F(AnExportOntoExfat, KeepsEveryPhotoOfTwoExportsAtOnceOfTheSameNames) {
+  constexpr int kPhotos = 150;
+  std::filesystem::path folder = volume_.path() / "together";
+  std::filesystem::create_directory(folder);
+  // Both start once both exist, so that they reach the same names at about the same time.
+  Signal start;
+  // Each exports as the window and the command line do: one batch over a queue of workers.
+  auto exportAll = [&](int seed) {
+    std::vector<TestDecoder::Photo> photos;
+    for (int i = 0; i < kPhotos; ++i) {
+      photos.push_back({"Media/DCIM/100APPLE/IMG_" + std::to_string(1000 + i) + ".JPG",
+                        patterned(3000 + static_cast<std::size_t>(i), seed), std::nullopt});
+    }
+    auto backup = makeBackup(photos);
+    std::vector<const ImageItem*> items;
+    for (const auto& item : backup->imageItems()) items.push_back(item.get());
+    auto batch = ExportBatch::create(items, folder);
+    start.keepAwaiting();
+    start.await();
+    OperationQueue queue(4);
+    batch->addTo(queue);
+    queue.waitUntilAllOperationsAreFinished();
+    return static_cast<int>(std::min<std::size_t>(batch->failureCount(), 100));
+  };
+  TwoExportsAtOnce exports([&] { return exportAll(1); }, [&] { return exportAll(2); });
+  start.closeBoth();
+  EXPECT_EQ(exports.wait(), (std::array<int, 2>{0, 0}));
+
+  std::vector<std::string> names = namesIn(folder);
+  EXPECT_EQ(names.size(), 2u * kPhotos);
+  std::vector<Bytes> written;
+  for (const std::string& name : names) written.push_back(ReadOnlyFile::readAll(folder / name)->bytes);
+  int missing = 0;
+  for (int seed : {1, 2}) {
+    for (int i = 0; i < kPhotos; ++i) {
+      if (std::find(written.begin(), written.end(), patterned(3000 + static_cast<std::size_t>(i), seed)) ==
+          written.end())
+        ++missing;
+    }
+  }
+  EXPECT_EQ(missing, 0);
 }
 
 }  // namespace

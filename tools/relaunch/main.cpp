@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DetachedStart.h"
+#include "OwnCopyRemoval.h"
 #include "ProcessEndWait.h"
 #include "RelaunchRequest.h"
 
@@ -25,6 +26,8 @@ int refuse(const std::string& line, int status) {
 
 int main(int argc, char** argv) {
   using namespace fotolode::relaunch;
+  // A running program needs its file no more: the copy goes whatever comes of the request.
+  OwnCopyRemoval::removeIfPrivateCopy();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   auto request = RelaunchRequest::parse(arguments);
   if (!request) return refuse(request.error(), 2);

@@ -13,6 +13,9 @@ class ApplicationBundle {
  public:
   static constexpr const char* kNameKey = "CFBundleName";
   static constexpr const char* kExecutableKey = "CFBundleExecutable";
+  // How a private folder for a copy of the relaunch tool is named in the temporary directory,
+  // before mkdtemp's six characters; the tool running from such a copy removes it.
+  static constexpr const char* kRelaunchCopyPrefix = "fotolode-relaunch-";
 
   // The bundle that holds the running program, found from the program's own file and never from
   // the working folder or the environment; none when the program does not run from a bundle (a

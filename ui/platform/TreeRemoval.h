@@ -14,6 +14,10 @@ class TreeRemoval {
   // Removes `name` inside the open folder `parent`, which must be a real folder. False when any
   // part could not be removed (what could be is gone).
   static bool removeFolder(int parent, const std::string& name);
+  // Whether removeFolder would remove all of it as it stands now: no nesting deeper than
+  // kMaxDepth and every folder in it open to this process for removing its entries. Removes
+  // nothing; for a caller that must not leave a folder half removed.
+  static bool canRemoveFolder(int parent, const std::string& name);
 };
 
 }  // namespace fotolode::ui

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include <libheif/heif.h>
 #include <QBuffer>
 #include <QImageReader>
 #include <QSemaphore>
+
+#include "platform/HeifHandles.h"
 
 namespace fotolode::ui {
 
@@ -22,27 +25,66 @@ QImage scaledToFit(const QImage& image, int edge) {
   return image.scaled(fitInto(image.size(), edge), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-struct HeifContextFree {
-  void operator()(heif_context* context) const { heif_context_free(context); }
-};
-struct HeifHandleRelease {
-  void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
-};
-struct HeifImageRelease {
-  void operator()(heif_image* image) const { heif_image_release(image); }
-};
-using HeifContext = std::unique_ptr<heif_context, HeifContextFree>;
-using HeifHandle = std::unique_ptr<heif_image_handle, HeifHandleRelease>;
-using HeifImage = std::unique_ptr<heif_image, HeifImageRelease>;
-
 // A HEIC without a large enough thumbnail is decoded whole, four bytes a pixel: 48 MB for 12
-// megapixels. So that the workers together cannot hold several gigabytes, only a few such decodes
-// run at once (libheif spreads each over threads of its own), and a picture larger than any
-// camera's is refused outright: a backup is outside input and its header may say anything.
-constexpr qint64 kLargestPixels = qint64{64} * 1000 * 1000;
+// megapixels. Only a few such decodes run at once, as libheif spreads each over threads of its own.
 QSemaphore& fullDecodes() {
   static QSemaphore permits(4);
   return permits;
+}
+
+// Enough of a file's start for libheif to tell its kind, and for a JPEG's frame header to show
+// after the metadata before it.
+constexpr qint64 kKindBytes = 1024;
+constexpr qint64 kHeaderBytes = 256 * 1024;
+// The decoded picture (four bytes a pixel) and libheif's planes (one and a half) before it.
+constexpr qint64 kHeifBytesPerPixel = 6;
+
+// What a JPEG's frame header says of how it decodes: the number of colour components and whether
+// its scans are progressive; none when `head` shows no frame header.
+struct JpegFrame {
+  int components = 0;
+  bool progressive = false;
+};
+
+std::optional<JpegFrame> jpegFrameOf(const QByteArray& head) {
+  const auto byteAt = [&](qsizetype at) { return static_cast<unsigned char>(head[at]); };
+  if (head.size() < 4 || byteAt(0) != 0xFF || byteAt(1) != 0xD8) return std::nullopt;
+  qsizetype at = 2;
+  while (at + 4 <= head.size()) {
+    if (byteAt(at) != 0xFF) return std::nullopt;
+    const unsigned marker = byteAt(at + 1);
+    if (marker == 0xFF) {
+      ++at;  // fill byte
+      continue;
+    }
+    const qsizetype length = (qsizetype{byteAt(at + 2)} << 8) | byteAt(at + 3);
+    // The start-of-frame markers, all but DHT (C4), JPG (C8) and DAC (CC).
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (at + 10 > head.size()) return std::nullopt;
+      JpegFrame found;
+      found.components = byteAt(at + 9);
+      found.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+      return found;
+    }
+    if (marker == 0xDA || length < 2) return std::nullopt;
+    at += 2 + length;
+  }
+  return std::nullopt;
+}
+
+// The memory a decode of a picture of `size` needs at most, read at `scaled` where valid. A
+// progressive JPEG keeps every coefficient of the whole picture, two bytes each, whatever the
+// scale; a baseline JPEG decodes at the scale asked; other formats decode whole and then scale.
+qint64 decodeCost(const QByteArray& head, QSize size, QSize scaled) {
+  const qint64 scaledBytes = scaled.isValid() ? qint64{scaled.width()} * scaled.height() * 4 : 0;
+  if (!size.isValid()) return ThumbnailDecoder::kLargestPixels * 4;
+  const qint64 pixels = qint64{size.width()} * size.height();
+  if (std::optional<JpegFrame> frame = jpegFrameOf(head)) {
+    if (frame->progressive) return pixels * std::max(frame->components, 1) * 2 + scaledBytes;
+    if (scaled.isValid()) return scaledBytes * 2;
+  }
+  return pixels * 4 + scaledBytes;
 }
 
 int longerSide(const heif_image_handle* handle) {
@@ -50,18 +92,18 @@ int longerSide(const heif_image_handle* handle) {
 }
 
 // The smallest embedded thumbnail that still fills the edge, so that no picture is enlarged.
-HeifHandle thumbnailAtLeast(heif_image_handle* primary, int edge) {
+heif::ImageHandle thumbnailAtLeast(heif_image_handle* primary, int edge) {
   int count = heif_image_handle_get_number_of_thumbnails(primary);
   if (count <= 0) return nullptr;
   std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
   count = heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), count);
-  HeifHandle best;
+  heif::ImageHandle best;
   for (int i = 0; i < count; ++i) {
     heif_image_handle* candidate = nullptr;
     if (heif_image_handle_get_thumbnail(primary, ids[static_cast<std::size_t>(i)], &candidate).code != heif_error_Ok) {
       continue;
     }
-    HeifHandle owned(candidate);
+    heif::ImageHandle owned(candidate);
     if (longerSide(candidate) < edge) continue;
     if (!best || longerSide(candidate) < longerSide(best.get())) best = std::move(owned);
   }
@@ -78,30 +120,54 @@ bool ThumbnailDecoder::looksLikeHeif(const QByteArray& bytes) {
 }
 
 QImage ThumbnailDecoder::decode(const QByteArray& bytes, int edge) {
-  if (bytes.isEmpty() || edge <= 0) return {};
-  if (looksLikeHeif(bytes)) return decodeHeif(bytes, edge);
-  return decodeWithImageReader(bytes, edge);
+  return decode(bytes, edge, DecodeBudgets::shared().decodeBytes);
 }
 
-QImage ThumbnailDecoder::decodeWithImageReader(const QByteArray& bytes, int edge) {
+QImage ThumbnailDecoder::decode(const QByteArray& bytes, int edge, ByteBudget& decodeBytes) {
+  if (bytes.isEmpty() || edge <= 0) return {};
+  if (looksLikeHeif(bytes)) return decodeHeif(bytes, edge, decodeBytes);
   QByteArray data = bytes;  // shares, never copies: QBuffer wants a non-const array
   QBuffer buffer(&data);
   if (!buffer.open(QIODevice::ReadOnly)) return {};
-  QImageReader reader(&buffer);
+  return decodeWithImageReader(buffer, edge, decodeBytes);
+}
+
+QImage ThumbnailDecoder::decode(QIODevice& device, int edge, DecodeBudgets& budgets) {
+  if (edge <= 0 || !device.isReadable()) return {};
+  if (!looksLikeHeif(device.peek(kKindBytes))) return decodeWithImageReader(device, edge, budgets.decodeBytes);
+  const qint64 size = device.size();
+  if (size <= 0 || size > kLargestEncodedBytes) return {};
+  ByteBudget::Lease held = budgets.encodedBytes.acquire(size);
+  QByteArray bytes = device.read(size);
+  if (bytes.size() != size) return {};
+  return decodeHeif(bytes, edge, budgets.decodeBytes);
+}
+
+QImage ThumbnailDecoder::decodeWithImageReader(QIODevice& device, int edge, ByteBudget& decodeBytes) {
+  const QByteArray head = device.peek(kHeaderBytes);
+  QImageReader reader(&device);
   reader.setAutoTransform(true);
-  // The size before the orientation is applied; a fit into a square stays a fit once turned.
+  // Qt's own ceiling for what any decoder may allocate for the picture, in megabytes.
+  reader.setAllocationLimit(static_cast<int>(kLargestPixels * 4 / (1024 * 1024)));
+  // The size before the orientation is applied; a fit into a square stays a fit once turned. A
+  // picture that does not say its size is left to the allocation limit.
   QSize size = reader.size();
-  if (size.isValid() && (size.width() > edge || size.height() > edge)) {
+  if (!size.isValid() && !reader.canRead()) return {};
+  QSize scaled;
+  if (size.isValid()) {
+    if (qint64{size.width()} * size.height() > kLargestPixels) return {};
     // Set before read(), so the JPEG decoder skips the detail it would throw away.
-    reader.setScaledSize(fitInto(size, edge));
+    if (size.width() > edge || size.height() > edge) scaled = fitInto(size, edge);
   }
+  if (scaled.isValid()) reader.setScaledSize(scaled);
+  ByteBudget::Lease held = decodeBytes.acquire(decodeCost(head, size, scaled));
   QImage image = reader.read();
   if (image.isNull()) return {};
   return scaledToFit(image, edge);
 }
 
-QImage ThumbnailDecoder::decodeHeif(const QByteArray& bytes, int edge) {
-  HeifContext context(heif_context_alloc());
+QImage ThumbnailDecoder::decodeHeif(const QByteArray& bytes, int edge, ByteBudget& decodeBytes) {
+  heif::Context context(heif_context_alloc());
   if (!context) return {};
   if (heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
                                                  static_cast<std::size_t>(bytes.size()), nullptr)
@@ -110,25 +176,27 @@ QImage ThumbnailDecoder::decodeHeif(const QByteArray& bytes, int edge) {
   }
   heif_image_handle* primaryHandle = nullptr;
   if (heif_context_get_primary_image_handle(context.get(), &primaryHandle).code != heif_error_Ok) return {};
-  HeifHandle primary(primaryHandle);
-  HeifHandle thumbnail = thumbnailAtLeast(primary.get(), edge);
+  heif::ImageHandle primary(primaryHandle);
+  heif::ImageHandle thumbnail = thumbnailAtLeast(primary.get(), edge);
   heif_image_handle* chosen = thumbnail ? thumbnail.get() : primary.get();
 
   const qint64 pixels = qint64{heif_image_handle_get_width(chosen)} * qint64{heif_image_handle_get_height(chosen)};
   if (pixels <= 0 || pixels > kLargestPixels) return {};
 
-  // Held until the full-size pixels are gone, at the end of this function.
+  // Held until the full-size pixels are gone, at the end of this function: the decoded picture,
+  // four bytes a pixel, and libheif's planes before it.
   QSemaphoreReleaser permit;
   if (!thumbnail) {
     fullDecodes().acquire();
     permit = QSemaphoreReleaser(fullDecodes());
   }
+  ByteBudget::Lease held = decodeBytes.acquire(pixels * kHeifBytesPerPixel);
   heif_image* decodedImage = nullptr;
   if (heif_decode_image(chosen, &decodedImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
       heif_error_Ok) {
     return {};
   }
-  HeifImage decoded(decodedImage);
+  heif::Image decoded(decodedImage);
   int stride = 0;
   const uint8_t* plane = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
   int width = heif_image_get_width(decoded.get(), heif_channel_interleaved);

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include "items/ImageItem.h"
+#include "ui/thumbnails/BackupFileDevice.h"
 #include "ui/thumbnails/ThumbnailDecoder.h"
 #include "ui/thumbnails/ThumbnailQueue.h"
 
@@ -34,10 +35,49 @@ void yieldToTheWindow() {
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNiceness);
 }
 
+// The bytes of a photo that has no file of its own to read from (one decrypted on the way, or
+// kept inside a larger file), at most `largest` of them: none beyond.
+std::optional<QByteArray> bytesInMemory(const ImageItem& item, qint64 largest) {
+  const PhotoSource& source = item.delegate();
+  if (std::unique_ptr<ByteStream> stream = source.imageStreamForPath(item.path())) {
+    QByteArray bytes;
+    for (;;) {
+      auto piece = stream->next();
+      if (!piece) return std::nullopt;
+      if (piece->empty()) return bytes;
+      if (bytes.size() + static_cast<qint64>(piece->size()) > largest) return std::nullopt;
+      bytes.append(reinterpret_cast<const char*>(piece->data()), static_cast<qsizetype>(piece->size()));
+    }
+  }
+  std::optional<Bytes> bytes = item.imageRepresentation();
+  if (!bytes || static_cast<std::uint64_t>(bytes->size()) > static_cast<std::uint64_t>(largest)) return std::nullopt;
+  return QByteArray(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size()));
+}
+
+// The photo read from its own file as far as the decoder reads, where the backup keeps it in one;
+// else its bytes in memory, which hold the largest share a photo may need until they are read and
+// then only their own. The bytes live only for this decode; the cache keeps nothing but the small
+// image.
+QImage thumbnailOf(const ImageItem& item, int edge, DecodeBudgets& budgets) {
+  if (std::optional<ReadOnlyFile> file = item.delegate().imageFileForPath(item.path())) {
+    BackupFileDevice device(std::move(*file));
+    if (!device.open(QIODevice::ReadOnly)) return {};
+    return ThumbnailDecoder::decode(device, edge, budgets);
+  }
+  ByteBudget::Lease held = budgets.encodedBytes.acquire(ThumbnailDecoder::kLargestEncodedBytes);
+  std::optional<QByteArray> bytes = bytesInMemory(item, ThumbnailDecoder::kLargestEncodedBytes);
+  if (!bytes || bytes->isEmpty()) return {};
+  held.shrinkTo(bytes->size());
+  return ThumbnailDecoder::decode(*bytes, edge, budgets.decodeBytes);
+}
+
 }  // namespace
 
 ThumbnailProvider::ThumbnailProvider(qint64 budgetBytes, QObject* parent)
-    : QObject(parent), cache_(budgetBytes), queue_(std::make_shared<ThumbnailQueue>()) {
+    : QObject(parent),
+      cache_(budgetBytes),
+      queue_(std::make_shared<ThumbnailQueue>()),
+      budgets_(std::make_shared<DecodeBudgets>()) {
   pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
   connect(this, &ThumbnailProvider::decoded, this, &ThumbnailProvider::store, Qt::QueuedConnection);
 }
@@ -111,7 +151,7 @@ void ThumbnailProvider::startWorkers() {
   const int wanted = std::min(pool_.maxThreadCount(), static_cast<int>(queue_->jobs.size()));
   for (; queue_->workers < wanted; ++queue_->workers) {
     // The provider outlives every worker: its destructor waits for the pool.
-    pool_.start([queue = queue_, provider = this] {
+    pool_.start([queue = queue_, budgets = budgets_, provider = this] {
       yieldToTheWindow();
       for (;;) {
         ThumbnailJob job;
@@ -125,16 +165,7 @@ void ThumbnailProvider::startWorkers() {
           queue->jobs.pop_front();
           queue->inFlight.insert(job.uniquePath, job.edge);
         }
-        QImage image;
-        {
-          // The bytes live only for this decode; the cache keeps nothing but the small image.
-          std::optional<Bytes> bytes = job.item->imageRepresentation();
-          if (bytes && !bytes->empty()) {
-            QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes->data()),
-                                                      static_cast<qsizetype>(bytes->size()));
-            image = ThumbnailDecoder::decode(view, job.edge);
-          }
-        }
+        QImage image = thumbnailOf(*job.item, job.edge, *budgets);
         emit provider->decoded(job.uniquePath, image, job.edge, job.tag);
       }
     });

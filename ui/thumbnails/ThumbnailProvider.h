@@ -10,6 +10,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include "ui/thumbnails/DecodeBudgets.h"
 #include "ui/thumbnails/Thumbnail.h"
 
 namespace fotolode {
@@ -63,6 +64,9 @@ class ThumbnailProvider : public QObject {
   void setMaxWorkers(int workers);
 
   qint64 budgetBytes() const { return cache_.maxCost(); }
+  // What the workers' decodes hold at once, together: photos' bytes in memory and decoders'
+  // memory. A test may make them small before the first request.
+  DecodeBudgets& decodeBudgets() { return *budgets_; }
   qint64 cachedBytes() const { return cache_.totalCost(); }
   // Forgets every thumbnail (a new backup brings new photos).
   void clear();
@@ -86,6 +90,8 @@ class ThumbnailProvider : public QObject {
   QCache<QString, Entry> cache_;
   int pixelEdge_ = 256;
   std::shared_ptr<ThumbnailQueue> queue_;
+  // Shared with the workers, which may outlast a request but never the pool.
+  std::shared_ptr<DecodeBudgets> budgets_;
   QThreadPool pool_;
 };
 

@@ -8,6 +8,8 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include "platform/HeifHandles.h"
+
 namespace fotolode::ui::testing {
 
 QImage twoColourImage(int width, int height, QColor left, QColor right) {
@@ -28,6 +30,33 @@ QByteArray encoded(const QImage& image, const char* format) {
   return bytes;
 }
 
+QByteArray progressiveJpeg(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "JPG");
+  writer.setQuality(90);
+  writer.setProgressiveScanWrite(true);
+  writer.write(image);
+  return bytes;
+}
+
+QByteArray withFrameSize(QByteArray jpeg, int width, int height) {
+  // Marker segments after SOI until a start-of-frame: FF Cn, length, precision, height, width.
+  qsizetype at = 2;
+  while (at + 9 < jpeg.size() && static_cast<unsigned char>(jpeg[at]) == 0xFF) {
+    const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
+    if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+      const char size[] = {static_cast<char>(height >> 8), static_cast<char>(height & 0xFF),
+                           static_cast<char>(width >> 8), static_cast<char>(width & 0xFF)};
+      jpeg.replace(at + 5, 4, size, 4);
+      return jpeg;
+    }
+    at += 2 + ((static_cast<unsigned char>(jpeg[at + 2]) << 8) | static_cast<unsigned char>(jpeg[at + 3]));
+  }
+  return jpeg;
+}
+
 QByteArray jpegWithOrientation(const QImage& image, int orientation) {
   const QByteArray jpeg = encoded(image, "JPG");
   // APP1 "Exif": a big-endian TIFF header and one IFD with the single Orientation entry (0x0112,
@@ -45,20 +74,7 @@ QByteArray jpegWithOrientation(const QImage& image, int orientation) {
 
 namespace {
 
-struct ContextFree {
-  void operator()(heif_context* context) const { heif_context_free(context); }
-};
-struct ImageRelease {
-  void operator()(heif_image* image) const { heif_image_release(image); }
-};
-struct EncoderRelease {
-  void operator()(heif_encoder* encoder) const { heif_encoder_release(encoder); }
-};
-struct HandleRelease {
-  void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
-};
-
-std::unique_ptr<heif_image, ImageRelease> heifImageOf(const QImage& source) {
+heif::Image heifImageOf(const QImage& source) {
   const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
   heif_image* image = nullptr;
   heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
@@ -69,7 +85,7 @@ std::unique_ptr<heif_image, ImageRelease> heifImageOf(const QImage& source) {
     std::memcpy(plane + static_cast<std::ptrdiff_t>(y) * stride, rgb.constScanLine(y),
                 static_cast<std::size_t>(rgb.width()) * 3);
   }
-  return std::unique_ptr<heif_image, ImageRelease>(image);
+  return heif::Image(image);
 }
 
 heif_error collect(heif_context*, const void* data, size_t size, void* userdata) {
@@ -80,12 +96,12 @@ heif_error collect(heif_context*, const void* data, size_t size, void* userdata)
 }  // namespace
 
 std::optional<QByteArray> heicWithThumbnail(const QImage& primary, const QImage& thumbnail, int thumbnailEdge) {
-  std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
+  heif::Context context(heif_context_alloc());
   heif_encoder* rawEncoder = nullptr;
   if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder).code != heif_error_Ok) {
     return std::nullopt;
   }
-  std::unique_ptr<heif_encoder, EncoderRelease> encoder(rawEncoder);
+  heif::Encoder encoder(rawEncoder);
   heif_encoder_set_lossy_quality(encoder.get(), 90);
   auto primaryImage = heifImageOf(primary);
   heif_image_handle* rawHandle = nullptr;
@@ -93,17 +109,14 @@ std::optional<QByteArray> heicWithThumbnail(const QImage& primary, const QImage&
       heif_error_Ok) {
     return std::nullopt;
   }
-  std::unique_ptr<heif_image_handle, HandleRelease> handle(rawHandle);
+  heif::ImageHandle handle(rawHandle);
   if (thumbnailEdge > 0) {
     auto thumbnailImage = heifImageOf(thumbnail);
     heif_image_handle* rawThumbnail = nullptr;
-    if (heif_context_encode_thumbnail(context.get(), thumbnailImage.get(), handle.get(), encoder.get(), nullptr,
-                                      thumbnailEdge, &rawThumbnail)
-                .code != heif_error_Ok ||
-        !rawThumbnail) {
-      return std::nullopt;
-    }
-    heif_image_handle_release(rawThumbnail);
+    heif_error encoded = heif_context_encode_thumbnail(context.get(), thumbnailImage.get(), handle.get(), encoder.get(),
+                                                       nullptr, thumbnailEdge, &rawThumbnail);
+    heif::ImageHandle thumbnailHandle(rawThumbnail);
+    if (encoded.code != heif_error_Ok || !thumbnailHandle) return std::nullopt;
   }
   QByteArray out;
   heif_writer writer{1, &collect};

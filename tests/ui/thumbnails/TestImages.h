@@ -12,6 +12,10 @@ namespace fotolode::ui::testing {
 QImage twoColourImage(int width, int height, QColor left, QColor right);
 // Encoded by Qt, in "JPG" or "PNG".
 QByteArray encoded(const QImage& image, const char* format);
+// A JPEG of progressive scans, which a decoder holds whole in memory whatever the scale it decodes at.
+QByteArray progressiveJpeg(const QImage& image);
+// The JPEG with its frame header altered to claim `width` by `height` pixels; the scans stay.
+QByteArray withFrameSize(QByteArray jpeg, int width, int height);
 // A JPEG whose EXIF block says how to turn it upright (1 upright, 6 turn a quarter clockwise).
 QByteArray jpegWithOrientation(const QImage& image, int orientation);
 // A HEIC of `primary`, carrying `thumbnail` scaled into a square of `thumbnailEdge` as its embedded

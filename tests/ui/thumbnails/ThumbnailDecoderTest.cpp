@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include "TestImages.h"
 #include "ui/thumbnails/ThumbnailDecoder.h"
 
@@ -13,7 +15,9 @@ namespace {
 using testing::colourAt;
 using testing::encoded;
 using testing::jpegWithOrientation;
+using testing::progressiveJpeg;
 using testing::twoColourImage;
+using testing::withFrameSize;
 
 bool near(QColor actual, QColor expected) {
   return std::abs(actual.red() - expected.red()) < 40 && std::abs(actual.green() - expected.green()) < 40 &&
@@ -189,6 +193,43 @@ INSTANTIATE_TEST_SUITE_P(
                                                       12);
                                  }}),
     [](const ::testing::TestParamInfo<BrokenCase>& row) { return row.param.name; });
+
+// A picture whose header claims more pixels than any camera makes is refused from the header,
+// before its decoder is given any memory: a progressive JPEG's decoder would otherwise hold every
+// coefficient of the whole picture, however small the thumbnail.
+class APictureOverThePixelCeiling : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(APictureOverThePixelCeiling, IsRefusedBeforeItIsDecoded) {
+  QByteArray bytes = GetParam().bytes();
+  DecodeBudgets budgets;
+  QBuffer buffer(&bytes);
+  ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(ThumbnailDecoder::decode(buffer, 128, budgets).isNull());
+  EXPECT_EQ(budgets.decodeBytes.peakBytes(), 0);
+  EXPECT_TRUE(ThumbnailDecoder::decode(bytes, 128).isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, APictureOverThePixelCeiling,
+    ::testing::Values(
+        BrokenCase{"ProgressiveJpegOf20000By20000",
+                   [] { return withFrameSize(progressiveJpeg(twoColourImage(64, 48, kRed, kBlue)), 20000, 20000); }},
+        BrokenCase{"BaselineJpegOf9000By8000",
+                   [] { return withFrameSize(encoded(twoColourImage(64, 48, kRed, kBlue), "JPG"), 9000, 8000); }}),
+    [](const ::testing::TestParamInfo<BrokenCase>& row) { return row.param.name; });
+
+// What a decode takes from the budget before it runs: a progressive JPEG its whole coefficients,
+// two bytes for each pixel of each of its three components, whatever the scale.
+TEST(AThumbnailDecode, TakesItsShareOfTheBudgetAndGivesItBack) {
+  QByteArray bytes = progressiveJpeg(twoColourImage(1000, 800, kRed, kBlue));
+  DecodeBudgets budgets;
+  QBuffer buffer(&bytes);
+  ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+  QImage image = ThumbnailDecoder::decode(buffer, 100, budgets);
+  EXPECT_EQ(image.size(), QSize(100, 80));
+  EXPECT_GE(budgets.decodeBytes.peakBytes(), qint64{1000} * 800 * 3 * 2);
+  EXPECT_EQ(budgets.decodeBytes.heldBytes(), 0);
+}
 
 }  // namespace
 }  // namespace fotolode::ui

@@ -1,3 +1,5 @@
+#include <atomic>
+#include <fstream>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -5,7 +7,10 @@
 #include <QSignalSpy>
 
 #include "PhotoBackup.h"
+#include "TemporaryFolder.h"
+#include "TestImages.h"
 #include "items/ImageItem.h"
+#include "platform/ReadOnlyFile.h"
 #include "ui/thumbnails/ThumbnailProvider.h"
 
 namespace fotolode::ui {
@@ -135,6 +140,117 @@ TEST_F(AThumbnailProvider, DecodesAgainOnlyForALargerEdge) {
   provider.waitForDone();
   EXPECT_EQ(photos_.decoder->readOrder().size(), 1u);
   EXPECT_EQ(thumbnailOf(provider, photos_, 0).image.size(), QSize(70, 52));
+}
+
+// A backup that keeps each photo in a file of its own, as the current layouts do. Reading a
+// photo's bytes whole is counted and gives nothing, so a test sees that no worker does it.
+class FileBackedDecoder final : public BackupDecoderDelegate {
+ public:
+  FileBackedDecoder(std::filesystem::path folder, std::vector<std::filesystem::path> files) : folder_(folder) {
+    for (std::filesystem::path& file : files) {
+      paths_.push_back(uniquePath(folder_, "Media/DCIM/100APPLE/" + file.filename().string()));
+      files_[paths_.back()] = std::move(file);
+    }
+  }
+  int wholeReads() const { return wholeReads_; }
+
+  void loadContents() override {}
+  const std::vector<std::string>& imageFilePaths() override { return paths_; }
+  bool encrypted() const override { return false; }
+  LoadOutcome loadOutcome() const override { return {LoadStatus::Complete, {}, {}}; }
+  std::optional<Bytes> dataForFileAtPath(const std::string&) const override {
+    ++wholeReads_;
+    return std::nullopt;
+  }
+  std::optional<ReadOnlyFile> openFileAtPath(const std::string& path) const override {
+    auto found = files_.find(path);
+    if (found == files_.end()) return std::nullopt;
+    auto file = ReadOnlyFile::open(found->second);
+    if (!file) return std::nullopt;
+    return std::move(*file);
+  }
+
+ private:
+  std::filesystem::path folder_;
+  std::vector<std::string> paths_;
+  std::map<std::string, std::filesystem::path> files_;
+  mutable std::atomic<int> wholeReads_{0};
+};
+
+void writeFile(const std::filesystem::path& path, const QByteArray& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
+}
+
+// Photos of a gigabyte each (a small JPEG, then a hole in the file): a thumbnail reads only as
+// far as the JPEG's end, never the whole file into memory.
+TEST(AThumbnailProviderOverFilesOfTheirOwn, ReadsEachPhotoOnlyAsFarAsItsDecoderDoes) {
+  constexpr int kPhotos = 32;
+  fixtures::TemporaryFolder folder;
+  std::vector<std::filesystem::path> files;
+  const QByteArray jpeg = testing::encoded(testing::twoColourImage(80, 60, Qt::red, Qt::blue), "JPG");
+  for (int i = 0; i < kPhotos; ++i) {
+    files.push_back(folder.path() / ("IMG_" + std::to_string(1000 + i) + ".JPG"));
+    writeFile(files.back(), jpeg);
+    std::filesystem::resize_file(files.back(), std::uintmax_t{1} << 30);
+  }
+  NotificationCenter center;
+  auto decoder = std::make_unique<FileBackedDecoder>(folder.path(), files);
+  FileBackedDecoder* counted = decoder.get();
+  BackupModel backup(folder.path(), std::move(decoder), DecoderKind::iOS5, center);
+  std::vector<ThumbnailRequest> requests;
+  for (std::size_t i = 0; i < backup.imageItems().size(); ++i)
+    requests.push_back({backup.imageItems()[i].get(), static_cast<int>(i)});
+  ASSERT_EQ(requests.size(), static_cast<std::size_t>(kPhotos));
+
+  ThumbnailProvider provider;
+  provider.setPixelEdge(64);
+  provider.setMaxWorkers(16);
+  provider.request(requests);
+  provider.waitForDone();
+  for (const ThumbnailRequest& request : requests) {
+    Thumbnail thumbnail = provider.thumbnail(QString::fromStdString(request.item->imageUID()));
+    EXPECT_EQ(thumbnail.state, ThumbnailState::Ready);
+    EXPECT_EQ(thumbnail.image.size(), QSize(64, 48));
+  }
+  EXPECT_EQ(counted->wholeReads(), 0);
+  EXPECT_EQ(provider.decodeBudgets().encodedBytes.peakBytes(), 0);
+}
+
+// Photos held in memory and large decodes take their shares of the budgets, so that all the
+// workers together hold no more than the budgets, however many run.
+TEST(AThumbnailProviderWithSmallBudgets, KeepsEveryWorkerWithinThem) {
+  const QByteArray large = testing::progressiveJpeg(testing::twoColourImage(1000, 800, Qt::red, Qt::blue));
+  std::vector<testing::GatedDecoder::Photo> photos;
+  for (int i = 0; i < 8; ++i) {
+    const auto* data = reinterpret_cast<const std::byte*>(large.constData());
+    photos.push_back(
+        {"Media/DCIM/100APPLE/IMG_" + std::to_string(1000 + i) + ".JPG", Bytes(data, data + large.size())});
+  }
+  NotificationCenter center;
+  BackupModel backup("/backups/large", std::make_unique<testing::GatedDecoder>("/backups/large", std::move(photos)),
+                     DecoderKind::iOS5, center);
+  std::vector<ThumbnailRequest> requests;
+  for (std::size_t i = 0; i < backup.imageItems().size(); ++i)
+    requests.push_back({backup.imageItems()[i].get(), static_cast<int>(i)});
+
+  ThumbnailProvider provider;
+  // One decode of the picture's coefficients at a time, and one photo's bytes in memory.
+  const qint64 oneDecode = qint64{1000} * 800 * 3 * 2 + 64 * 51 * 4;
+  provider.decodeBudgets().decodeBytes.setTotalBytes(oneDecode + oneDecode / 2);
+  provider.decodeBudgets().encodedBytes.setTotalBytes(large.size() + large.size() / 2);
+  provider.setPixelEdge(64);
+  provider.setMaxWorkers(4);
+  provider.request(requests);
+  provider.waitForDone();
+  for (const ThumbnailRequest& request : requests) {
+    EXPECT_EQ(provider.thumbnail(QString::fromStdString(request.item->imageUID())).state, ThumbnailState::Ready);
+  }
+  EXPECT_GE(provider.decodeBudgets().decodeBytes.peakBytes(), qint64{1000} * 800 * 3 * 2);
+  EXPECT_LE(provider.decodeBudgets().decodeBytes.peakBytes(), provider.decodeBudgets().decodeBytes.totalBytes());
+  EXPECT_GT(provider.decodeBudgets().encodedBytes.peakBytes(), 0);
+  EXPECT_LE(provider.decodeBudgets().encodedBytes.peakBytes(), provider.decodeBudgets().encodedBytes.totalBytes());
+  EXPECT_EQ(provider.decodeBudgets().decodeBytes.heldBytes(), 0);
+  EXPECT_EQ(provider.decodeBudgets().encodedBytes.heldBytes(), 0);
 }
 
 }  // namespace
