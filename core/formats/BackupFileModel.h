@@ -54,10 +54,6 @@ class BackupFileModel {
   // That file opened for reading, or none.
   std::optional<ReadOnlyFile> openBackupFile() const;
 
-  // Whether a device path names a photo: the part after its last dot is "jpg" or "png", in any
-  // letter case.
-  static bool hasPhotoExtension(std::string_view devicePath);
-
  private:
   std::string path_;
   std::filesystem::path backupFolder_;

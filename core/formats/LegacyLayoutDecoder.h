@@ -1,40 +1,35 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "formats/BackupDecoderDelegate.h"
-#include "formats/BackupFileSystem.h"
+#include "formats/MediaRecord.h"
 
 namespace fotolode {
 
-// What the iOS 2 and iOS 3 layouts share once their manifest is read: a list of backup file
-// records, newest first, each naming the file in the folder that holds its photo's bytes.
-// A layout's decoder builds the records in loadContents(); everything else is answered here.
+// What the iOS 2 and iOS 3 layouts share: each keeps its photos newest first, and the record of a
+// photo names the file of the backup folder that holds its bytes, or carries them itself. A
+// layout's decoder finds the records in loadContents() and publishes them here.
 class LegacyLayoutDecoder : public BackupDecoderDelegate {
  public:
-  std::optional<Bytes> dataForFileAtPath(const std::string& uniquePath) const override;
-  const std::vector<std::string>& imageFilePaths() override;
   LoadOutcome loadOutcome() const override { return outcome_; }
-  std::optional<TimePoint> dateForFileAtPath(const std::string& uniquePath) const override;
-  std::optional<std::uint64_t> sizeOfFileAtPath(const std::string& uniquePath) const override;
-  std::optional<ReadOnlyFile> openFileAtPath(const std::string& uniquePath) const override;
-
-  // The photo records, newest first; none until loaded.
-  const std::vector<BackupFileModel>* fileSystem() const { return fileSystem_ ? &fileSystem_->records() : nullptr; }
 
  protected:
   explicit LegacyLayoutDecoder(std::filesystem::path backupPath) : backupPath_(std::move(backupPath)) {}
 
-  // The record of a photo, or none (unknown path, or not loaded).
-  const BackupFileModel* record(const std::string& uniquePath) const {
-    return fileSystem_ ? fileSystem_->find(uniquePath) : nullptr;
-  }
+  // A record of a file found by the load, when the layout's rule makes it an item: its path on the
+  // device, the folder's own spelling of the file that holds its bytes (none when the load found
+  // no such file) and its date. None for a file that is no item.
+  std::optional<MediaRecord> recordOf(const std::string& devicePath, const std::optional<std::string>& entry,
+                                      std::optional<TimePoint> date) const;
 
-  std::optional<BackupFileSystem> fileSystem_;
+  // Orders the records by date, newest first (records of equal date keep their order and records
+  // without a date go last), and publishes them.
+  void publishNewestFirst(std::vector<MediaRecord> records);
+
   std::filesystem::path backupPath_;
   LoadOutcome outcome_;
 };

@@ -25,11 +25,6 @@ std::optional<TimePoint> modificationTimeAt(const std::filesystem::path& folder,
   return attributes->modificationTime;
 }
 
-// An mdbackup record holds its bytes itself; the file it names is the property list around them.
-bool holdsItsOwnBytes(const BackupFileModel& record) {
-  return std::string_view(record.backupFileName()).ends_with(kMdbackupExtension);
-}
-
 }  // namespace
 
 void iOS2Decoder::loadContents() {
@@ -38,63 +33,41 @@ void iOS2Decoder::loadContents() {
 
   // One listing of the folder answers every name in another letter case, here and in later reads.
   CaseInsensitiveFolder folder(backupPath_);
-  std::vector<BackupFileModel> records;
+  std::vector<MediaRecord> records;
   for (const LegacyManifest::Entry& entry : manifest.entriesOfDomain("HomeDomain")) {
-    BackupFileModel record;
-    record.setBackupFolder(backupPath_);
     std::optional<PropertyList> metadata = dictionaryAt(backupPath_, folder.entryName(*entry.key + ".mdinfo"));
+    std::optional<std::string> dataEntry;
+    std::optional<TimePoint> date;
+    // An mdbackup record holds its bytes itself; the file it names is the property list around them.
+    const bool holdsItsOwnBytes = !metadata;
     if (metadata) {
-      std::string dataName = *entry.key + ".mddata";
-      auto dataEntry = folder.entryName(dataName);
-      record.setModificationDate(modificationTimeAt(backupPath_, dataEntry));
-      record.setBackupFileName(std::move(dataName));
-      record.setBackupFileEntry(std::move(dataEntry));
+      dataEntry = folder.entryName(*entry.key + ".mddata");
+      date = modificationTimeAt(backupPath_, dataEntry);
     } else {
-      std::string backupName = *entry.key + std::string(kMdbackupExtension);
-      auto backupEntry = folder.entryName(backupName);
-      record.setModificationDate(modificationTimeAt(backupPath_, backupEntry));
-      record.setBackupFileName(std::move(backupName));
+      auto backupEntry = folder.entryName(*entry.key + std::string(kMdbackupExtension));
+      date = modificationTimeAt(backupPath_, backupEntry);
       metadata = dictionaryAt(backupPath_, backupEntry);
-      record.setBackupFileEntry(std::move(backupEntry));
     }
     if (!metadata) continue;
 
     const std::string* devicePath = metadata->stringForKey("Path");
-    if (!devicePath || !BackupFileModel::hasPhotoExtension(*devicePath)) continue;
-    record.setPath(*devicePath);
-    if (holdsItsOwnBytes(record)) {
+    if (!devicePath) continue;
+    auto record = recordOf(*devicePath, dataEntry, date);
+    if (!record) continue;
+    if (holdsItsOwnBytes) {
       // Moved, not copied: these bytes stay for the decoder's life, and a second copy of every
       // photo would double the load's peak.
       auto& values = *metadata->asDictionary();
       auto data = values.find("Data");
-      if (data != values.end() && data->second.asData()) record.setData(std::move(*data->second.asData()));
+      if (data != values.end() && data->second.asData()) {
+        auto bytes = std::make_shared<const Bytes>(std::move(*data->second.asData()));
+        record->size = bytes->size();
+        record->access = HeldBytes{std::move(bytes)};
+      }
     }
-    records.push_back(std::move(record));
+    records.push_back(std::move(*record));
   }
-  fileSystem_.emplace(std::move(records));
-}
-
-std::optional<Bytes> iOS2Decoder::dataForFileAtPath(const std::string& uniquePath) const {
-  const BackupFileModel* found = record(uniquePath);
-  if (!found) return std::nullopt;
-  if (found->data()) return *found->data();
-  if (holdsItsOwnBytes(*found)) return std::nullopt;
-  return found->readBackupFile();
-}
-
-std::optional<std::uint64_t> iOS2Decoder::sizeOfFileAtPath(const std::string& uniquePath) const {
-  const BackupFileModel* found = record(uniquePath);
-  if (!found) return std::nullopt;
-  if (found->data()) return found->data()->size();
-  if (holdsItsOwnBytes(*found)) return std::nullopt;
-  return found->backupFileSize();
-}
-
-// Only an mddata file holds exactly the photo; mdbackup bytes were kept in memory by the load.
-std::optional<ReadOnlyFile> iOS2Decoder::openFileAtPath(const std::string& uniquePath) const {
-  const BackupFileModel* found = record(uniquePath);
-  if (!found || found->data() || holdsItsOwnBytes(*found)) return std::nullopt;
-  return found->openBackupFile();
+  publishNewestFirst(std::move(records));
 }
 
 }  // namespace fotolode

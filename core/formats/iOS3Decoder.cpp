@@ -24,26 +24,20 @@ void iOS3Decoder::loadContents() {
   // Only the mdinfo files are opened here; an mddata file is first read when its photo is asked for.
   // One listing of the folder answers every name in another letter case, here and in later reads.
   CaseInsensitiveFolder folder(backupPath_);
-  std::vector<BackupFileModel> records;
+  std::vector<MediaRecord> records;
   for (const LegacyManifest::Entry& entry : manifest.entriesOfDomain("MediaDomain")) {
     auto mdinfoEntry = folder.entryName(*entry.key + ".mdinfo");
     if (!mdinfoEntry) continue;
     auto mdinfo = PropertyListReader::readFileBeneath(backupPath_, *mdinfoEntry);
     if (!mdinfo) continue;
     auto devicePath = devicePathOfMdinfo(*mdinfo);
-    if (!devicePath || !BackupFileModel::hasPhotoExtension(*devicePath)) continue;
-
-    BackupFileModel record;
-    if (const PropertyList* modified = entry.values->get("ModificationTime")) {
-      record.setModificationDate(modified->asDate());
-    }
-    record.setBackupFileName(*entry.key + ".mddata");
-    record.setBackupFileEntry(folder.entryName(record.backupFileName()));
-    record.setPath(std::move(*devicePath));
-    record.setBackupFolder(backupPath_);
-    records.push_back(std::move(record));
+    if (!devicePath) continue;
+    std::optional<TimePoint> date;
+    if (const PropertyList* modified = entry.values->get("ModificationTime")) date = modified->asDate();
+    auto record = recordOf(*devicePath, folder.entryName(*entry.key + ".mddata"), date);
+    if (record) records.push_back(std::move(*record));
   }
-  fileSystem_.emplace(std::move(records));
+  publishNewestFirst(std::move(records));
 }
 
 }  // namespace fotolode

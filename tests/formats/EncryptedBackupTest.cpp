@@ -153,8 +153,10 @@ TEST_P(AnEncryptedBackup, ExportsALargePhotoDecryptedInPiecesByteForByte) {
   auto backup = unlockedBackup();
   const ImageItem& item = *backup->imageItems().back();
   // The export reads the photo through a stream, never as a whole.
-  EXPECT_NE(backup->imageStreamForPath(item.path()), nullptr);
-  EXPECT_FALSE(backup->imageFileForPath(item.path()).has_value());
+  MediaContent content = item.open();
+  auto* stream = std::get_if<std::unique_ptr<ByteStream>>(&content);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_NE(*stream, nullptr);
   fixtures::TemporaryFolder destination;
   ASSERT_TRUE(item.extract(destination.path()));
   EXPECT_EQ(contents(destination.path() / "IMG_0004.JPG"), large);
@@ -191,8 +193,7 @@ TEST_P(AnEncryptedBackup, FailsAPhotoWhoseRecordKeepsNoKeyRatherThanPassItsEncry
   auto paths = backup->imagePaths();
   ASSERT_EQ(paths.size(), photos_.size());
   EXPECT_EQ(backup->imageDataForPath(paths[1]), std::nullopt);
-  EXPECT_EQ(backup->imageStreamForPath(paths[1]), nullptr);
-  EXPECT_FALSE(backup->imageFileForPath(paths[1]).has_value());
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(backup->imageItems()[1]->open()));
   fixtures::TemporaryFolder destination;
   EXPECT_FALSE(backup->imageItems()[1]->extract(destination.path()));
   EXPECT_TRUE(std::filesystem::is_empty(destination.path()));
