@@ -7,18 +7,22 @@
 
 namespace fotolode {
 
-std::optional<MediaRecord> LegacyLayoutDecoder::recordOf(const std::string& devicePath,
-                                                         const std::optional<std::string>& entry,
-                                                         std::optional<TimePoint> date) const {
-  auto kind = mediaKindOf(LayoutFamily::Legacy, devicePath);
+std::optional<MediaRecord> LegacyLayoutDecoder::recordOf(BackupFileModel file) {
+  auto kind = mediaKindOf(LayoutFamily::Legacy, file.path());
   if (!kind) return std::nullopt;
   MediaRecord record;
   record.kind = *kind;
-  record.uniquePath = uniquePath(backupPath_, devicePath);
+  record.uniquePath = file.uniquePath();
   // As the name of the unique path, so that a device path without one names the same file.
   record.name = std::string(lastPathComponent(record.uniquePath));
-  record.date = date;
-  if (entry) record.access = BackupFileBytes{*entry, std::nullopt};
+  record.date = file.modificationDate();
+  if (file.data()) {
+    auto bytes = std::make_shared<const Bytes>(std::move(*file.takeData()));
+    record.size = bytes->size();
+    record.access = HeldBytes{std::move(bytes)};
+  } else if (!file.backupFileName().ends_with(".mdbackup")) {
+    if (auto entry = file.backupFileEntry()) record.access = BackupFileBytes{std::move(*entry), std::nullopt};
+  }
   return record;
 }
 

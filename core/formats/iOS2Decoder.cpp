@@ -35,37 +35,36 @@ void iOS2Decoder::loadContents() {
   CaseInsensitiveFolder folder(backupPath_);
   std::vector<MediaRecord> records;
   for (const LegacyManifest::Entry& entry : manifest.entriesOfDomain("HomeDomain")) {
+    BackupFileModel file;
+    file.setBackupFolder(backupPath_);
     std::optional<PropertyList> metadata = dictionaryAt(backupPath_, folder.entryName(*entry.key + ".mdinfo"));
-    std::optional<std::string> dataEntry;
-    std::optional<TimePoint> date;
     // An mdbackup record holds its bytes itself; the file it names is the property list around them.
     const bool holdsItsOwnBytes = !metadata;
     if (metadata) {
-      dataEntry = folder.entryName(*entry.key + ".mddata");
-      date = modificationTimeAt(backupPath_, dataEntry);
+      std::string dataName = *entry.key + ".mddata";
+      auto dataEntry = folder.entryName(dataName);
+      file.setModificationDate(modificationTimeAt(backupPath_, dataEntry));
+      file.setBackupFileName(std::move(dataName));
+      file.setBackupFileEntry(std::move(dataEntry));
     } else {
-      auto backupEntry = folder.entryName(*entry.key + std::string(kMdbackupExtension));
-      date = modificationTimeAt(backupPath_, backupEntry);
+      std::string backupName = *entry.key + std::string(kMdbackupExtension);
+      auto backupEntry = folder.entryName(backupName);
+      file.setModificationDate(modificationTimeAt(backupPath_, backupEntry));
+      file.setBackupFileName(std::move(backupName));
       metadata = dictionaryAt(backupPath_, backupEntry);
+      file.setBackupFileEntry(std::move(backupEntry));
     }
     if (!metadata) continue;
 
     const std::string* devicePath = metadata->stringForKey("Path");
     if (!devicePath) continue;
-    auto record = recordOf(*devicePath, dataEntry, date);
-    if (!record) continue;
+    file.setPath(*devicePath);
     if (holdsItsOwnBytes) {
-      // Moved, not copied: these bytes stay for the decoder's life, and a second copy of every
-      // photo would double the load's peak.
       auto& values = *metadata->asDictionary();
       auto data = values.find("Data");
-      if (data != values.end() && data->second.asData()) {
-        auto bytes = std::make_shared<const Bytes>(std::move(*data->second.asData()));
-        record->size = bytes->size();
-        record->access = HeldBytes{std::move(bytes)};
-      }
+      if (data != values.end() && data->second.asData()) file.setData(std::move(*data->second.asData()));
     }
-    records.push_back(std::move(*record));
+    if (auto record = recordOf(std::move(file))) records.push_back(std::move(*record));
   }
   publishNewestFirst(std::move(records));
 }

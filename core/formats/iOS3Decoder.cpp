@@ -32,10 +32,16 @@ void iOS3Decoder::loadContents() {
     if (!mdinfo) continue;
     auto devicePath = devicePathOfMdinfo(*mdinfo);
     if (!devicePath) continue;
-    std::optional<TimePoint> date;
-    if (const PropertyList* modified = entry.values->get("ModificationTime")) date = modified->asDate();
-    auto record = recordOf(*devicePath, folder.entryName(*entry.key + ".mddata"), date);
-    if (record) records.push_back(std::move(*record));
+
+    BackupFileModel file;
+    if (const PropertyList* modified = entry.values->get("ModificationTime")) {
+      file.setModificationDate(modified->asDate());
+    }
+    file.setBackupFileName(*entry.key + ".mddata");
+    file.setBackupFileEntry(folder.entryName(file.backupFileName()));
+    file.setPath(std::move(*devicePath));
+    file.setBackupFolder(backupPath_);
+    if (auto record = recordOf(std::move(file))) records.push_back(std::move(*record));
   }
   publishNewestFirst(std::move(records));
 }
