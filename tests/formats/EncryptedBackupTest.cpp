@@ -162,6 +162,44 @@ TEST_P(AnEncryptedBackup, ExportsALargePhotoDecryptedInPiecesByteForByte) {
   EXPECT_EQ(contents(destination.path() / "IMG_0004.JPG"), large);
 }
 
+// An unlock publishes a list of its own: a reader that took the list before goes on reading it as
+// it was, while items built before read the decrypted bytes, without the photos being listed anew.
+TEST_P(AnEncryptedBackup, PublishesANewListOnUnlockAndLeavesTheOneTakenBeforeAsItWas) {
+  auto backup = BackupModel::create(path());
+  ASSERT_TRUE(backup);
+  const auto& items = backup->imageItems();
+  auto before = backup->media();
+  if (!items.empty()) {
+    EXPECT_NE(items[0]->imageRepresentation(), photos_[0].plain);
+  }
+  ASSERT_TRUE(backup->unlock(SecureBytes::fromText(kPassword)));
+  if (GetParam().catalogueEncrypted()) {
+    // No list could be read before; the decrypted catalogue gives the first one.
+    EXPECT_EQ(before, nullptr);
+    EXPECT_EQ(backup->media(), nullptr);
+    backup->loadAndWait();
+    ASSERT_NE(backup->media(), nullptr);
+    EXPECT_EQ(backup->media()->size(), photos_.size());
+    return;
+  }
+  auto after = backup->media();
+  ASSERT_NE(before, nullptr);
+  ASSERT_NE(after, nullptr);
+  EXPECT_NE(before, after);
+  ASSERT_EQ(after->size(), photos_.size());
+  EXPECT_EQ(&before->records()[0], &after->records()[0]);
+  EXPECT_FALSE(before->unlocked());
+  EXPECT_TRUE(after->unlocked());
+
+  const MediaRecord& record = after->records()[0];
+  EXPECT_TRUE(std::holds_alternative<ReadOnlyFile>(before->open(record)));
+  EXPECT_NE(wholeBytes(before->open(record)), photos_[0].plain);
+  EXPECT_TRUE(std::holds_alternative<std::unique_ptr<ByteStream>>(after->open(record)));
+  EXPECT_EQ(wholeBytes(after->open(record)), photos_[0].plain);
+  ASSERT_EQ(items.size(), photos_.size());
+  EXPECT_EQ(items[0]->imageRepresentation(), photos_[0].plain);
+}
+
 TEST_P(AnEncryptedBackup, RefusesAWrongPasswordAndStaysLocked) {
   auto backup = BackupModel::create(path());
   ASSERT_TRUE(backup);

@@ -53,6 +53,8 @@ TEST_P(AnExportFromEachLayout, CopiesAPhotoInAFileOfItsOwnInPiecesAndTheRestFrom
   MediaContent content = item.open();
   auto* file = std::get_if<ReadOnlyFile>(&content);
   ASSERT_EQ(file != nullptr, c.ownFile);
+  // The rest is held in memory, and open() hands it over as bytes.
+  EXPECT_EQ(std::holds_alternative<Bytes>(content), !c.ownFile);
   if (file) {
     EXPECT_EQ(file->size(), photo.size());
   }
