@@ -244,11 +244,6 @@ std::optional<Bytes> BackupModel::imageDataForPath(const std::string& uniquePath
   return delegate_->dataForFileAtPath(uniquePath);
 }
 
-std::optional<std::uint64_t> BackupModel::imageSizeForPath(const std::string& uniquePath) const {
-  if (!contentReady_) return std::nullopt;
-  return delegate_->sizeOfFileAtPath(uniquePath);
-}
-
 std::string BackupModel::name() const {
   return date_ ? LongDateFormatter::shared().format(*date_) : std::string();
 }

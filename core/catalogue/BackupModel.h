@@ -124,9 +124,8 @@ class BackupModel : public PhotoSource {
   // Nothing until the content is ready: before that the decoder's list is still being written.
   MediaContent open(const MediaRecord& record) const override;
   std::optional<Bytes> read(const MediaRecord& record) const override;
-  // By unique path, as the decoder's dataForFileAtPath and sizeOfFileAtPath answer.
+  // By unique path, as the decoder's dataForFileAtPath answers.
   std::optional<Bytes> imageDataForPath(const std::string& uniquePath) const;
-  std::optional<std::uint64_t> imageSizeForPath(const std::string& uniquePath) const;
 
  private:
   BackupModel(std::filesystem::path path, std::optional<std::string> deviceName,

@@ -113,7 +113,7 @@ TEST_P(AnEncryptedBackup, ListsAndReadsItsPhotosByteForByteOnceUnlocked) {
   for (std::size_t i = 0; i < photos_.size(); ++i) {
     EXPECT_EQ(paths[i], uniquePath(path(), photos_[i].path));
     EXPECT_EQ(backup->imageDataForPath(paths[i]), photos_[i].plain) << photos_[i].path;
-    EXPECT_EQ(backup->imageSizeForPath(paths[i]), photos_[i].plain.size());
+    EXPECT_EQ(backup->delegate().sizeOfFileAtPath(paths[i]), photos_[i].plain.size());
   }
 }
 
