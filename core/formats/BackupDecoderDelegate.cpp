@@ -20,32 +20,34 @@ std::vector<std::string> BackupDecoderDelegate::imageFilePaths() {
   return list ? list->uniquePaths() : std::vector<std::string>{};
 }
 
+BackupDecoderDelegate::Found BackupDecoderDelegate::find(const std::string& uniquePath) const {
+  Found found{media(), nullptr};
+  if (found.list) found.record = found.list->find(uniquePath);
+  return found;
+}
+
 std::optional<Bytes> BackupDecoderDelegate::dataForFileAtPath(const std::string& uniquePath) const {
-  auto list = media();
-  const MediaRecord* record = list ? list->find(uniquePath) : nullptr;
-  if (!record) return std::nullopt;
-  return read(*record);
+  Found found = find(uniquePath);
+  if (!found.record) return std::nullopt;
+  return read(*found.record);
 }
 
 std::optional<TimePoint> BackupDecoderDelegate::dateForFileAtPath(const std::string& uniquePath) const {
-  auto list = media();
-  const MediaRecord* record = list ? list->find(uniquePath) : nullptr;
-  if (!record) return std::nullopt;
-  return record->date;
+  Found found = find(uniquePath);
+  if (!found.record) return std::nullopt;
+  return found.record->date;
 }
 
 std::optional<std::uint64_t> BackupDecoderDelegate::sizeOfFileAtPath(const std::string& uniquePath) const {
-  auto list = media();
-  const MediaRecord* record = list ? list->find(uniquePath) : nullptr;
-  if (!record) return std::nullopt;
-  return list->sizeOf(*record);
+  Found found = find(uniquePath);
+  if (!found.record) return std::nullopt;
+  return found.list->sizeOf(*found.record);
 }
 
 MediaContent BackupDecoderDelegate::openAtPath(const std::string& uniquePath) const {
-  auto list = media();
-  const MediaRecord* record = list ? list->find(uniquePath) : nullptr;
-  if (!record) return {};
-  return open(*record);
+  Found found = find(uniquePath);
+  if (!found.record) return {};
+  return open(*found.record);
 }
 
 }  // namespace fotolode

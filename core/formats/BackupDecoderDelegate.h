@@ -76,6 +76,13 @@ class BackupDecoderDelegate {
   void publish(std::shared_ptr<const MediaList> list) { media_.store(std::move(list)); }
 
  private:
+  // The record of a unique path in the list published now, with the list that keeps it alive.
+  struct Found {
+    std::shared_ptr<const MediaList> list;
+    const MediaRecord* record;
+  };
+  Found find(const std::string& uniquePath) const;
+
   std::atomic<std::shared_ptr<const MediaList>> media_;
 };
 

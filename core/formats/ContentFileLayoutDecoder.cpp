@@ -38,16 +38,15 @@ bool ContentFileLayoutDecoder::unlockWithKeys(std::shared_ptr<const BackupKeys> 
   return false;
 }
 
-MediaRecord ContentFileLayoutDecoder::recordOf(MediaKind kind, std::string uniquePath, std::string contentFile,
-                                               std::optional<std::string> storedKey, std::optional<std::uint64_t> size,
-                                               std::optional<TimePoint> date) {
+MediaRecord ContentFileLayoutDecoder::recordOf(MediaKind kind, std::string uniquePath, BackupFileBytes contentFile,
+                                               std::optional<std::uint64_t> size, std::optional<TimePoint> date) {
   MediaRecord record;
   record.kind = kind;
   record.name = std::string(lastPathComponent(uniquePath));
   record.uniquePath = std::move(uniquePath);
   record.size = size;
   record.date = date;
-  record.access = BackupFileBytes{std::move(contentFile), std::move(storedKey)};
+  record.access = std::move(contentFile);
   return record;
 }
 

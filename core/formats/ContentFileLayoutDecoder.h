@@ -42,11 +42,10 @@ class ContentFileLayoutDecoder : public BackupDecoderDelegate {
   // that they must be read again; a layout then forgets what it read.
   virtual bool catalogueNeedsKeys() { return false; }
 
-  // A record of a file whose bytes lie in `contentFile`; `storedKey` is the catalogue's wrapped
-  // file key where it keeps one, `size` its size of the plain bytes.
-  static MediaRecord recordOf(MediaKind kind, std::string uniquePath, std::string contentFile,
-                              std::optional<std::string> storedKey, std::optional<std::uint64_t> size,
-                              std::optional<TimePoint> date);
+  // A record of a file whose bytes lie in `contentFile` (see BackupFileBytes); `storedKey` is the
+  // catalogue's wrapped file key where it keeps one, `size` its size of the plain bytes.
+  static MediaRecord recordOf(MediaKind kind, std::string uniquePath, BackupFileBytes contentFile,
+                              std::optional<std::uint64_t> size, std::optional<TimePoint> date);
 
   std::shared_ptr<const BackupKeys> currentKeys() const;
 

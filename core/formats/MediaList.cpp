@@ -3,10 +3,15 @@
 #include "formats/BackupKeys.h"
 #include "formats/ContentDecryption.h"
 #include "formats/ContentFile.h"
+#include "formats/DataSHA1.h"
 #include "formats/DecryptingFile.h"
 
 namespace fotolode {
 namespace {
+
+std::string entryOf(const BackupFileBytes& file) {
+  return file.hashed ? SHA1(asBytes(file.entry)) : file.entry;
+}
 
 // Encrypted, a file is its plain bytes padded to whole blocks of 16, by 1 to 16 bytes.
 bool canHoldEncrypted(std::uint64_t fileSize, std::uint64_t plainSize) {
@@ -58,13 +63,13 @@ MediaContent MediaList::open(const MediaRecord& record) const {
   const auto* file = std::get_if<BackupFileBytes>(&record.access);
   if (!file) return {};
   if (!keys_) {
-    auto opened = openContentFile(shared_->backupFolder, file->entry);
+    auto opened = openContentFile(shared_->backupFolder, entryOf(*file));
     if (!opened) return {};
     return std::move(*opened);
   }
   // Unlocked, the file holds the encrypted bytes, which exist decrypted only as they are read.
   if (!file->storedKey || !record.size) return {};
-  auto opened = openContentFile(shared_->backupFolder, file->entry);
+  auto opened = openContentFile(shared_->backupFolder, entryOf(*file));
   if (!opened) return {};
   // The file's own key, unwrapped for this read only.
   auto key = keys_->unwrapStoredKey(asBytes(*file->storedKey));
@@ -81,7 +86,7 @@ std::optional<Bytes> MediaList::read(const MediaRecord& record) const {
   }
   const auto* file = std::get_if<BackupFileBytes>(&record.access);
   if (!file) return std::nullopt;
-  auto bytes = readContentFile(shared_->backupFolder, file->entry);
+  auto bytes = readContentFile(shared_->backupFolder, entryOf(*file));
   if (!keys_ || !bytes) return bytes;
   // A record without a key gives nothing rather than bytes that are still encrypted.
   if (!file->storedKey || !record.size) return std::nullopt;
@@ -99,7 +104,7 @@ std::optional<std::uint64_t> MediaList::sizeOf(const MediaRecord& record) const 
   }
   const auto* file = std::get_if<BackupFileBytes>(&record.access);
   if (!file) return std::nullopt;
-  auto size = contentFileSize(shared_->backupFolder, file->entry);
+  auto size = contentFileSize(shared_->backupFolder, entryOf(*file));
   if (!size || !keys_) return size;
   if (!file->storedKey || !record.size || !canHoldEncrypted(*size, *record.size)) return std::nullopt;
   return *record.size;

@@ -19,8 +19,12 @@ enum class MediaKind { Photo };
 // followed on the way. Where the catalogue kept a wrapped file key, `storedKey` holds it, and a
 // list that has the backup's keys decrypts the file to the record's size.
 struct BackupFileBytes {
+  // Where `hashed`, the text whose SHA-1 names the file (contentFileDigestText): a Manifest.mbdb
+  // names no content file, and working the name out when the bytes are asked for spares a load
+  // hashing every photo it lists.
   std::string entry;
   std::optional<std::string> storedKey;
+  bool hashed = false;
 };
 
 // The catalogue itself carried the bytes (an iOS 2 mdbackup file); shared, since lists made from

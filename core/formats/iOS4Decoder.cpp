@@ -32,7 +32,8 @@ std::optional<std::vector<MediaRecord>> iOS4Decoder::readRecords() {
       storedKey = encryption->storedKey;
       size = encryption->plainSize;
     }
-    photos.push_back(recordOf(*kind, row.uniquePath(), row.hash(), std::move(storedKey), size, row.creationDate()));
+    photos.push_back(
+        recordOf(*kind, row.uniquePath(), BackupFileBytes{row.hash(), std::move(storedKey)}, size, row.creationDate()));
   }
   return photos;
 }

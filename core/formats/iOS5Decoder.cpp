@@ -1,5 +1,6 @@
 #include "formats/iOS5Decoder.h"
 
+#include "formats/ContentFile.h"
 #include "formats/MediaKinds.h"
 
 namespace fotolode {
@@ -41,10 +42,13 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::readRecords() {
   for (const RecordDictionary& record : cameraRoll->second) {
     auto kind = mediaKindOf(family, record.path());
     if (!kind) continue;
-    // The key field is read even where it is empty: an unlocked backup then gives nothing for
-    // the record, never its encrypted bytes.
-    photos.push_back(recordOf(*kind, *record.uniquePath(), *record.filename(),
-                              std::string(asText(record.encryptionKey())), record.filelength(),
+    // Manifest.db names each content file; Manifest.mbdb leaves the name to its digest. The key
+    // field is read even where it is empty: an unlocked backup then gives nothing for the record,
+    // never its encrypted bytes.
+    BackupFileBytes file{
+        record.isCatalogueRow() ? *record.filename() : contentFileDigestText(record.domain(), record.path()),
+        std::string(asText(record.encryptionKey())), !record.isCatalogueRow()};
+    photos.push_back(recordOf(*kind, *record.uniquePath(), std::move(file), record.filelength(),
                               record.isCatalogueRow() ? record.modificationDate() : record.creationDate()));
   }
   return photos;
