@@ -119,14 +119,10 @@ std::filesystem::path makeEncryptedBackup(const std::filesystem::path& folder, s
 class WholeInMemory : public PhotoSource {
  public:
   explicit WholeInMemory(const PhotoSource& backup) : backup_(backup) {}
-  std::optional<Bytes> imageDataForPath(const std::string& path) const override {
-    return backup_.imageDataForPath(path);
-  }
-  std::optional<TimePoint> imageDateForPath(const std::string& path) const override {
-    return backup_.imageDateForPath(path);
-  }
-  std::optional<std::uint64_t> imageSizeForPath(const std::string& path) const override {
-    return backup_.imageSizeForPath(path);
+  MediaContent open(const MediaRecord& record) const override {
+    auto bytes = backup_.read(record);
+    if (!bytes) return {};
+    return std::move(*bytes);
   }
 
  private:
@@ -146,7 +142,7 @@ double exportEncrypted(const std::filesystem::path& backup, const std::filesyste
   std::vector<std::unique_ptr<ImageItem>> wrapped;
   std::vector<const ImageItem*> items;
   for (const auto& item : model->imageItems()) {
-    if (whole) wrapped.push_back(std::make_unique<ImageItem>(item->path(), inMemory));
+    if (whole) wrapped.push_back(std::make_unique<ImageItem>(item->record(), inMemory));
     items.push_back(whole ? wrapped.back().get() : item.get());
   }
   std::filesystem::create_directories(destination);

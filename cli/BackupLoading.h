@@ -9,7 +9,7 @@ namespace fotolode::cli {
 
 // Opens a backup folder as the catalogue would (an info.plist and a decoder for its version, or
 // none, with the reason logged) and loads its photo list the way the desktop does: on the
-// backup's own loading thread, until the finished notification.
+// backup's own loading thread, waiting for the core to say it has ended.
 std::unique_ptr<BackupModel> openAndLoadBackup(const std::filesystem::path& folder);
 
 // Loads an open backup that way: again, after an unlock that made its content not ready.

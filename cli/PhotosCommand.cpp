@@ -1,5 +1,8 @@
 #include "PhotosCommand.h"
 
+#include <cstdint>
+#include <optional>
+
 #include "ArgumentParser.h"
 #include "BackupLoading.h"
 #include "BackupUnlocking.h"
@@ -27,6 +30,13 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
   if (auto status = unlockIfEncrypted(command, *backup, parser.value("--password-file"), streams)) return *status;
   if (auto status = reportCatalogue(command, *backup, streams.err)) return *status;
   const auto& items = backup->imageItems();
+  // Each size as an export would write it, from the list the backup publishes now: decrypted,
+  // once unlocked.
+  auto media = backup->media();
+  auto sizeOf = [&](const ImageItem& item) -> std::optional<std::uint64_t> {
+    if (!media) return std::nullopt;
+    return media->sizeOf(item.record());
+  };
 
   if (parser.has("--json")) {
     JsonWriter json;
@@ -43,7 +53,7 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
         .beginArray();
     for (const auto& item : items) {
       json.beginObject().key("uniquePath").value(item->path()).key("fileName").value(item->fileName()).key("size");
-      if (auto size = backup->imageSizeForPath(item->path())) json.value(*size);
+      if (auto size = sizeOf(*item)) json.value(*size);
       else json.null();
       json.endObject();
     }
@@ -55,7 +65,7 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
   }
 
   for (const auto& item : items) {
-    auto size = backup->imageSizeForPath(item->path());
+    auto size = sizeOf(*item);
     streams.out << item->fileName() << "  " << (size ? std::to_string(*size) : std::string("-")) << "\n";
   }
   streams.out << items.size() << (items.size() == 1 ? " photo" : " photos");

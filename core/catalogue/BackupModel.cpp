@@ -41,16 +41,16 @@ std::unique_ptr<BackupModel> BackupModel::create(const std::filesystem::path& pa
   std::optional<TimePoint> date;
   if (auto attributes = FileAttributes::ofPath(*infoPath)) date = attributes->modificationTime;
 
-  auto kind = decoderKindForVersion(productVersion);
-  if (!kind) {
+  auto layout = layoutForVersion(productVersion);
+  if (!layout) {
     SystemLog::write(catalogue_messages::kNoDecoder, {productVersion, path});
     return nullptr;
   }
-  if (*kind == DecoderKind::iOS5) {
+  if (layout->announced) {
     SystemLog::write(LogSeverity::Informational, catalogue_messages::kProcessing, {path, deviceName, productVersion});
   }
   return std::unique_ptr<BackupModel>(
-      new BackupModel(path, std::move(deviceName), std::move(productVersion), date, *kind, center));
+      new BackupModel(path, std::move(deviceName), std::move(productVersion), date, layout->kind, center));
 }
 
 BackupModel::BackupModel(std::filesystem::path path, std::optional<std::string> deviceName,
@@ -91,6 +91,14 @@ void BackupModel::prepareContent() {
                               finished->store(true);
                             }),
                             finished});
+}
+
+LoadOutcome BackupModel::loadAndWait() {
+  prepareContent();
+  // A load already starting or running is waited for instead; the thread ends only after the
+  // finished notification has been posted.
+  waitForLoad();
+  return loadOutcome();
 }
 
 void BackupModel::waitForLoad() {
@@ -184,50 +192,56 @@ void BackupModel::logOutcomeOnce() {
   }
 }
 
-std::vector<std::string> BackupModel::imagePaths() {
+std::shared_ptr<const MediaList> BackupModel::loadedMedia() {
   std::lock_guard lock(contentMutex_);
-  std::vector<std::string> paths = delegate_->imageFilePaths();
-  // Asking for the paths loads the decoder when nothing had: the content is ready from now on.
+  if (!delegate_->media()) delegate_->loadContents();
+  // Asking for the photos loads the decoder when nothing had: the content is ready from now on.
   contentReady_ = true;
   logOutcomeOnce();
-  return paths;
+  return delegate_->media();
+}
+
+std::vector<std::string> BackupModel::imagePaths() {
+  auto list = loadedMedia();
+  return list ? list->uniquePaths() : std::vector<std::string>{};
 }
 
 const std::vector<std::unique_ptr<ImageItem>>& BackupModel::imageItems() {
   std::lock_guard lock(itemsMutex_);
   if (!imageItems_) {
-    auto items = std::make_unique<std::vector<std::unique_ptr<ImageItem>>>();
-    for (std::string& path : imagePaths()) items->push_back(std::make_unique<ImageItem>(std::move(path), *this));
+    auto items = std::make_unique<Items>();
+    items->list = loadedMedia();
+    if (items->list) {
+      items->items.reserve(items->list->size());
+      for (const MediaRecord& record : items->list->records()) {
+        items->items.push_back(std::make_unique<ImageItem>(record, *this));
+      }
+    }
     imageItems_ = std::move(items);
   }
-  return *imageItems_;
+  return imageItems_->items;
 }
 
-// The decoder's photo list is written once, by the load, and only read afterwards; before the
-// content is ready there is nothing to read, and reading would race with the load.
+// The decoder's list is published once by the load and only read afterwards; before the content
+// is ready there is nothing to read, and reading would race with the load.
+std::shared_ptr<const MediaList> BackupModel::media() const {
+  if (!contentReady_) return nullptr;
+  return delegate_->media();
+}
+
+MediaContent BackupModel::open(const MediaRecord& record) const {
+  if (!contentReady_) return {};
+  return delegate_->open(record);
+}
+
+std::optional<Bytes> BackupModel::read(const MediaRecord& record) const {
+  if (!contentReady_) return std::nullopt;
+  return delegate_->read(record);
+}
+
 std::optional<Bytes> BackupModel::imageDataForPath(const std::string& uniquePath) const {
   if (!contentReady_) return std::nullopt;
   return delegate_->dataForFileAtPath(uniquePath);
-}
-
-std::optional<TimePoint> BackupModel::imageDateForPath(const std::string& uniquePath) const {
-  if (!contentReady_) return std::nullopt;
-  return delegate_->dateForFileAtPath(uniquePath);
-}
-
-std::optional<std::uint64_t> BackupModel::imageSizeForPath(const std::string& uniquePath) const {
-  if (!contentReady_) return std::nullopt;
-  return delegate_->sizeOfFileAtPath(uniquePath);
-}
-
-std::optional<ReadOnlyFile> BackupModel::imageFileForPath(const std::string& uniquePath) const {
-  if (!contentReady_) return std::nullopt;
-  return delegate_->openFileAtPath(uniquePath);
-}
-
-std::unique_ptr<ByteStream> BackupModel::imageStreamForPath(const std::string& uniquePath) const {
-  if (!contentReady_) return nullptr;
-  return delegate_->openStreamAtPath(uniquePath);
 }
 
 std::string BackupModel::name() const {

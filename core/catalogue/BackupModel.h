@@ -16,6 +16,7 @@
 #include "formats/BackupDecoderDelegate.h"
 #include "formats/BackupUnlocker.h"
 #include "formats/LoadOutcome.h"
+#include "formats/MediaList.h"
 #include "formats/SecureBytes.h"
 #include "items/PhotoSource.h"
 #include "platform/TimePoint.h"
@@ -79,6 +80,11 @@ class BackupModel : public PhotoSource {
   // running. Each load posts the started and the finished notification; only the first decodes.
   // An observer of the finished notification may ask for the next load from the loading thread.
   void prepareContent();
+  // Loads as prepareContent() does, on the backup's own loading thread with both notifications,
+  // and returns once no load of this backup runs any more (waitForLoad): how reading the catalogue
+  // went. For callers without an event loop of their own (the command line). Not to be called
+  // from an observer of this backup's notifications.
+  LoadOutcome loadAndWait();
   // Waits until no loading thread of this backup runs any more, the posting of its notifications
   // included, and also for the loads that observers ask for while it waits. Not to be called
   // from an observer of this backup's notifications.
@@ -111,19 +117,23 @@ class BackupModel : public PhotoSource {
   // The decoder's photo paths; loads on the calling thread if nothing is loaded, and waits for a
   // background load that is running instead of starting another.
   std::vector<std::string> imagePaths();
-  // The photos, built once, in the order of imagePaths().
+  // The photos, built once from the records of the published list, in the order of imagePaths().
   const std::vector<std::unique_ptr<ImageItem>>& imageItems();
-  std::optional<Bytes> imageDataForPath(const std::string& uniquePath) const override;
-  std::optional<TimePoint> imageDateForPath(const std::string& uniquePath) const override;
-  std::optional<std::uint64_t> imageSizeForPath(const std::string& uniquePath) const override;
-  std::optional<ReadOnlyFile> imageFileForPath(const std::string& uniquePath) const override;
-  std::unique_ptr<ByteStream> imageStreamForPath(const std::string& uniquePath) const override;
+  // The list the decoder published; none until the content is ready.
+  std::shared_ptr<const MediaList> media() const;
+  // Nothing until the content is ready: before that the decoder's list is still being written.
+  MediaContent open(const MediaRecord& record) const override;
+  std::optional<Bytes> read(const MediaRecord& record) const override;
+  // By unique path, as the decoder's dataForFileAtPath answers.
+  std::optional<Bytes> imageDataForPath(const std::string& uniquePath) const;
 
  private:
   BackupModel(std::filesystem::path path, std::optional<std::string> deviceName,
               std::optional<std::string> productVersion, std::optional<TimePoint> date, DecoderKind kind,
               NotificationCenter& center);
   void load();
+  // The published list, loaded on the calling thread where nothing is published yet.
+  std::shared_ptr<const MediaList> loadedMedia();
   // Once per backup: the decoder's outcome, when it is not Complete. Called with contentMutex_ held.
   void logOutcomeOnce();
 
@@ -133,9 +143,14 @@ class BackupModel : public PhotoSource {
   std::optional<TimePoint> date_;
   DecoderKind decoderKind_;
   std::unique_ptr<BackupDecoderDelegate> delegate_;
-  std::unique_ptr<std::vector<std::unique_ptr<ImageItem>>> imageItems_;
+  // The items and the list whose records they refer to.
+  struct Items {
+    std::shared_ptr<const MediaList> list;
+    std::vector<std::unique_ptr<ImageItem>> items;
+  };
+  std::unique_ptr<Items> imageItems_;
   // Items built before an unlock replaced them, kept so that no reference handed out dangles.
-  std::vector<std::unique_ptr<std::vector<std::unique_ptr<ImageItem>>>> retiredItems_;
+  std::vector<std::unique_ptr<Items>> retiredItems_;
   std::atomic<bool> processing_{false};
   std::atomic<bool> contentReady_{false};
 

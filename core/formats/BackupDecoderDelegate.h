@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -7,78 +8,82 @@
 #include <vector>
 
 #include "formats/LoadOutcome.h"
-#include "platform/ByteStream.h"
+#include "formats/MediaContent.h"
+#include "formats/MediaList.h"
 #include "platform/Bytes.h"
-#include "platform/ReadOnlyFile.h"
 #include "platform/TimePoint.h"
 
 namespace fotolode {
 
 class BackupKeys;
 
-// What the backup model needs of a manifest layout: load the photo list once, then hand out the
-// photos' bytes by unique path. One decoder per backup; after the load it is only read, from any
-// thread.
+// What the backup model needs of a manifest layout: a load that publishes the backup's list of
+// media records in one step, and the opening of their bytes. One decoder per backup; a layout
+// decides in its load what each record is and how its bytes are reached, and everything else is
+// answered here from the published list, from any thread.
 class BackupDecoderDelegate {
  public:
   virtual ~BackupDecoderDelegate() = default;
 
-  // The complete stored bytes of the photo with this unique path, or none (unknown path, bytes
-  // unreadable, or contents not loaded yet). Never loads.
-  virtual std::optional<Bytes> dataForFileAtPath(const std::string& uniquePath) const = 0;
-  // The unique paths of the photos, in the decoder's order; loads first on the calling thread if
-  // nothing is loaded.
-  virtual const std::vector<std::string>& imageFilePaths() = 0;
-  // Reads the manifest, decides `encrypted` and builds the photo list. May take long.
+  // Reads the manifest, decides `encrypted` and publishes the list. May take long. Never runs
+  // twice at once for one decoder (the backup model sees to it).
   virtual void loadContents() = 0;
   // False until loadContents has run.
   virtual bool encrypted() const = 0;
   // How the last load went: which catalogue file was read and whether to its end, or why there is
-  // no photo list. NotLoaded until loadContents has run. A readable catalogue without photos is
+  // no list. NotLoaded until loadContents has run. A readable catalogue without photos is
   // Complete, so "no photos" is never said of a catalogue that could not be read.
   virtual LoadOutcome loadOutcome() const = 0;
 
-  // The photo's own date where the layout records one, so an exported copy keeps it; none where
-  // it records none. Never loads.
-  virtual std::optional<TimePoint> dateForFileAtPath(const std::string& uniquePath) const {
-    (void)uniquePath;
-    return std::nullopt;
-  }
-  // The photo's size in bytes, or none when the backup gives no bytes for it. Layouts that keep
-  // each photo in a file of its own answer without reading it. Never loads.
-  virtual std::optional<std::uint64_t> sizeOfFileAtPath(const std::string& uniquePath) const {
-    auto bytes = dataForFileAtPath(uniquePath);
-    if (!bytes) return std::nullopt;
-    return bytes->size();
-  }
-  // The file inside the backup that holds exactly the photo's bytes, opened read-only, so an
-  // export can copy it in pieces instead of holding it whole; none where the layout keeps a
-  // photo inside a larger file, or where there is no such file. Never loads.
-  virtual std::optional<ReadOnlyFile> openFileAtPath(const std::string& uniquePath) const {
-    (void)uniquePath;
-    return std::nullopt;
-  }
-  // The photo's bytes in pieces, where its file holds them only in another form (an unlocked
-  // backup's encrypted file), so an export need not hold the photo whole either; none where
-  // openFileAtPath or dataForFileAtPath serve. Never loads.
-  virtual std::unique_ptr<ByteStream> openStreamAtPath(const std::string& uniquePath) const {
-    (void)uniquePath;
-    return nullptr;
-  }
+  // The list the last load or unlock published; none before. Readers keep the list they took for
+  // as long as they read it: a later publication never changes it.
+  std::shared_ptr<const MediaList> media() const { return media_.load(); }
+  // The bytes of a record of this backup, read with the keys of the list published now. Virtual
+  // for test decoders that count reads.
+  virtual MediaContent open(const MediaRecord& record) const;
+  virtual std::optional<Bytes> read(const MediaRecord& record) const;
+
+  // The unique paths of the records, in the decoder's order; loads first on the calling thread if
+  // nothing is published.
+  std::vector<std::string> imageFilePaths();
+  // The complete stored bytes of the record with this unique path, or none (unknown path, bytes
+  // unreadable, or nothing published yet). Never loads.
+  std::optional<Bytes> dataForFileAtPath(const std::string& uniquePath) const;
+  // The record's own date where the layout records one. Never loads.
+  std::optional<TimePoint> dateForFileAtPath(const std::string& uniquePath) const;
+  // The record's size in bytes, or none when the backup gives no bytes for it; a file of its own
+  // answers without being read. Never loads.
+  std::optional<std::uint64_t> sizeOfFileAtPath(const std::string& uniquePath) const;
+  // The bytes of the record with this unique path, as open(record) gives them.
+  MediaContent openAtPath(const std::string& uniquePath) const;
 
   // Whether the layout keeps the keys of an encrypted backup in a keybag that the backup password
   // unlocks (iOS 4 and later).
   virtual bool canUnlock() const { return false; }
-  // Takes the keys the backup password gave (BackupUnlocker); from then on photos are handed out
-  // decrypted, and a photo whose file does not decrypt to the catalogue's size gives none. Answers
+  // Takes the keys the backup password gave (BackupUnlocker); from then on records are handed out
+  // decrypted, and one whose file does not decrypt to the catalogue's size gives none. Answers
   // whether the catalogue itself was encrypted and must be loaded again. Called with no load
-  // running; photos may be read meanwhile from other threads.
+  // running; records may be read meanwhile from other threads.
   virtual bool unlockWithKeys(std::shared_ptr<const BackupKeys> keys) {
     (void)keys;
     return false;
   }
   // Whether unlockWithKeys has been given the keys.
   virtual bool unlocked() const { return false; }
+
+ protected:
+  // Replaces the published list in one step; none takes it back until the next load.
+  void publish(std::shared_ptr<const MediaList> list) { media_.store(std::move(list)); }
+
+ private:
+  // The record of a unique path in the list published now, with the list that keeps it alive.
+  struct Found {
+    std::shared_ptr<const MediaList> list;
+    const MediaRecord* record;
+  };
+  Found find(const std::string& uniquePath) const;
+
+  std::atomic<std::shared_ptr<const MediaList>> media_;
 };
 
 }  // namespace fotolode

@@ -43,12 +43,4 @@ const std::string& BackupFileModel::uniquePath() const {
   return *uniquePath_;
 }
 
-bool BackupFileModel::hasPhotoExtension(std::string_view devicePath) {
-  std::size_t dot = devicePath.rfind('.');
-  if (dot == std::string_view::npos) return false;
-  std::string_view extension = devicePath.substr(dot + 1);
-  return CaseInsensitiveLookup::equalIgnoringCase(extension, "jpg") ||
-         CaseInsensitiveLookup::equalIgnoringCase(extension, "png");
-}
-
 }  // namespace fotolode

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/Bytes.h"
 #include "platform/ReadOnlyFile.h"
@@ -43,6 +44,8 @@ class BackupFileModel {
 
   const std::optional<Bytes>& data() const { return data_; }
   void setData(std::optional<Bytes> data) { data_ = std::move(data); }
+  // The bytes, moved out of the record.
+  std::optional<Bytes> takeData() { return std::exchange(data_, std::nullopt); }
 
   // The bytes of the backup file that holds this file, and its size from the file system without
   // reading it; none when it is missing or not a plain file. The name is matched ignoring case.
@@ -53,10 +56,6 @@ class BackupFileModel {
   std::optional<std::string> backupFileEntry() const;
   // That file opened for reading, or none.
   std::optional<ReadOnlyFile> openBackupFile() const;
-
-  // Whether a device path names a photo: the part after its last dot is "jpg" or "png", in any
-  // letter case.
-  static bool hasPhotoExtension(std::string_view devicePath);
 
  private:
   std::string path_;

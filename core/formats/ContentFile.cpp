@@ -6,13 +6,17 @@
 
 namespace fotolode {
 
-std::string contentFileName(std::string_view domain, std::string_view path) {
+std::string contentFileDigestText(std::string_view domain, std::string_view path) {
   std::string text;
   text.reserve(domain.size() + 1 + path.size());
   text.append(domain);
   text.push_back('-');
   text.append(path);
-  return SHA1(asBytes(text));
+  return text;
+}
+
+std::string contentFileName(std::string_view domain, std::string_view path) {
+  return SHA1(asBytes(contentFileDigestText(domain, path)));
 }
 
 std::optional<Bytes> readContentFile(const std::filesystem::path& backupFolder, const std::string& name) {

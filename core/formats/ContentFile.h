@@ -15,6 +15,8 @@ namespace fotolode {
 // SHA-1 of its domain, a hyphen and its path. The name is a digest, so whatever a manifest says,
 // it cannot lead out of the folder.
 std::string contentFileName(std::string_view domain, std::string_view path);
+// The text whose SHA-1 that name is.
+std::string contentFileDigestText(std::string_view domain, std::string_view path);
 
 // The whole content file, or none when it is missing or unreadable. `name` may lead through a
 // sub-folder; no symbolic link is followed on the way, in the sub-folder or at the file.

@@ -1,10 +1,6 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
-#include <optional>
-#include <string>
-#include <vector>
 
 #include "formats/LegacyLayoutDecoder.h"
 
@@ -19,7 +15,6 @@ class iOS2Decoder final : public LegacyLayoutDecoder {
  public:
   explicit iOS2Decoder(std::filesystem::path backupPath) : LegacyLayoutDecoder(std::move(backupPath)) {}
 
-  std::optional<Bytes> dataForFileAtPath(const std::string& uniquePath) const override;
   // Reads every "HomeDomain" mdbackup file in full, photo or not, since the path lies beside the
   // bytes; only the photos' bytes are kept.
   void loadContents() override;
@@ -28,8 +23,6 @@ class iOS2Decoder final : public LegacyLayoutDecoder {
   // no list of files, whatever mdbackup or mdinfo files lie in the folder (their names are keys
   // that only the manifest gives). A listed entry whose files are missing is one file lost, not a
   // catalogue that cannot be read, and is dropped as before.
-  std::optional<std::uint64_t> sizeOfFileAtPath(const std::string& uniquePath) const override;
-  std::optional<ReadOnlyFile> openFileAtPath(const std::string& uniquePath) const override;
 };
 
 }  // namespace fotolode

@@ -24,26 +24,26 @@ void iOS3Decoder::loadContents() {
   // Only the mdinfo files are opened here; an mddata file is first read when its photo is asked for.
   // One listing of the folder answers every name in another letter case, here and in later reads.
   CaseInsensitiveFolder folder(backupPath_);
-  std::vector<BackupFileModel> records;
+  std::vector<MediaRecord> records;
   for (const LegacyManifest::Entry& entry : manifest.entriesOfDomain("MediaDomain")) {
     auto mdinfoEntry = folder.entryName(*entry.key + ".mdinfo");
     if (!mdinfoEntry) continue;
     auto mdinfo = PropertyListReader::readFileBeneath(backupPath_, *mdinfoEntry);
     if (!mdinfo) continue;
     auto devicePath = devicePathOfMdinfo(*mdinfo);
-    if (!devicePath || !BackupFileModel::hasPhotoExtension(*devicePath)) continue;
+    if (!devicePath) continue;
 
-    BackupFileModel record;
+    BackupFileModel file;
     if (const PropertyList* modified = entry.values->get("ModificationTime")) {
-      record.setModificationDate(modified->asDate());
+      file.setModificationDate(modified->asDate());
     }
-    record.setBackupFileName(*entry.key + ".mddata");
-    record.setBackupFileEntry(folder.entryName(record.backupFileName()));
-    record.setPath(std::move(*devicePath));
-    record.setBackupFolder(backupPath_);
-    records.push_back(std::move(record));
+    file.setBackupFileName(*entry.key + ".mddata");
+    file.setBackupFileEntry(folder.entryName(file.backupFileName()));
+    file.setPath(std::move(*devicePath));
+    file.setBackupFolder(backupPath_);
+    if (auto record = recordOf(std::move(file))) records.push_back(std::move(*record));
   }
-  fileSystem_.emplace(std::move(records));
+  publishNewestFirst(std::move(records));
 }
 
 }  // namespace fotolode

@@ -9,11 +9,11 @@
 
 #include <unistd.h>
 
+#include "formats/BackupLayout.h"
 #include "formats/ContentDecryption.h"
 #include "formats/ManifestDatabase.h"
 #include "formats/SecureBytes.h"
 #include "formats/iOS5MBDBReader.h"
-#include "platform/CaseInsensitiveLookup.h"
 #include "platform/FileAttributes.h"
 #include "platform/PrivateTemporaryFile.h"
 #include "platform/ReadOnlyFile.h"
@@ -121,12 +121,12 @@ iOS5BackupReader::iOS5BackupReader(std::filesystem::path backupFolderPath)
 const iOS5BackupReader::Catalogue& iOS5BackupReader::records() {
   if (built_) return records_;
   built_ = true;
-  auto mbdbPath = CaseInsensitiveLookup::find(*backupFolderPath_, "Manifest.mbdb");
-  if (!mbdbPath) {
-    readManifestDatabase();
+  CurrentCatalogue catalogue = findCurrentCatalogue(*backupFolderPath_);
+  if (catalogue.family == LayoutFamily::ManifestDatabase) {
+    readManifestDatabase(catalogue.file);
     return records_;
   }
-  auto mbdb = iOS5MBDBReader::open(*mbdbPath);
+  auto mbdb = iOS5MBDBReader::open(*catalogue.file);
   if (!mbdb) {
     outcome_ = mbdb.error().outcome();
     return records_;
@@ -141,8 +141,7 @@ const iOS5BackupReader::Catalogue& iOS5BackupReader::records() {
   return records_;
 }
 
-void iOS5BackupReader::readManifestDatabase() {
-  auto path = CaseInsensitiveLookup::find(*backupFolderPath_, "Manifest.db");
+void iOS5BackupReader::readManifestDatabase(const std::optional<std::filesystem::path>& path) {
   if (!path) {
     outcome_ = LoadOutcome{LoadStatus::CatalogueMissing, *backupFolderPath_ / "Manifest.db",
                            "no such file, and no Manifest.mbdb either"};

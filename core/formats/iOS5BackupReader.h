@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -52,7 +53,7 @@ class iOS5BackupReader {
       "the catalogue's recent changes are in Manifest.db-wal, which is not read";
 
  private:
-  void readManifestDatabase();
+  void readManifestDatabase(const std::optional<std::filesystem::path>& path);
 
   // Shared with every kept record, which derives its unique path from it.
   std::shared_ptr<const std::filesystem::path> backupFolderPath_;

@@ -1,15 +1,11 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <string>
 #include <vector>
 
-#include "formats/BackupDecoderDelegate.h"
-#include "formats/PhotoIndex.h"
+#include "formats/ContentFileLayoutDecoder.h"
 #include "formats/iOS5BackupReader.h"
 
 namespace fotolode {
@@ -17,48 +13,25 @@ namespace fotolode {
 // The Camera Roll photos of a backup made on iOS 5 or later: the "CameraRollDomain" files of the
 // catalogue whose paths end in png or jpg, in catalogue order. Backups since iOS 10 keep their
 // catalogue in Manifest.db instead; their photos are the regular files under Media/DCIM/ ending in
-// jpg, png or heic (derived copies under Media/PhotoData/ are not the photos people mean).
-class iOS5Decoder final : public BackupDecoderDelegate {
+// jpg, png or heic (derived copies under Media/PhotoData/ are not the photos people mean). Each is
+// dated by its record's first stamp: in Manifest.mbdb the file's last modification, in
+// Manifest.db the one it names so.
+class iOS5Decoder final : public ContentFileLayoutDecoder {
  public:
   // Reads nothing.
   explicit iOS5Decoder(std::filesystem::path backupPath);
   ~iOS5Decoder() override;
 
-  std::optional<Bytes> dataForFileAtPath(const std::string& uniquePath) const override;
-  const std::vector<std::string>& imageFilePaths() override;
-  void loadContents() override;
-  bool encrypted() const override { return encrypted_; }
-  LoadOutcome loadOutcome() const override { return outcome_; }
-  // The record's first stamp.
-  std::optional<TimePoint> dateForFileAtPath(const std::string& uniquePath) const override;
-  // In an unlocked backup, the catalogue's size of a file whose encrypted file can hold it.
-  std::optional<std::uint64_t> sizeOfFileAtPath(const std::string& uniquePath) const override;
-  // None once unlocked: the file holds the encrypted bytes, and the export then asks for the
-  // decrypted ones in memory.
-  std::optional<ReadOnlyFile> openFileAtPath(const std::string& uniquePath) const override;
-  // Once unlocked, the photo's file decrypted as it is read; none before, or where the file or
-  // its key is missing.
-  std::unique_ptr<ByteStream> openStreamAtPath(const std::string& uniquePath) const override;
-  bool canUnlock() const override { return true; }
-  bool unlockWithKeys(std::shared_ptr<const BackupKeys> keys) override;
-  bool unlocked() const override { return currentKeys() != nullptr; }
-
   // The catalogue, created on first use.
   iOS5BackupReader& reader();
 
  private:
-  // The last photo record with this unique path, or none.
-  const RecordDictionary* photoAtPath(const std::string& uniquePath) const;
-  std::shared_ptr<const BackupKeys> currentKeys() const;
+  std::optional<std::vector<MediaRecord>> readRecords() override;
+  // Manifest.mbdb is not encrypted: its photos stay as listed and are now read decrypted. An
+  // encrypted Manifest.db gave no photos and is read again, decrypted.
+  bool catalogueNeedsKeys() override;
 
-  std::filesystem::path backupPath_;
   std::unique_ptr<iOS5BackupReader> reader_;
-  std::optional<PhotoIndex<RecordDictionary>> photos_;
-  bool encrypted_ = false;
-  LoadOutcome outcome_;
-  // Set once by an unlock, read by every thread that reads a photo.
-  mutable std::mutex keysMutex_;
-  std::shared_ptr<const BackupKeys> keys_;
 };
 
 }  // namespace fotolode

@@ -7,37 +7,40 @@
 
 namespace fotolode {
 
+std::shared_ptr<ExportBatch> ExportBatch::create(ExportRequest request, ExportWriter writer) {
+  return std::shared_ptr<ExportBatch>(new ExportBatch(std::move(request), writer));
+}
+
 std::shared_ptr<ExportBatch> ExportBatch::create(std::vector<const ImageItem*> items,
                                                  std::filesystem::path destination) {
-  return create(std::move(items), std::move(destination), ExportWriter());
+  return create(ExportRequest{std::move(items), std::move(destination), {}});
 }
 
 std::shared_ptr<ExportBatch> ExportBatch::create(std::vector<const ImageItem*> items, std::filesystem::path destination,
                                                  ExportWriter writer) {
-  return std::shared_ptr<ExportBatch>(new ExportBatch(std::move(items), std::move(destination), writer));
+  return create(ExportRequest{std::move(items), std::move(destination), {}}, writer);
 }
 
-ExportBatch::ExportBatch(std::vector<const ImageItem*> items, std::filesystem::path destination, ExportWriter writer)
-    : items_(std::move(items)),
-      destination_(std::move(destination)),
-      writer_(writer),
-      results_(items_.size(), ExportError{ExportFailure::Io, ECANCELED, "not exported"}),
-      remaining_(items_.size()) {}
+ExportBatch::ExportBatch(ExportRequest request, ExportWriter writer)
+    : request_(std::move(request)),
+      pipeline_(request_.options, writer),
+      results_(request_.items.size(), ExportError{ExportFailure::Io, ECANCELED, "not exported"}),
+      remaining_(request_.items.size()) {}
 
 std::vector<std::string> ExportBatch::addTo(OperationQueue& queue, Finished onFinished) {
   onFinished_ = std::move(onFinished);
   std::vector<std::string> names;
-  names.reserve(items_.size());
-  if (items_.empty()) {
+  names.reserve(size());
+  if (request_.items.empty()) {
     finished_ = true;
     if (onFinished_) onFinished_(*this);
     return names;
   }
   auto self = shared_from_this();
-  for (std::size_t i = 0; i < items_.size(); ++i) {
-    names.push_back(items_[i]->fileName());
+  for (std::size_t i = 0; i < request_.items.size(); ++i) {
+    names.push_back(request_.items[i]->fileName());
     bool queued = queue.addOperation([self, i] {
-      self->results_[i] = self->items_[i]->extract(self->destination_, self->writer_);
+      self->results_[i] = self->pipeline_.run(*self->request_.items[i], self->request_.destination);
       self->finishOne();
     });
     // A queue that is being destroyed takes no more work: the photo stays "not exported", and the
@@ -49,7 +52,7 @@ std::vector<std::string> ExportBatch::addTo(OperationQueue& queue, Finished onFi
 
 void ExportBatch::finishOne() {
   if (remaining_.fetch_sub(1) != 1) return;
-  if (failureCount() < results_.size()) folderSyncError_ = writer_.syncFolder(destination_);
+  if (failureCount() < results_.size()) folderSyncError_ = pipeline_.writer().syncFolder(request_.destination);
   finished_ = true;
   if (onFinished_) onFinished_(*this);
 }

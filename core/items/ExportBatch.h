@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "items/ExportPipeline.h"
+#include "items/ExportRequest.h"
 #include "items/ExportWriter.h"
 #include "platform/Result.h"
 
@@ -28,8 +30,10 @@ class ExportBatch : public std::enable_shared_from_this<ExportBatch> {
  public:
   using Finished = std::function<void(const ExportBatch&)>;
 
-  static std::shared_ptr<ExportBatch> create(std::vector<const ImageItem*> items, std::filesystem::path destination);
   // With a writer of the caller's choosing (tests, other file systems).
+  static std::shared_ptr<ExportBatch> create(ExportRequest request, ExportWriter writer = ExportWriter());
+  // A request with no options.
+  static std::shared_ptr<ExportBatch> create(std::vector<const ImageItem*> items, std::filesystem::path destination);
   static std::shared_ptr<ExportBatch> create(std::vector<const ImageItem*> items, std::filesystem::path destination,
                                              ExportWriter writer);
 
@@ -39,9 +43,10 @@ class ExportBatch : public std::enable_shared_from_this<ExportBatch> {
   // folder's names are on the disk.
   std::vector<std::string> addTo(OperationQueue& queue, Finished onFinished = {});
 
-  const std::filesystem::path& destination() const { return destination_; }
-  std::size_t size() const { return items_.size(); }
-  const std::vector<const ImageItem*>& items() const { return items_; }
+  const ExportRequest& request() const { return request_; }
+  const std::filesystem::path& destination() const { return request_.destination; }
+  std::size_t size() const { return request_.items.size(); }
+  const std::vector<const ImageItem*>& items() const { return request_.items; }
   // The photos of this batch not yet written or failed; falls to 0 as the operations run.
   std::size_t remaining() const { return remaining_.load(); }
   // True once every photo is done and the folder's names are on the disk.
@@ -54,12 +59,11 @@ class ExportBatch : public std::enable_shared_from_this<ExportBatch> {
   const std::optional<ExportError>& folderSyncError() const { return folderSyncError_; }
 
  private:
-  ExportBatch(std::vector<const ImageItem*> items, std::filesystem::path destination, ExportWriter writer);
+  ExportBatch(ExportRequest request, ExportWriter writer);
   void finishOne();
 
-  std::vector<const ImageItem*> items_;
-  std::filesystem::path destination_;
-  ExportWriter writer_;
+  ExportRequest request_;
+  ExportPipeline pipeline_;
   std::vector<Result<std::string, ExportError>> results_;
   std::optional<ExportError> folderSyncError_;
   std::atomic<std::size_t> remaining_{0};

@@ -13,6 +13,7 @@
 
 #include "items/NamesBeingPlaced.h"
 #include "platform/CaseInsensitiveLookup.h"
+#include "platform/WriteAll.h"
 
 namespace fotolode {
 
@@ -37,19 +38,6 @@ std::string temporaryName() {
     for (int digit = 0; digit < 8; ++digit, word >>= 4) name.push_back(kDigits[word & 0xf]);
   }
   return name;
-}
-
-int writeAll(int fd, const std::byte* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t wrote = ::write(fd, data + done, size - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
-  return 0;
 }
 
 bool cannotCopyInKernel(int error) {

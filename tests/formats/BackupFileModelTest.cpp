@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/BackupFileModel.h"
+#include "formats/MediaKinds.h"
 
 namespace fotolode {
 namespace {
@@ -30,7 +31,7 @@ void PrintTo(const ExtensionCase& c, std::ostream* out) {
 class APhotoExtension : public ::testing::TestWithParam<ExtensionCase> {};
 
 TEST_P(APhotoExtension, IsThePartAfterTheLastDotInAnyLetterCase) {
-  EXPECT_EQ(BackupFileModel::hasPhotoExtension(GetParam().path), GetParam().photo);
+  EXPECT_EQ(mediaKindOf(LayoutFamily::Legacy, GetParam().path).has_value(), GetParam().photo);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, APhotoExtension,

@@ -135,7 +135,7 @@ TEST_P(ACurrentBackupWithALinkedContentFolder, NeitherListsNorExportsTheOutsideF
   ASSERT_EQ(decoder.imageFilePaths()[1], photo);
   EXPECT_EQ(decoder.dataForFileAtPath(photo), std::nullopt);
   EXPECT_EQ(decoder.sizeOfFileAtPath(photo), std::nullopt);
-  EXPECT_FALSE(decoder.openFileAtPath(photo));
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(decoder.openAtPath(photo)));
 
   runCli({"export", path_.string(), destination_.path().string(), "IMG_0012.JPG"});
   EXPECT_TRUE(std::filesystem::is_empty(destination_.path()));

@@ -114,7 +114,7 @@ TEST_P(AnEncryptedBackup, ListsAndReadsItsPhotosByteForByteOnceUnlocked) {
   for (std::size_t i = 0; i < photos_.size(); ++i) {
     EXPECT_EQ(paths[i], uniquePath(path(), photos_[i].path));
     EXPECT_EQ(backup->imageDataForPath(paths[i]), photos_[i].plain) << photos_[i].path;
-    EXPECT_EQ(backup->imageSizeForPath(paths[i]), photos_[i].plain.size());
+    EXPECT_EQ(backup->delegate().sizeOfFileAtPath(paths[i]), photos_[i].plain.size());
   }
 }
 
@@ -154,11 +154,51 @@ TEST_P(AnEncryptedBackup, ExportsALargePhotoDecryptedInPiecesByteForByte) {
   auto backup = unlockedBackup();
   const ImageItem& item = *backup->imageItems().back();
   // The export reads the photo through a stream, never as a whole.
-  EXPECT_NE(backup->imageStreamForPath(item.path()), nullptr);
-  EXPECT_FALSE(backup->imageFileForPath(item.path()).has_value());
+  MediaContent content = item.open();
+  auto* stream = std::get_if<std::unique_ptr<ByteStream>>(&content);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_NE(*stream, nullptr);
   fixtures::TemporaryFolder destination;
   ASSERT_TRUE(item.extract(destination.path()));
   EXPECT_EQ(contents(destination.path() / "IMG_0004.JPG"), large);
+}
+
+// An unlock publishes a list of its own: a reader that took the list before goes on reading it as
+// it was, while items built before read the decrypted bytes, without the photos being listed anew.
+TEST_P(AnEncryptedBackup, PublishesANewListOnUnlockAndLeavesTheOneTakenBeforeAsItWas) {
+  auto backup = BackupModel::create(path());
+  ASSERT_TRUE(backup);
+  const auto& items = backup->imageItems();
+  auto before = backup->media();
+  if (!items.empty()) {
+    EXPECT_NE(items[0]->imageRepresentation(), photos_[0].plain);
+  }
+  ASSERT_TRUE(backup->unlock(SecureBytes::fromText(kPassword)));
+  if (GetParam().catalogueEncrypted()) {
+    // No list could be read before; the decrypted catalogue gives the first one.
+    EXPECT_EQ(before, nullptr);
+    EXPECT_EQ(backup->media(), nullptr);
+    backup->loadAndWait();
+    ASSERT_NE(backup->media(), nullptr);
+    EXPECT_EQ(backup->media()->size(), photos_.size());
+    return;
+  }
+  auto after = backup->media();
+  ASSERT_NE(before, nullptr);
+  ASSERT_NE(after, nullptr);
+  EXPECT_NE(before, after);
+  ASSERT_EQ(after->size(), photos_.size());
+  EXPECT_EQ(&before->records()[0], &after->records()[0]);
+  EXPECT_FALSE(before->unlocked());
+  EXPECT_TRUE(after->unlocked());
+
+  const MediaRecord& record = after->records()[0];
+  EXPECT_TRUE(std::holds_alternative<ReadOnlyFile>(before->open(record)));
+  EXPECT_NE(wholeBytes(before->open(record)), photos_[0].plain);
+  EXPECT_TRUE(std::holds_alternative<std::unique_ptr<ByteStream>>(after->open(record)));
+  EXPECT_EQ(wholeBytes(after->open(record)), photos_[0].plain);
+  ASSERT_EQ(items.size(), photos_.size());
+  EXPECT_EQ(items[0]->imageRepresentation(), photos_[0].plain);
 }
 
 TEST_P(AnEncryptedBackup, RefusesAWrongPasswordAndStaysLocked) {
@@ -192,8 +232,7 @@ TEST_P(AnEncryptedBackup, FailsAPhotoWhoseRecordKeepsNoKeyRatherThanPassItsEncry
   auto paths = backup->imagePaths();
   ASSERT_EQ(paths.size(), photos_.size());
   EXPECT_EQ(backup->imageDataForPath(paths[1]), std::nullopt);
-  EXPECT_EQ(backup->imageStreamForPath(paths[1]), nullptr);
-  EXPECT_FALSE(backup->imageFileForPath(paths[1]).has_value());
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(backup->imageItems()[1]->open()));
   fixtures::TemporaryFolder destination;
   EXPECT_FALSE(backup->imageItems()[1]->extract(destination.path()));
   EXPECT_TRUE(std::filesystem::is_empty(destination.path()));

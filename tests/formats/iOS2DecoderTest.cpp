@@ -65,8 +65,8 @@ TEST_F(AnIos2Backup, ListsHomeDomainPhotosNewestFirstByTheTimesOfTheFilesThatHol
 TEST_F(AnIos2Backup, GivesAnMdbackupPhotosBytesFromItsDataWithoutReadingAFile) {
   layout.mdbackupFile("a", "HomeDomain", kPhoto, jpeg, utcDate(2009, 1, 12)).writeManifest();
   decoder.loadContents();
-  ASSERT_EQ(decoder.fileSystem()->size(), 1u);
-  EXPECT_EQ(decoder.fileSystem()->front().backupFileName(), "a.mdbackup");
+  ASSERT_EQ(decoder.media()->size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<HeldBytes>(decoder.media()->records().front().access));
 
   std::filesystem::remove(backup.path() / "a.mdbackup");
   EXPECT_EQ(decoder.dataForFileAtPath(unique(kPhoto)), jpeg);
@@ -76,9 +76,10 @@ TEST_F(AnIos2Backup, GivesAnMdbackupPhotosBytesFromItsDataWithoutReadingAFile) {
 TEST_F(AnIos2Backup, GivesAnMdinfoPairsBytesFromItsMddataFile) {
   layout.mdinfoPair("a", "HomeDomain", "Media/DCIM/100APPLE/IMG_0001.png", png, utcDate(2009, 1, 12)).writeManifest();
   decoder.loadContents();
-  ASSERT_EQ(decoder.fileSystem()->size(), 1u);
-  EXPECT_EQ(decoder.fileSystem()->front().backupFileName(), "a.mddata");
-  EXPECT_EQ(decoder.fileSystem()->front().data(), std::nullopt);
+  ASSERT_EQ(decoder.media()->size(), 1u);
+  const auto* file = std::get_if<BackupFileBytes>(&decoder.media()->records().front().access);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->entry, "a.mddata");
   EXPECT_EQ(decoder.dataForFileAtPath(unique("Media/DCIM/100APPLE/IMG_0001.png")), png);
   EXPECT_EQ(decoder.sizeOfFileAtPath(unique("Media/DCIM/100APPLE/IMG_0001.png")), png.size());
 
@@ -91,7 +92,7 @@ TEST_F(AnIos2Backup, GivesNothingBeforeItLoadsOrForAPathItDoesNotHave) {
   layout.mdbackupFile("a", "HomeDomain", kPhoto, jpeg).writeManifest();
   EXPECT_EQ(decoder.dataForFileAtPath(unique(kPhoto)), std::nullopt);
   EXPECT_EQ(decoder.sizeOfFileAtPath(unique(kPhoto)), std::nullopt);
-  EXPECT_EQ(decoder.fileSystem(), nullptr);
+  EXPECT_EQ(decoder.media(), nullptr);
 
   EXPECT_EQ(decoder.imageFilePaths(), std::vector<std::string>{unique(kPhoto)});  // loads first
   EXPECT_EQ(decoder.dataForFileAtPath(unique("Media/DCIM/100APPLE/IMG_0009.JPG")), std::nullopt);

@@ -63,7 +63,7 @@ TEST_F(AnIos3Backup, GivesNothingBeforeItLoadsOrForAPathItDoesNotHave) {
   EXPECT_EQ(decoder.dateForFileAtPath(unique(kPhoto)), std::nullopt);
   EXPECT_EQ(decoder.sizeOfFileAtPath(unique(kPhoto)), std::nullopt);
   EXPECT_FALSE(decoder.encrypted());
-  EXPECT_EQ(decoder.fileSystem(), nullptr);
+  EXPECT_EQ(decoder.media(), nullptr);
 
   EXPECT_EQ(decoder.imageFilePaths(), std::vector<std::string>{unique(kPhoto)});  // loads first
   EXPECT_TRUE(decoder.encrypted());

@@ -50,8 +50,11 @@ TEST_P(AnExportFromEachLayout, CopiesAPhotoInAFileOfItsOwnInPiecesAndTheRestFrom
   ASSERT_NE(model, nullptr);
   ASSERT_EQ(model->imageItems().size(), 1u);
   const ImageItem& item = *model->imageItems()[0];
-  auto file = model->imageFileForPath(item.path());
-  ASSERT_EQ(file.has_value(), c.ownFile);
+  MediaContent content = item.open();
+  auto* file = std::get_if<ReadOnlyFile>(&content);
+  ASSERT_EQ(file != nullptr, c.ownFile);
+  // The rest is held in memory, and open() hands it over as bytes.
+  EXPECT_EQ(std::holds_alternative<Bytes>(content), !c.ownFile);
   if (file) {
     EXPECT_EQ(file->size(), photo.size());
   }

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -7,6 +8,7 @@
 
 #include "SampleImages.h"
 #include "TemporaryFolder.h"
+#include "formats/UniquePath.h"
 #include "items/ImageItem.h"
 #include "items/PhotoSource.h"
 #include "platform/ReadOnlyFile.h"
@@ -22,17 +24,23 @@ class CountingSource : public PhotoSource {
   void add(const std::string& path, Bytes bytes) { photos_[path] = std::move(bytes); }
   int reads() const { return reads_.load(); }
 
-  std::optional<Bytes> imageDataForPath(const std::string& path) const override {
+  MediaContent open(const MediaRecord& record) const override {
     ++reads_;
-    auto found = photos_.find(path);
-    if (found == photos_.end()) return std::nullopt;
+    auto found = photos_.find(record.uniquePath);
+    if (found == photos_.end()) return {};
     return found->second;
   }
-  std::optional<TimePoint> imageDateForPath(const std::string&) const override { return std::nullopt; }
-  std::optional<std::uint64_t> imageSizeForPath(const std::string&) const override { return std::nullopt; }
+  // The record an item of this source refers to; it lives as long as the source.
+  const MediaRecord& record(const std::string& path) {
+    MediaRecord& record = records_.emplace_back();
+    record.uniquePath = path;
+    record.name = std::string(lastPathComponent(path));
+    return record;
+  }
 
  private:
   std::map<std::string, Bytes> photos_;
+  std::deque<MediaRecord> records_;
   mutable std::atomic<int> reads_{0};
 };
 
@@ -50,7 +58,7 @@ class PhotosOnTheClipboard : public ::testing::Test {
       Bytes bytes = fixtures::sampleJpeg(8, 8, seed++);
       source.add(path, bytes);
       bytesOf[path] = bytes;
-      items.push_back(std::make_unique<ImageItem>(path, source));
+      items.push_back(std::make_unique<ImageItem>(source.record(path), source));
     }
     std::vector<const ImageItem*> pointers;
     for (const auto& item : items) pointers.push_back(item.get());
@@ -143,7 +151,7 @@ TEST_F(PhotosOnTheClipboard, WritesTheFilesOnceHoweverOftenTheirUrisAreAskedFor)
 
 TEST_F(PhotosOnTheClipboard, LeavesOutAPhotoTheBackupHasNoBytesFor) {
   auto data = dataOf({"a.JPG"});
-  items.push_back(std::make_unique<ImageItem>("/backups/b/gone.JPG", source));
+  items.push_back(std::make_unique<ImageItem>(source.record("/backups/b/gone.JPG"), source));
   PhotoMimeData both({items[1].get(), items[0].get()}, files);
   QList<QUrl> urls = both.urls();
   ASSERT_EQ(urls.size(), 1);

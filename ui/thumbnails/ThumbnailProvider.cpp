@@ -37,19 +37,18 @@ void yieldToTheWindow() {
 
 // The bytes of a photo that has no file of its own to read from (one decrypted on the way, or
 // kept inside a larger file), at most `largest` of them: none beyond.
-std::optional<QByteArray> bytesInMemory(const ImageItem& item, qint64 largest) {
-  const PhotoSource& source = item.delegate();
-  if (std::unique_ptr<ByteStream> stream = source.imageStreamForPath(item.path())) {
+std::optional<QByteArray> bytesInMemory(MediaContent content, qint64 largest) {
+  if (auto* stream = std::get_if<std::unique_ptr<ByteStream>>(&content)) {
     QByteArray bytes;
     for (;;) {
-      auto piece = stream->next();
+      auto piece = (*stream)->next();
       if (!piece) return std::nullopt;
       if (piece->empty()) return bytes;
       if (bytes.size() + static_cast<qint64>(piece->size()) > largest) return std::nullopt;
       bytes.append(reinterpret_cast<const char*>(piece->data()), static_cast<qsizetype>(piece->size()));
     }
   }
-  std::optional<Bytes> bytes = item.imageRepresentation();
+  auto* bytes = std::get_if<Bytes>(&content);
   if (!bytes || static_cast<std::uint64_t>(bytes->size()) > static_cast<std::uint64_t>(largest)) return std::nullopt;
   return QByteArray(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size()));
 }
@@ -59,13 +58,14 @@ std::optional<QByteArray> bytesInMemory(const ImageItem& item, qint64 largest) {
 // then only their own. The bytes live only for this decode; the cache keeps nothing but the small
 // image.
 QImage thumbnailOf(const ImageItem& item, int edge, DecodeBudgets& budgets) {
-  if (std::optional<ReadOnlyFile> file = item.delegate().imageFileForPath(item.path())) {
+  MediaContent content = item.open();
+  if (auto* file = std::get_if<ReadOnlyFile>(&content)) {
     BackupFileDevice device(std::move(*file));
     if (!device.open(QIODevice::ReadOnly)) return {};
     return ThumbnailDecoder::decode(device, edge, budgets);
   }
   ByteBudget::Lease held = budgets.encodedBytes.acquire(ThumbnailDecoder::kLargestEncodedBytes);
-  std::optional<QByteArray> bytes = bytesInMemory(item, ThumbnailDecoder::kLargestEncodedBytes);
+  std::optional<QByteArray> bytes = bytesInMemory(std::move(content), ThumbnailDecoder::kLargestEncodedBytes);
   if (!bytes || bytes->isEmpty()) return {};
   held.shrinkTo(bytes->size());
   return ThumbnailDecoder::decode(*bytes, edge, budgets.decodeBytes);

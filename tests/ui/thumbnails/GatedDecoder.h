@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -54,11 +55,20 @@ class GatedDecoder final : public BackupDecoderDelegate {
     reads_.clear();
   }
 
-  void loadContents() override {}
-  const std::vector<std::string>& imageFilePaths() override { return paths_; }
+  void loadContents() override {
+    std::vector<MediaRecord> records;
+    for (const std::string& path : paths_) {
+      MediaRecord record;
+      record.uniquePath = path;
+      record.name = std::string(lastPathComponent(path));
+      records.push_back(std::move(record));
+    }
+    publish(std::make_shared<const MediaList>(folder_, std::move(records)));
+  }
   bool encrypted() const override { return false; }
   LoadOutcome loadOutcome() const override { return {LoadStatus::Complete, {}, {}}; }
-  std::optional<Bytes> dataForFileAtPath(const std::string& path) const override {
+  MediaContent open(const MediaRecord& record) const override {
+    const std::string& path = record.uniquePath;
     std::unique_lock lock(mutex_);
     reads_.push_back(path);
     ++waiting_;
@@ -66,7 +76,8 @@ class GatedDecoder final : public BackupDecoderDelegate {
     changed_.wait(lock, [&] { return !held_; });
     --waiting_;
     auto found = bytes_.find(path);
-    return found == bytes_.end() ? std::nullopt : found->second;
+    if (found == bytes_.end() || !found->second) return std::monostate{};
+    return *found->second;
   }
 
  private:

@@ -147,33 +147,27 @@ TEST_F(AThumbnailProvider, DecodesAgainOnlyForALargerEdge) {
 class FileBackedDecoder final : public BackupDecoderDelegate {
  public:
   FileBackedDecoder(std::filesystem::path folder, std::vector<std::filesystem::path> files) : folder_(folder) {
-    for (std::filesystem::path& file : files) {
-      paths_.push_back(uniquePath(folder_, "Media/DCIM/100APPLE/" + file.filename().string()));
-      files_[paths_.back()] = std::move(file);
+    for (const std::filesystem::path& file : files) {
+      MediaRecord record;
+      record.uniquePath = uniquePath(folder_, "Media/DCIM/100APPLE/" + file.filename().string());
+      record.name = file.filename().string();
+      record.access = BackupFileBytes{std::filesystem::relative(file, folder_).string(), std::nullopt, false};
+      records_.push_back(std::move(record));
     }
   }
   int wholeReads() const { return wholeReads_; }
 
-  void loadContents() override {}
-  const std::vector<std::string>& imageFilePaths() override { return paths_; }
+  void loadContents() override { publish(std::make_shared<const MediaList>(folder_, records_)); }
   bool encrypted() const override { return false; }
   LoadOutcome loadOutcome() const override { return {LoadStatus::Complete, {}, {}}; }
-  std::optional<Bytes> dataForFileAtPath(const std::string&) const override {
+  std::optional<Bytes> read(const MediaRecord&) const override {
     ++wholeReads_;
     return std::nullopt;
-  }
-  std::optional<ReadOnlyFile> openFileAtPath(const std::string& path) const override {
-    auto found = files_.find(path);
-    if (found == files_.end()) return std::nullopt;
-    auto file = ReadOnlyFile::open(found->second);
-    if (!file) return std::nullopt;
-    return std::move(*file);
   }
 
  private:
   std::filesystem::path folder_;
-  std::vector<std::string> paths_;
-  std::map<std::string, std::filesystem::path> files_;
+  std::vector<MediaRecord> records_;
   mutable std::atomic<int> wholeReads_{0};
 };
 

@@ -1,0 +1,113 @@
+#include "formats/MediaList.h"
+
+#include "formats/BackupKeys.h"
+#include "formats/ContentDecryption.h"
+#include "formats/ContentFile.h"
+#include "formats/DataSHA1.h"
+#include "formats/DecryptingFile.h"
+
+namespace fotolode {
+namespace {
+
+std::string entryOf(const BackupFileBytes& file) {
+  return file.hashed ? SHA1(asBytes(file.entry)) : file.entry;
+}
+
+// Encrypted, a file is its plain bytes padded to whole blocks of 16, by 1 to 16 bytes.
+bool canHoldEncrypted(std::uint64_t fileSize, std::uint64_t plainSize) {
+  return fileSize % 16 == 0 && fileSize > plainSize && fileSize - plainSize <= 16;
+}
+
+}  // namespace
+
+MediaList::MediaList(std::filesystem::path backupFolder, std::vector<MediaRecord> records,
+                     std::shared_ptr<const BackupKeys> keys)
+    : keys_(std::move(keys)) {
+  auto shared = std::make_shared<Shared>();
+  shared->backupFolder = std::move(backupFolder);
+  shared->records = std::move(records);
+  shared->indexByPath.reserve(shared->records.size());
+  for (std::size_t i = 0; i < shared->records.size(); ++i) {
+    shared->indexByPath.insert_or_assign(shared->records[i].uniquePath, i);
+  }
+  shared_ = std::move(shared);
+}
+
+std::shared_ptr<const MediaList> MediaList::withKeys(std::shared_ptr<const BackupKeys> keys) const {
+  return std::shared_ptr<const MediaList>(new MediaList(shared_, std::move(keys)));
+}
+
+std::vector<std::string> MediaList::uniquePaths() const {
+  std::vector<std::string> paths;
+  paths.reserve(size());
+  for (const MediaRecord& record : records()) paths.push_back(record.uniquePath);
+  return paths;
+}
+
+const MediaRecord* MediaList::find(std::string_view uniquePath) const {
+  auto found = shared_->indexByPath.find(uniquePath);
+  return found == shared_->indexByPath.end() ? nullptr : &shared_->records[found->second];
+}
+
+MediaContent MediaList::open(std::string_view uniquePath) const {
+  const MediaRecord* record = find(uniquePath);
+  if (!record) return {};
+  return open(*record);
+}
+
+MediaContent MediaList::open(const MediaRecord& record) const {
+  if (const auto* held = std::get_if<HeldBytes>(&record.access)) {
+    if (!held->bytes) return {};
+    return Bytes(*held->bytes);
+  }
+  const auto* file = std::get_if<BackupFileBytes>(&record.access);
+  if (!file) return {};
+  if (!keys_) {
+    auto opened = openContentFile(shared_->backupFolder, entryOf(*file));
+    if (!opened) return {};
+    return std::move(*opened);
+  }
+  // Unlocked, the file holds the encrypted bytes, which exist decrypted only as they are read.
+  if (!file->storedKey || !record.size) return {};
+  auto opened = openContentFile(shared_->backupFolder, entryOf(*file));
+  if (!opened) return {};
+  // The file's own key, unwrapped for this read only.
+  auto key = keys_->unwrapStoredKey(asBytes(*file->storedKey));
+  if (!key) return {};
+  std::unique_ptr<ByteStream> stream = DecryptingFile::create(std::move(*opened), *key, *record.size);
+  if (!stream) return {};
+  return stream;
+}
+
+std::optional<Bytes> MediaList::read(const MediaRecord& record) const {
+  if (const auto* held = std::get_if<HeldBytes>(&record.access)) {
+    if (!held->bytes) return std::nullopt;
+    return *held->bytes;
+  }
+  const auto* file = std::get_if<BackupFileBytes>(&record.access);
+  if (!file) return std::nullopt;
+  auto bytes = readContentFile(shared_->backupFolder, entryOf(*file));
+  if (!keys_ || !bytes) return bytes;
+  // A record without a key gives nothing rather than bytes that are still encrypted.
+  if (!file->storedKey || !record.size) return std::nullopt;
+  auto key = keys_->unwrapStoredKey(asBytes(*file->storedKey));
+  if (!key) return std::nullopt;
+  auto plain = decryptContent(*key, std::move(*bytes), *record.size);
+  if (!plain) return std::nullopt;
+  return std::move(*plain);
+}
+
+std::optional<std::uint64_t> MediaList::sizeOf(const MediaRecord& record) const {
+  if (const auto* held = std::get_if<HeldBytes>(&record.access)) {
+    if (!held->bytes) return std::nullopt;
+    return held->bytes->size();
+  }
+  const auto* file = std::get_if<BackupFileBytes>(&record.access);
+  if (!file) return std::nullopt;
+  auto size = contentFileSize(shared_->backupFolder, entryOf(*file));
+  if (!size || !keys_) return size;
+  if (!file->storedKey || !record.size || !canHoldEncrypted(*size, *record.size)) return std::nullopt;
+  return *record.size;
+}
+
+}  // namespace fotolode

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "formats/MediaContent.h"
+#include "formats/MediaRecord.h"
+
+namespace fotolode {
+
+class BackupKeys;
+
+// The items one load of a backup found, in the layout's order, and the one place that opens their
+// bytes. Immutable once made, so a decoder publishes it whole and any thread may read it while a
+// later load or an unlock publishes the next one.
+class MediaList {
+ public:
+  // The records of the backup in `backupFolder`, read with `keys` where the backup is unlocked.
+  MediaList(std::filesystem::path backupFolder, std::vector<MediaRecord> records,
+            std::shared_ptr<const BackupKeys> keys = nullptr);
+
+  // The same records, read with the keys an unlock gave; the records themselves are shared.
+  std::shared_ptr<const MediaList> withKeys(std::shared_ptr<const BackupKeys> keys) const;
+
+  const std::vector<MediaRecord>& records() const { return shared_->records; }
+  std::size_t size() const { return shared_->records.size(); }
+  bool empty() const { return shared_->records.empty(); }
+  // The unique paths in list order.
+  std::vector<std::string> uniquePaths() const;
+  // The record that answers for a unique path: the last one, where a catalogue lists it twice.
+  const MediaRecord* find(std::string_view uniquePath) const;
+  bool unlocked() const { return keys_ != nullptr; }
+
+  // The bytes of a record of this backup: bytes held in memory as bytes, a file holding exactly
+  // them as that file, and, once unlocked, an encrypted file as a stream that decrypts it.
+  // Nothing where the bytes cannot be reached: no file, or, unlocked, no key that unwraps.
+  MediaContent open(const MediaRecord& record) const;
+  MediaContent open(std::string_view uniquePath) const;
+  // All of a record's bytes at once, decrypted as a whole where unlocked; a file that does not
+  // decrypt to the catalogue's size gives none.
+  std::optional<Bytes> read(const MediaRecord& record) const;
+  // The byte count an export of the record writes, from the file system without reading the file:
+  // once unlocked, the catalogue's size where the encrypted file can hold it.
+  std::optional<std::uint64_t> sizeOf(const MediaRecord& record) const;
+
+ private:
+  struct Shared {
+    std::filesystem::path backupFolder;
+    std::vector<MediaRecord> records;
+    // Keys view the records' own paths, which never move once the list is made.
+    std::unordered_map<std::string_view, std::size_t> indexByPath;
+  };
+  MediaList(std::shared_ptr<const Shared> shared, std::shared_ptr<const BackupKeys> keys)
+      : shared_(std::move(shared)), keys_(std::move(keys)) {}
+
+  std::shared_ptr<const Shared> shared_;
+  std::shared_ptr<const BackupKeys> keys_;
+};
+
+}  // namespace fotolode
