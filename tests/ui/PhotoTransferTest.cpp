@@ -283,7 +283,7 @@ TEST_F(APhotoGrid, ClipboardIsClearedWhenTheWindowGoes) {
   std::filesystem::path folder;
   QList<QUrl> urls = QGuiApplication::clipboard()->mimeData()->urls();
   ASSERT_EQ(urls.size(), 1);
-  folder = *browser()->temporaryPhotoFiles()->folder();
+  folder = *window().temporaryPhotoFiles()->folder();
   controller.reset();
   EXPECT_EQ(qobject_cast<const PhotoMimeData*>(QGuiApplication::clipboard()->mimeData()), nullptr);
   EXPECT_FALSE(std::filesystem::exists(folder));
