@@ -75,6 +75,12 @@ void BackupPresenter::setState(BackupModel* backup, State state) {
   if (busy(backup) != wasBusy) emit busyChanged(backup, !wasBusy);
 }
 
+void BackupPresenter::forget(BackupModel* backup) {
+  const bool wasBusy = busy(backup);
+  states_.erase(backup);
+  if (wasBusy) emit busyChanged(backup, false);
+}
+
 void BackupPresenter::loadingStarted(BackupModel* backup) {
   if (state(backup) != State::Unlocking) setState(backup, State::Loading);
   emit panelChanged(panelFor(State::Loading));
@@ -82,9 +88,14 @@ void BackupPresenter::loadingStarted(BackupModel* backup) {
 
 void BackupPresenter::loadingFinished(BackupModel* backup) {
   // The answer to its password is on its way: it stays as it is until then.
-  const State next = state(backup) == State::Unlocking ? State::Unlocking : stateOfLoaded(*backup);
+  const bool unlocking = state(backup) == State::Unlocking;
+  if (!backup || backup != selected_()) {
+    // Its photos are not built on this thread for nothing: the next selection loads it again.
+    if (!unlocking) forget(backup);
+    return;
+  }
+  const State next = unlocking ? State::Unlocking : stateOfLoaded(*backup);
   setState(backup, next);
-  if (!backup || backup != selected_()) return;
   emit panelChanged(panelFor(next));
   refreshCentreText();
   emit shown(backup, next);

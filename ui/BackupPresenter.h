@@ -46,14 +46,15 @@ class BackupPresenter : public QObject {
   // What a backup whose content is ready shows.
   static State stateOfLoaded(BackupModel& backup);
 
-  // None for a backup never asked to load.
+  // None for a backup never asked to load, or whose load ended while another was selected.
   std::optional<State> state(const BackupModel* backup) const;
   bool busy(const BackupModel* backup) const;
 
   // A load started, of whichever backup: the panel reads "Loading..." for the next time it shows.
   // A backup whose password is being tried stays Unlocking.
   void loadingStarted(BackupModel* backup);
-  // The backup's load ended; shown, with the centre text, when it is the selected backup.
+  // The backup's load ended; shown, with the centre text, when it is the selected backup, and
+  // otherwise no longer busy.
   void loadingFinished(BackupModel* backup);
   void unlockStarted(BackupModel* backup);
   // The password was tried; an unlocked backup loads again.
@@ -72,6 +73,7 @@ class BackupPresenter : public QObject {
 
  private:
   void setState(BackupModel* backup, State state);
+  void forget(BackupModel* backup);
 
   SelectedBackup selected_;
   SelectionCount selection_;

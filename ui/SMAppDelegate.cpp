@@ -1,6 +1,5 @@
 #include "ui/SMAppDelegate.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include <QAction>

@@ -142,7 +142,6 @@ TEST_F(APresenterOfTwoBackups, LeavesTheWindowToTheSelectedBackup) {
   presenter.loadingFinished(first.backup.get());
   EXPECT_TRUE(panels.empty());
   EXPECT_TRUE(centreTexts.empty());
-  EXPECT_EQ(presenter.state(first.backup.get()), State::Ready);
   EXPECT_FALSE(presenter.busy(first.backup.get()));
   EXPECT_EQ(presenter.state(second.backup.get()), std::nullopt);
 }
