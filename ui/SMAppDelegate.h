@@ -104,8 +104,8 @@ class SMAppDelegate : public QObject,
 
   // Window setup, run once by the constructor.
   void awakeFromNib();
-  // The launch: migration, scan, source list, the alert when nothing was found, and the
-  // observations of the loading notifications and the export queue.
+  // The launch: migration, the removal of copies a killed run left, scan, source list, the alert
+  // when nothing was found, and the observations of the loading notifications and the grid.
   void applicationDidFinishLaunching();
   // The rename migration of a copy installed under the former name; true when it has ended the
   // program, so nothing else of the launch may run.
@@ -149,9 +149,9 @@ class SMAppDelegate : public QObject,
   std::vector<std::string> imageBrowserExportItemsToDestination(KLVImageBrowserView* browser,
                                                                 const std::vector<const ImageItem*>& items,
                                                                 const std::filesystem::path& destination) override;
-  // Puts the selected backup's photos at those indexes on the clipboard, in index order, in place
-  // of what it held, and answers their number; refused with 0, the clipboard untouched, while
-  // photos are being exported.
+  // Puts the photos the grid shows at those indexes on the clipboard, in index order, in place of
+  // what it held, and answers their number; refused with 0, the clipboard untouched, while photos
+  // are being exported. Another program that reads their files is answered once they are written.
   std::size_t imageBrowserWriteItemsAtIndexesToPasteboard(KLVImageBrowserView* browser,
                                                           const std::vector<std::size_t>& indexes,
                                                           QClipboard& pasteboard);
