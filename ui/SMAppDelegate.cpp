@@ -527,7 +527,10 @@ bool SMAppDelegate::addBackupFolderAt(const std::filesystem::path& folder) {
     return false;
   }
   rememberFolder(library_.folders().back());
-  if (added > 0) sourceList()->reloadData();
+  if (added > 0) {
+    sourceListModel_->reload();
+    sourceList()->reloadData();
+  }
   return true;
 }
 
