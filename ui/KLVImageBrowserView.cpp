@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include <QDrag>
@@ -15,10 +16,9 @@
 #include <QStyle>
 #include <QWheelEvent>
 
-#include "catalogue/BackupModel.h"
 #include "items/ImageItem.h"
 #include "ui/PhotoMimeData.h"
-#include "ui/TemporaryPhotoFiles.h"
+#include "ui/thumbnails/ImageItemListModel.h"
 
 namespace fotolode::ui {
 
@@ -45,8 +45,11 @@ QPixmap dragImage(const QWidget& view) {
 
 }  // namespace
 
-KLVImageBrowserView::KLVImageBrowserView(QWidget* parent)
-    : ImageBrowserView(parent), temporaryPhotoFiles_(std::make_shared<TemporaryPhotoFiles>()) {}
+KLVImageBrowserView::KLVImageBrowserView(QWidget* parent) : ImageBrowserView(parent) {
+  photoModel().setMimeDataMaker([this](std::vector<const ImageItem*> items) {
+    return new PhotoMimeData(std::move(items), temporaryPhotoFiles_, this);
+  });
+}
 
 KLVImageBrowserView::~KLVImageBrowserView() = default;
 
@@ -99,18 +102,24 @@ void KLVImageBrowserView::keyPressEvent(QKeyEvent* event) {
   ImageBrowserView::keyPressEvent(event);
 }
 
+QMimeData* KLVImageBrowserView::mimeDataForRows(const std::vector<std::size_t>& rows) const {
+  QModelIndexList indexes;
+  indexes.reserve(static_cast<qsizetype>(rows.size()));
+  for (std::size_t row : rows) {
+    if (row < static_cast<std::size_t>(model()->rowCount())) indexes << model()->index(static_cast<int>(row), 0);
+  }
+  return model()->mimeData(indexes);
+}
+
 void KLVImageBrowserView::startPromisedFileDrag() {
   itemsInCurrentPromiseDragOperation_.clear();
-  if (BackupModel* shown = backup()) {
-    const auto& photos = shown->imageItems();
-    for (std::size_t index : selectionIndexes()) {
-      if (index < photos.size()) itemsInCurrentPromiseDragOperation_.push_back(photos[index].get());
-    }
-  }
-  if (itemsInCurrentPromiseDragOperation_.empty()) return;
+  std::unique_ptr<QMimeData> carried(mimeDataForRows(selectionIndexes()));
+  auto* photos = qobject_cast<PhotoMimeData*>(carried.get());
+  if (!photos) return;
+  itemsInCurrentPromiseDragOperation_ = photos->items();
 
   QPointer<QDrag> drag = new QDrag(this);
-  drag->setMimeData(new PhotoMimeData(itemsInCurrentPromiseDragOperation_, temporaryPhotoFiles_, this));
+  drag->setMimeData(carried.release());
   drag->setPixmap(dragImage(*this));
   drag->setHotSpot(QPoint(kDragHotSpot, kDragHotSpot));
   if (dragRunner()) {

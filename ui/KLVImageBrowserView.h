@@ -13,6 +13,7 @@
 #include "ui/thumbnails/ImageBrowserView.h"
 
 class QDrag;
+class QMimeData;
 
 namespace fotolode {
 class ImageItem;
@@ -62,7 +63,12 @@ class KLVImageBrowserView : public ImageBrowserView {
     return itemsInCurrentPromiseDragOperation_;
   }
   // Where the files of drags and of the clipboard are written out; they go with the last owner.
+  // Without them, photos leave the grid as images only.
   const std::shared_ptr<TemporaryPhotoFiles>& temporaryPhotoFiles() const { return temporaryPhotoFiles_; }
+  void setTemporaryPhotoFiles(std::shared_ptr<TemporaryPhotoFiles> files) { temporaryPhotoFiles_ = std::move(files); }
+  // The data that carries the photos of those rows out of the grid, to a drag or the clipboard;
+  // none when the rows hold no photo. The caller owns it.
+  QMimeData* mimeDataForRows(const std::vector<std::size_t>& rows) const;
 
   // The photos of the current drag were dropped on that folder: the delegate exports them there
   // and its names are the answer; nothing without a delegate.

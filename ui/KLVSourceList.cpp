@@ -53,20 +53,10 @@ void KLVSourceList::drawRowOverlay(QPainter& painter, int row, SourceListItem it
   std::optional<bool> hasIcon = klvDataSource_->sourceListItemHasRightSideIcon(*this, item);
   if (!hasIcon) return;
 
-  std::optional<bool> processing = klvDataSource_->sourceListItemIsProcessing(*this, item);
-  if (processing.value_or(false)) {
-    if (std::find(animatingRows_.begin(), animatingRows_.end(), item) == animatingRows_.end()) {
-      animatingRows_.push_back(item);
-      startAnimating();
-    }
+  // A processing row shows no right-side icon, and its tracking area, if any, stays as it is.
+  if (std::find(animatingRows_.begin(), animatingRows_.end(), item) != animatingRows_.end()) {
     drawSpinnerForRow(painter, row);
     return;
-  }
-
-  auto listed = std::find(animatingRows_.begin(), animatingRows_.end(), item);
-  if (listed != animatingRows_.end()) {
-    animatingRows_.erase(listed);
-    if (animatingRows_.empty()) stopAnimating();
   }
 
   if (*hasIcon) {
@@ -84,6 +74,26 @@ void KLVSourceList::drawRowOverlay(QPainter& painter, int row, SourceListItem it
   } else if (trackingAreas_.count(row)) {
     removeTrackingArea(row);
     hoveredRow_ = kNoRow;
+  }
+}
+
+void KLVSourceList::reloadItem(SourceListItem item) {
+  updateAnimation(item);
+  SourceListView::reloadItem(item);
+}
+
+void KLVSourceList::updateAnimation(SourceListItem item) {
+  // A data source that does not answer the right-side icon question gets no spinner.
+  bool processing = item && !isGroupItem(item) && klvDataSource_ &&
+                    klvDataSource_->sourceListItemHasRightSideIcon(*this, item).has_value() &&
+                    klvDataSource_->sourceListItemIsProcessing(*this, item).value_or(false);
+  auto listed = std::find(animatingRows_.begin(), animatingRows_.end(), item);
+  if (processing && listed == animatingRows_.end()) {
+    animatingRows_.push_back(item);
+    startAnimating();
+  } else if (!processing && listed != animatingRows_.end()) {
+    animatingRows_.erase(listed);
+    if (animatingRows_.empty()) stopAnimating();
   }
 }
 
@@ -156,7 +166,7 @@ void KLVSourceList::stopAnimating() {
 
 void KLVSourceList::animateWithTimer() {
   spinState_ += kSpinStep;
-  // A row that left the list is never drawn again, so it would keep the timer running.
+  // A row that left the list is asked about no more, so it would keep the timer running.
   std::erase_if(animatingRows_, [this](SourceListItem item) { return rowForItem(item) < 0; });
   if (animatingRows_.empty()) {
     stopAnimating();

@@ -39,7 +39,9 @@ class KLVSourceListDelegate : public SourceListDelegate {
 
 // The source list of the window: a turning spinner at the right end of every row whose item is
 // processing, and an optional right-side icon that swaps its image under the pointer and, when
-// clicked, posts a notification instead of selecting the row.
+// clicked, posts a notification instead of selecting the row. Whoever changes an item's
+// processing state reloads its row; the list then asks again, and its one timer runs while any
+// row is processing. Drawing only shows what the list already knows.
 class KLVSourceList : public SourceListView {
   Q_OBJECT
 
@@ -61,6 +63,9 @@ class KLVSourceList : public SourceListView {
 
   void setDataSource(SourceListDataSource* dataSource) override;
   void setDelegate(SourceListDelegate* delegate) override;
+
+  // Asks whether the item is processing, and keeps the spinner timer in step with the answer.
+  void reloadItem(SourceListItem item) override;
 
   void drawSpinnerForRow(QPainter& painter, int row) const;
   void startAnimating();
@@ -91,9 +96,10 @@ class KLVSourceList : public SourceListView {
   virtual void mouseExited();
 
  private:
-  // Drawing may start or stop the spinner and moves tracking areas, though Qt draws through a
-  // const function; these are the view's drawing state, not its content.
+  // Drawing moves the right-side icon's tracking areas, which follow where the icon was drawn,
+  // though Qt draws through a const function; they are the view's drawing state, not its content.
   void drawRowOverlay(QPainter& painter, int row, SourceListItem item);
+  void updateAnimation(SourceListItem item);
   void updateTrackingArea(int row, const QRect& iconRect);
   void removeTrackingArea(int row);
 

@@ -1,23 +1,14 @@
 #include "ui/PhotoMimeData.h"
 
-#include <QByteArray>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QVariant>
 
 #include "items/ImageItem.h"
 #include "platform/CaseInsensitiveLookup.h"
-#include "ui/TemporaryPhotoFiles.h"
+#include "ui/KLVImageBrowserView.h"
 
 namespace fotolode::ui {
-
-namespace {
-
-QByteArray uriListOf(const QList<QUrl>& urls) {
-  QByteArray list;
-  for (const QUrl& url : urls) list += url.toEncoded() + "\r\n";
-  return list;
-}
-
-}  // namespace
 
 PhotoMimeData::PhotoMimeData(std::vector<const ImageItem*> items, std::shared_ptr<TemporaryPhotoFiles> files,
                              KLVImageBrowserView* source)
@@ -39,6 +30,12 @@ QString PhotoMimeData::imageTypeOf(const ImageItem& item) {
   return {};
 }
 
+QByteArray PhotoMimeData::fileUri(const std::filesystem::path& file) {
+  const std::string& bytes = file.native();
+  return QByteArrayLiteral("file://") +
+         QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toPercentEncoding("/");
+}
+
 QStringList PhotoMimeData::formats() const {
   if (items_.empty()) return {};
   QStringList formats{QString::fromLatin1(kUriList), QString::fromLatin1(kCopiedFiles)};
@@ -49,32 +46,49 @@ bool PhotoMimeData::hasFormat(const QString& mimeType) const {
   return formats().contains(mimeType);
 }
 
-const QList<QUrl>& PhotoMimeData::fileUrls() const {
-  if (!urls_) {
-    QList<QUrl> urls;
-    if (files_) {
-      for (const auto& file : files_->extract(items_))
-        urls << QUrl::fromLocalFile(QString::fromStdString(file.string()));
-    }
-    urls_ = std::move(urls);
+std::optional<QList<QByteArray>> PhotoMimeData::fileUris() const {
+  if (uris_) return uris_;
+  if (!files_) return uris_.emplace();
+  if (!copying_) copying_ = files_->copy(items_);
+  // Copied: this data may be replaced, and so destroyed, while the loop below turns.
+  const QFuture<TemporaryPhotoFiles::Files> copying = *copying_;
+  if (!copying.isFinished()) {
+    QPointer<const PhotoMimeData> alive(this);
+    QFutureWatcher<TemporaryPhotoFiles::Files> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(copying);
+    if (!copying.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!alive || !copying.isFinished()) return std::nullopt;
   }
-  return *urls_;
+  QList<QByteArray> uris;
+  if (!copying.isCanceled() && copying.resultCount() > 0) {
+    for (const auto& file : copying.result()) uris << fileUri(file);
+  }
+  // A reader that asked again while this one waited may have stored them already: the same list.
+  if (!uris_) uris_ = std::move(uris);
+  return uris_;
 }
 
 QVariant PhotoMimeData::retrieveData(const QString& mimeType, QMetaType preferredType) const {
   if (items_.empty()) return {};
   if (mimeType == QLatin1String(kUriList)) {
-    const QList<QUrl>& urls = fileUrls();
+    std::optional<QList<QByteArray>> uris = fileUris();
+    if (!uris) return {};
     if (preferredType.id() == QMetaType::QVariantList) {
       QVariantList list;
-      for (const QUrl& url : urls) list << url;
+      for (const QByteArray& uri : *uris) list << QUrl::fromEncoded(uri, QUrl::StrictMode);
       return list;
     }
-    return uriListOf(urls);
+    QByteArray list;
+    for (const QByteArray& uri : *uris) list += uri + "\r\n";
+    return list;
   }
   if (mimeType == QLatin1String(kCopiedFiles)) {
+    std::optional<QList<QByteArray>> uris = fileUris();
+    if (!uris) return {};
     QByteArray copied = "copy";
-    for (const QUrl& url : fileUrls()) copied += "\n" + url.toEncoded();
+    for (const QByteArray& uri : *uris) copied += "\n" + uri;
     return copied;
   }
   // One image per type: a reader of images takes a single one, the first photo of that type

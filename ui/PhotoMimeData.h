@@ -1,9 +1,12 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include <QByteArray>
+#include <QFuture>
 #include <QList>
 #include <QMimeData>
 #include <QPointer>
@@ -12,6 +15,7 @@
 #include <QUrl>
 
 #include "ui/KLVImageBrowserView.h"
+#include "ui/TemporaryPhotoFiles.h"
 
 namespace fotolode {
 class ImageItem;
@@ -19,13 +23,14 @@ class ImageItem;
 
 namespace fotolode::ui {
 
-class TemporaryPhotoFiles;
-
 // Photos on the clipboard or in a drag, as the desktop's readers take them: their files as a URI
 // list (what file managers copy from), and the image of each photo type with its bytes (what
 // applications that take images paste). Nothing is read from the backup or written to the disk
-// until a reader asks for a type: the photos are written out to the temporary files the first
-// time their URIs are asked for, and never again for this data, however often it is asked.
+// until a reader asks for a type. The first time the URIs are asked for, the photos are written
+// out to the temporary files on the background workers, and the reader is answered once they are
+// all written; meanwhile the window goes on drawing and answering other programs (input waits,
+// so that nothing replaces this data while it answers). They are never written again for this
+// data, however often they are asked for.
 class PhotoMimeData : public QMimeData {
   Q_OBJECT
 
@@ -40,12 +45,15 @@ class PhotoMimeData : public QMimeData {
   ~PhotoMimeData() override;
 
   const std::vector<const ImageItem*>& items() const { return items_; }
-  // The grid a drag of these photos came from; none on the clipboard.
+  // The grid the photos came from, so that a drop on a folder of this program exports them.
   KLVImageBrowserView* source() const { return source_; }
 
   // The MIME type of a photo's image: image/jpeg and image/png by the rules of the photo's
   // pasteboard types, image/heic for HEIC photos; empty for any other photo.
   static QString imageTypeOf(const ImageItem& item);
+  // The file URI of a path, its bytes percent-encoded as they are: a name that is not UTF-8 still
+  // names its own file.
+  static QByteArray fileUri(const std::filesystem::path& file);
 
   // The URI list first, then each photo type present, in the order of the photos.
   QStringList formats() const override;
@@ -55,13 +63,16 @@ class PhotoMimeData : public QMimeData {
   QVariant retrieveData(const QString& mimeType, QMetaType preferredType) const override;
 
  private:
-  const QList<QUrl>& fileUrls() const;
+  // The encoded URIs of the written files; none when this data went away while the files were
+  // being written, or the program is ending.
+  std::optional<QList<QByteArray>> fileUris() const;
 
   std::vector<const ImageItem*> items_;
   std::shared_ptr<TemporaryPhotoFiles> files_;
   QPointer<KLVImageBrowserView> source_;
   QStringList imageTypes_;
-  mutable std::optional<QList<QUrl>> urls_;
+  mutable std::optional<QFuture<TemporaryPhotoFiles::Files>> copying_;
+  mutable std::optional<QList<QByteArray>> uris_;
 };
 
 }  // namespace fotolode::ui

@@ -1,6 +1,5 @@
 #include "ui/SMAppDelegate.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include <QAction>
@@ -20,19 +19,22 @@
 
 #include "catalogue/LoadingNotifications.h"
 #include "catalogue/UserTexts.h"
-#include "items/ExportBatch.h"
-#include "items/ExportDestination.h"
 #include "items/ImageItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OperationQueue.h"
-#include "platform/TextCase.h"
+#include "ui/BackgroundWork.h"
+#include "ui/BackupListModel.h"
+#include "ui/ExportController.h"
 #include "ui/PhotoMimeData.h"
 #include "ui/ProductRenameMigration.h"
+#include "ui/TemporaryPhotoFiles.h"
+#include "ui/UnlockOutcome.h"
 #include "ui/WindowTexts.h"
 #include "ui/platform/Alert.h"
 #include "ui/platform/ExportPanel.h"
 #include "ui/platform/PasswordDialog.h"
 #include "ui/platform/Workspace.h"
+#include "ui/thumbnails/ImageItemListModel.h"
 #include "ui_MainWindow.h"
 
 // The resources are in a static library: nothing would pull them in otherwise.
@@ -58,14 +60,39 @@ QString pathText(const std::filesystem::path& path) {
 SMAppDelegate::SMAppDelegate(Environment environment, QObject* parent)
     : QObject(parent),
       environment_(std::move(environment)),
+      sourceListModel_(std::make_unique<BackupListModel>(library_)),
       ui_(std::make_unique<Ui::MainWindow>()),
-      window_(std::make_unique<QMainWindow>()) {
+      window_(std::make_unique<QMainWindow>()),
+      work_(std::make_unique<BackgroundWork>()),
+      temporaryPhotoFiles_(std::make_shared<TemporaryPhotoFiles>(*work_)),
+      exports_(std::make_unique<ExportController>()) {
   loadResources();
   ui_->setupUi(window_.get());
+  presenter_ = std::make_unique<BackupPresenter>([this] { return selectedBackup(); },
+                                                 [this] { return browser()->selectionIndexes().size(); });
   sourceList()->setDelegate(this);
   sourceList()->setDataSource(this);
   browser()->setDelegate(this);
+  browser()->setTemporaryPhotoFiles(temporaryPhotoFiles_);
   window_->installEventFilter(this);
+
+  connect(presenter_.get(), &BackupPresenter::panelChanged, this, &SMAppDelegate::showPanel);
+  connect(presenter_.get(), &BackupPresenter::centreTextChanged, this, &SMAppDelegate::setCentreText);
+  connect(presenter_.get(), &BackupPresenter::shown, this, &SMAppDelegate::backupShown);
+  connect(presenter_.get(), &BackupPresenter::busyChanged, sourceListModel_.get(), &BackupListModel::setBusy);
+  // The row asks again whether it is busy, and its spinner follows.
+  connect(sourceListModel_.get(), &BackupListModel::busyChanged, this,
+          [this](BackupModel* backup) { sourceList()->reloadItem(backup); });
+  connect(exports_.get(), &ExportController::remainingChanged, this, &SMAppDelegate::exportOperationsChanged);
+  connect(exports_.get(), &ExportController::refusedInsideBackup, this, [this](const std::filesystem::path& backup) {
+    Alert::show(window(), toQt(texts::kInsideBackupTitle), formatted(texts::kInsideBackupText, {backup}));
+  });
+  connect(exports_.get(), &ExportController::exportFailed, this,
+          [this](std::size_t failures, std::size_t total, const std::filesystem::path& destination,
+                 const std::string& reason) {
+            Alert::show(window(), toQt(texts::kExportFailedTitle),
+                        formatted(texts::kExportFailedText, {failures, total, destination, reason}));
+          });
   awakeFromNib();
 }
 
@@ -75,11 +102,11 @@ SMAppDelegate::~SMAppDelegate() {
     if (qobject_cast<const PhotoMimeData*>(clipboard->mimeData())) clipboard->clear();
   }
   if (zoomAnimation_) zoomAnimation_->stopAnimation();
-  // In this order: no export reports back, no load reaches the window, and the window (with the
-  // grid's thumbnail workers) goes before the backups it shows.
-  exportOperationQueue_->setChangeCallback({});
-  exportOperationQueue_.reset();
+  // In this order: no export reports back, no load reaches the window, no unlock or copy runs
+  // any more, and the window (with the grid's thumbnail workers) goes before the backups it shows.
+  exports_.reset();
   observers_.clear();
+  work_.reset();
   window_.reset();
 }
 
@@ -124,6 +151,9 @@ QSplitter* SMAppDelegate::splitView() const {
 QAction* SMAppDelegate::action(const char* objectName) const {
   return window_->findChild<QAction*>(QString::fromLatin1(objectName));
 }
+OperationQueue& SMAppDelegate::exportOperationQueue() const {
+  return exports_->queue();
+}
 
 void SMAppDelegate::awakeFromNib() {
   // The embossed look of a raised label: a light copy of the text one pixel below it.
@@ -134,7 +164,6 @@ void SMAppDelegate::awakeFromNib() {
   centreText()->setGraphicsEffect(emboss);
 
   setZoomLevel(kInitialZoomLevel);
-  exportOperationQueue_ = std::make_unique<OperationQueue>();
   zoomSlider()->setRange(static_cast<int>(std::lround(kMinimumZoom * kSliderSteps)),
                          static_cast<int>(std::lround(maxZoom() * kSliderSteps)));
 
@@ -221,9 +250,12 @@ bool SMAppDelegate::upgradeToFotolode() {
 
 void SMAppDelegate::applicationDidFinishLaunching() {
   if (upgradeToFotolode()) return;
+  // Copies for other programs that a killed run of this program left behind.
+  if (auto temporary = TemporaryPhotoFiles::temporaryFolder()) TemporaryPhotoFiles::removeStaleFolders(*temporary);
 
   library_.addFolder(backupRootBelow(environment_.home));
   for (const auto& folder : rememberedFolders()) library_.addFolder(folder);
+  sourceListModel_->reload();
   sourceList()->reloadData();
   if (library_.empty()) showNoBackupsAlert();
 
@@ -239,17 +271,10 @@ void SMAppDelegate::applicationDidFinishLaunching() {
             this, [this, backup] { finishedLoading(backup); }, Qt::QueuedConnection);
       }));
 
-  // The count is read again on the main thread, so the texts come in order and the last one
-  // reflects the queue as it is.
-  exportOperationQueue_->setChangeCallback([this](std::size_t) {
-    QMetaObject::invokeMethod(
-        this, [this] { exportOperationsChanged(); }, Qt::QueuedConnection);
-  });
   connect(browser(), &ImageBrowserView::selectionIndexesChanged, this, [this] {
     emit hasSelectionChanged();
     updateCentreText();
   });
-  connect(browser(), &ImageBrowserView::zoomValueChanged, this, [this] { setZoomLevel(browser()->zoomValue()); });
 }
 
 void SMAppDelegate::showNoBackupsAlert() {
@@ -273,51 +298,30 @@ void SMAppDelegate::showNoBackupsAlert() {
 }
 
 void SMAppDelegate::didStartLoading(const void* sender) {
-  text()->setText(toQt(texts::kLoading));
   // The loading thread raises `processing` only after this notification, and nothing redraws
-  // the row when it does: the row is drawn again now, and counts as processing until it finishes.
-  loading_.insert(sender);
-  sourceList()->reloadItem(const_cast<void*>(sender));
+  // the row when it does: the backup counts as busy from now until it finishes.
+  presenter_->loadingStarted(sourceListModel_->backupAt(sender));
 }
 
 void SMAppDelegate::finishedLoading(const void* sender) {
-  loading_.erase(sender);
-  BackupModel* backup = selectedBackup();
-  if (!backup || backup != sender) return;
-
-  browser()->setBackup(backup);
-  // Busy again only for a backup whose password is still being tried (showEncrypted).
-  showUnlockBusy(false);
-  const auto& photos = backup->imageItems();
-  LoadOutcome outcome = backup->loadOutcome();
-  bool unreadable = outcome.status == LoadStatus::CatalogueMissing || outcome.status == LoadStatus::CatalogueDamaged;
-  if (photos.empty() && unreadable) {
-    // A catalogue that cannot be read must not pass for a backup without photos.
-    showPanel(toQt(texts::kCatalogueUnreadable));
-    Alert::show(window(), toQt(texts::kCatalogueUnreadableTitle), QString::fromStdString(outcome.describe()));
-  } else if (photos.empty() && outcome.status == LoadStatus::Encrypted) {
-    showEncrypted(backup);
-  } else if (photos.empty()) {
-    showPanel(toQt(user_texts::kNoPhotosFound));
-  } else if (backup->encrypted() && !backup->unlocked()) {
-    showEncrypted(backup);
-  } else {
-    text()->setText(toQt(texts::kLoading));
-    showBrowser();
-  }
-  updateCentreText();
+  BackupModel* backup = sourceListModel_->backupAt(sender);
+  if (backup && backup == selectedBackup()) browser()->setBackup(backup);
+  presenter_->loadingFinished(backup);
+  if (!backup || backup != selectedBackup()) return;
   updateMenuItem();
   sourceList()->reloadItem(backup);
 }
 
-void SMAppDelegate::showEncrypted(BackupModel* backup) {
-  if (unlocking(backup)) {
-    // Selected again while its password is being tried: the answer is on its way.
-    showPanel(toQt(texts::kUnlocking));
-    showUnlockBusy(true);
-    return;
+void SMAppDelegate::backupShown(BackupModel* backup, BackupPresenter::State state) {
+  if (state == BackupPresenter::State::Unreadable) {
+    Alert::show(window(), toQt(texts::kCatalogueUnreadableTitle),
+                QString::fromStdString(backup->loadOutcome().describe()));
+  } else if (state == BackupPresenter::State::Encrypted) {
+    showEncryptedAlert(backup);
   }
-  showPanel(toQt(user_texts::kBackupIsEncrypted));
+}
+
+void SMAppDelegate::showEncryptedAlert(BackupModel* backup) {
   // Only layouts that keep their keys in a keybag can be unlocked; for the others "Ok" is all.
   QStringList buttons{toQt(Alert::kOk)};
   if (backup->delegate().canUnlock()) buttons << toQt(texts::kUnlock);
@@ -329,38 +333,36 @@ void SMAppDelegate::showEncrypted(BackupModel* backup) {
 
 void SMAppDelegate::askForPasswordOfBackup(BackupModel* backup, const QString& problem) {
   if (!backup || unlocking(backup) || backup->unlocked()) return;
-  PasswordDialog::ask(window(), problem, [this, backup](std::optional<SecureBytes> password) {
+  const PasswordDialog::Texts words{toQt(texts::kPasswordTitle), toQt(texts::kPasswordPrompt),
+                                    toQt(texts::kPasswordFieldName), toQt(texts::kUnlockButton), toQt(texts::kCancel)};
+  PasswordDialog::ask(window(), words, problem, [this, backup](std::optional<SecureBytes> password) {
     if (!password || unlocking(backup)) return;
-    auto task = std::make_unique<BackupUnlockTask>(*backup, std::move(*password));
-    connect(task.get(), &BackupUnlockTask::finished, this, &SMAppDelegate::unlockFinished);
-    unlockTasks_.emplace(backup, std::move(task));
-    if (selectedBackup() == backup) {
-      showPanel(toQt(texts::kUnlocking));
-      showUnlockBusy(true);
-    }
-    sourceList()->reloadItem(backup);
+    // Shared, since the job is copied; wiped as soon as the derivation has read it.
+    auto secret = std::make_shared<SecureBytes>(std::move(*password));
+    QFuture<UnlockOutcome> unlocked = work_->run<UnlockOutcome>([backup, secret] {
+      auto result = backup->unlock(*secret);
+      secret->wipe();
+      UnlockOutcome outcome{backup, std::nullopt, false};
+      if (result) outcome.mustLoadAgain = result->mustLoadAgain;
+      else outcome.failure = result.error();
+      return outcome;
+    });
+    BackgroundWork::whenDone(unlocked, this, [this](const UnlockOutcome& outcome) { unlockFinished(outcome); });
+    presenter_->unlockStarted(backup);
   });
 }
 
 void SMAppDelegate::unlockFinished(const UnlockOutcome& outcome) {
   BackupModel* backup = outcome.backup;
-  auto found = unlockTasks_.find(backup);
-  if (found == unlockTasks_.end()) return;
-  // Its thread is ending; it is joined once this signal has been handled.
-  found->second.release()->deleteLater();
-  unlockTasks_.erase(found);
+  if (!unlocking(backup)) return;
   const bool selected = selectedBackup() == backup;
-  if (selected) showUnlockBusy(false);
-  sourceList()->reloadItem(backup);
-
+  presenter_->unlockFinished(backup, !outcome.failure);
   if (!outcome.failure) {
     // As for any other load: the finish handler shows the photos, now decrypted.
-    if (selected) text()->setText(toQt(texts::kLoading));
     backup->prepareContent();
     sourceList()->reloadItem(backup);
     return;
   }
-  if (selected) text()->setText(toQt(user_texts::kBackupIsEncrypted));
   switch (outcome.failure->kind) {
     case UnlockFailure::Kind::WrongPassword:
       // Only asked again while the person still looks at this backup.
@@ -373,19 +375,18 @@ void SMAppDelegate::unlockFinished(const UnlockOutcome& outcome) {
   }
 }
 
-void SMAppDelegate::showUnlockBusy(bool busy) {
-  unlockSpinner()->setVisible(busy);
-}
-
-void SMAppDelegate::showPanel(const QString& message) {
-  text()->setText(message);
-  browser()->hide();
-  textView()->show();
-}
-
-void SMAppDelegate::showBrowser() {
-  textView()->hide();
-  browser()->show();
+void SMAppDelegate::showPanel(const BackupPresenter::Panel& panel) {
+  text()->setText(panel.message);
+  if (panel.busy) unlockSpinner()->setVisible(*panel.busy);
+  if (panel.shown) {
+    if (*panel.shown) {
+      browser()->hide();
+      textView()->show();
+    } else {
+      textView()->hide();
+      browser()->show();
+    }
+  }
 }
 
 const std::vector<std::unique_ptr<ImageItem>>* SMAppDelegate::readyPhotos(BackupModel* backup) const {
@@ -394,28 +395,14 @@ const std::vector<std::unique_ptr<ImageItem>>* SMAppDelegate::readyPhotos(Backup
 }
 
 void SMAppDelegate::exportOperationsChanged() {
-  std::size_t remaining = exportOperationQueue_->operationCount();
-  if (remaining == 0) {
-    exportSpinner()->hide();
-    updateCentreText();
-  } else {
-    exportSpinner()->show();
-    setCentreText(formatted(user_texts::kExportingRemaining, {remaining}));
-  }
+  const std::size_t remaining = exports_->remaining();
+  exportSpinner()->setVisible(remaining != 0);
+  presenter_->exportsRemainingChanged(remaining);
   emit exportOperationCountChanged();
 }
 
 void SMAppDelegate::updateCentreText() {
-  const auto* photos = readyPhotos(selectedBackup());
-  long total = photos ? static_cast<long>(photos->size()) : 0;
-  long selected = static_cast<long>(browser()->selectionIndexes().size());
-  QString line;
-  if (total == 0) line = toQt(texts::kNoPhotos);
-  else if (total == 1)
-    line = selected == 0 ? toQt(texts::kOnePhoto) : formatted(texts::kSelectedOfOnePhoto, {selected});
-  else if (selected == 0) line = formatted(texts::kPhotos, {total});
-  else line = formatted(texts::kSelectedOfPhotos, {selected, total});
-  setCentreText(line);
+  presenter_->refreshCentreText();
 }
 
 void SMAppDelegate::setCentreText(const QString& line) {
@@ -434,7 +421,7 @@ bool SMAppDelegate::hasSelection() const {
 }
 
 std::size_t SMAppDelegate::exportOperationCount() const {
-  return exportOperationQueue_->operationCount();
+  return exports_->remaining();
 }
 
 void SMAppDelegate::setZoomLevel(float zoomLevel) {
@@ -481,16 +468,16 @@ void SMAppDelegate::exportSelectedPhotosFromSelectedBackup() {
     if (!photos) return;
     // While another backup loads, the grid still shows the one before it: indexes past the
     // selected backup's photos name nothing of it.
-    std::vector<const ImageItem*> items;
-    for (std::size_t index : browser()->selectionIndexes()) {
-      if (index < photos->size()) items.push_back((*photos)[index].get());
-    }
+    std::vector<const ImageItem*> items = ImageItemListModel::itemsAtRows(*photos, browser()->selectionIndexes());
     if (!items.empty()) imageBrowserExportItemsToDestination(browser(), items, *destination);
   });
 }
 
 void SMAppDelegate::exportAllPhotosFromSelectedBackup() {
-  BackupModel* backup = selectedBackup();
+  exportAllPhotosOf(selectedBackup());
+}
+
+void SMAppDelegate::exportAllPhotosOf(BackupModel* backup) {
   ExportPanel::open(window(), [this, backup](std::optional<std::filesystem::path> destination) {
     if (!destination) return;
     const auto* photos = readyPhotos(backup);
@@ -504,64 +491,22 @@ void SMAppDelegate::exportAllPhotosFromSelectedBackup() {
 std::vector<std::string> SMAppDelegate::imageBrowserExportItemsToDestination(KLVImageBrowserView*,
                                                                              const std::vector<const ImageItem*>& items,
                                                                              const std::filesystem::path& destination) {
-  // A backup is only ever read: an export into a folder of its own would write into it. Asked once
-  // per backup, not per photo: the check resolves the destination and each of its parents.
-  std::vector<const BackupModel*> backups;
-  for (const ImageItem* item : items) {
-    const auto* backup = dynamic_cast<const BackupModel*>(&item->delegate());
-    if (!backup || std::find(backups.begin(), backups.end(), backup) != backups.end()) continue;
-    backups.push_back(backup);
-    if (ExportDestination::refusal(destination, backup->path())) {
-      Alert::show(window(), toQt(texts::kInsideBackupTitle), formatted(texts::kInsideBackupText, {backup->path()}));
-      return {};
-    }
-  }
-  auto batch = ExportBatch::create(items, destination);
-  return batch->addTo(*exportOperationQueue_, [this](const ExportBatch& finished) {
-    std::size_t failures = finished.failureCount();
-    if (failures == 0) return;
-    std::string reason;
-    for (const auto& result : finished.results()) {
-      if (!result) {
-        reason = result.error().description;
-        break;
-      }
-    }
-    QMetaObject::invokeMethod(
-        this,
-        [this, failures, total = finished.size(), where = finished.destination(), reason] {
-          reportFailedExport(failures, total, where, reason);
-        },
-        Qt::QueuedConnection);
-  });
+  return exports_->exportItems(items, destination);
 }
 
-std::size_t SMAppDelegate::imageBrowserWriteItemsAtIndexesToPasteboard(KLVImageBrowserView*,
+std::size_t SMAppDelegate::imageBrowserWriteItemsAtIndexesToPasteboard(KLVImageBrowserView* browser,
                                                                        const std::vector<std::size_t>& indexes,
                                                                        QClipboard& pasteboard) {
-  if (exportOperationQueue_->operationCount() != 0) return 0;
-  std::vector<const ImageItem*> items;
-  if (const auto* photos = readyPhotos(selectedBackup())) {
-    std::vector<std::size_t> ordered = indexes;
-    std::sort(ordered.begin(), ordered.end());
-    ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
-    // While another backup loads, the grid's selection may reach past the selected backup's photos.
-    for (std::size_t index : ordered) {
-      if (index < photos->size()) items.push_back((*photos)[index].get());
-    }
-  }
+  if (exports_->remaining() != 0) return 0;
+  // The photos the grid shows at those indexes, as a drag of them would carry them.
+  std::unique_ptr<QMimeData> data(browser ? browser->mimeDataForRows(indexes) : nullptr);
+  auto* photos = qobject_cast<PhotoMimeData*>(data.get());
   pasteboard.clear();
-  if (items.empty()) return 0;
-  const std::size_t count = items.size();
+  if (!photos) return 0;
+  const std::size_t count = photos->items().size();
   // Owned by the clipboard from here on; it reads nothing until someone pastes.
-  pasteboard.setMimeData(new PhotoMimeData(std::move(items), browser()->temporaryPhotoFiles()));
+  pasteboard.setMimeData(data.release());
   return count;
-}
-
-void SMAppDelegate::reportFailedExport(std::size_t failures, std::size_t total,
-                                       const std::filesystem::path& destination, const std::string& firstReason) {
-  Alert::show(window(), toQt(texts::kExportFailedTitle),
-              formatted(texts::kExportFailedText, {failures, total, destination, firstReason}));
 }
 
 // Backup folders
@@ -582,7 +527,10 @@ bool SMAppDelegate::addBackupFolderAt(const std::filesystem::path& folder) {
     return false;
   }
   rememberFolder(library_.folders().back());
-  if (added > 0) sourceList()->reloadData();
+  if (added > 0) {
+    sourceListModel_->reload();
+    sourceList()->reloadData();
+  }
   return true;
 }
 
@@ -611,7 +559,7 @@ void SMAppDelegate::requestQuit() {
 }
 
 bool SMAppDelegate::confirmQuit() {
-  std::size_t remaining = exportOperationQueue_->operationCount();
+  std::size_t remaining = exports_->remaining();
   if (remaining == 0 || quitConfirmed_) return true;
   if (quitQuestion_) return false;
   QString title =
@@ -640,31 +588,26 @@ bool SMAppDelegate::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-// Source list
+// Source list: answered from its model.
 
 std::size_t SMAppDelegate::sourceListNumberOfChildrenOfItem(SourceListView&, SourceListItem item) {
-  if (!item) return library_.devices().size();
-  if (const auto* device = library_.deviceAt(item)) return device->backups.size();
-  return 0;
+  if (item && !sourceListModel_->deviceAt(item)) return 0;
+  return static_cast<std::size_t>(sourceListModel_->rowCount(sourceListModel_->indexOf(item)));
 }
 
 SourceListItem SMAppDelegate::sourceListChildOfItem(SourceListView&, std::size_t index, SourceListItem item) {
-  if (!item) return library_.devices().at(index).get();
-  if (const auto* device = library_.deviceAt(item)) return device->backups.at(index);
-  return nullptr;
+  if (item && !sourceListModel_->deviceAt(item)) return nullptr;
+  return sourceListModel_->index(static_cast<int>(index), 0, sourceListModel_->indexOf(item)).internalPointer();
 }
 
 QString SMAppDelegate::sourceListObjectValueForItem(SourceListView&, SourceListItem item) {
-  if (const auto* device = library_.deviceAt(item)) {
-    return QString::fromStdString(upperCased(device->name.value_or(std::string(user_texts::kUnnamedDevice))));
-  }
-  return QString::fromStdString(static_cast<BackupModel*>(item)->name());
+  return sourceListModel_->indexOf(item).data(Qt::DisplayRole).toString();
 }
 
 void SMAppDelegate::sourceListSetObjectValueForItem(SourceListView&, const QString&, SourceListItem) {}
 
 bool SMAppDelegate::sourceListIsItemExpandable(SourceListView&, SourceListItem item) {
-  return library_.deviceAt(item) != nullptr;
+  return sourceListModel_->deviceAt(item) != nullptr;
 }
 
 bool SMAppDelegate::sourceListItemHasBadge(SourceListView&, SourceListItem) {
@@ -676,20 +619,15 @@ long SMAppDelegate::sourceListBadgeValueForItem(SourceListView&, SourceListItem)
 }
 
 bool SMAppDelegate::sourceListItemHasIcon(SourceListView&, SourceListItem item) {
-  return !library_.deviceAt(item);
+  return sourceListModel_->backupAt(item) != nullptr;
 }
 
 QIcon SMAppDelegate::sourceListIconForItem(SourceListView&, SourceListItem) {
-  static const QIcon icon(QStringLiteral(":/") +
-                          QString::fromLatin1(BackupModel::kIconResource.data(),
-                                              static_cast<qsizetype>(BackupModel::kIconResource.size())));
-  return icon;
+  return BackupListModel::backupIcon();
 }
 
 std::optional<bool> SMAppDelegate::sourceListItemIsProcessing(KLVSourceList&, SourceListItem item) {
-  if (!item || library_.deviceAt(item)) return false;
-  auto* backup = static_cast<BackupModel*>(item);
-  return backup->processing() || loading_.count(item) != 0 || unlocking(backup);
+  return sourceListModel_->busy(sourceListModel_->backupAt(item));
 }
 
 std::optional<bool> SMAppDelegate::sourceListItemHasRightSideIcon(KLVSourceList& view, SourceListItem item) {
@@ -702,20 +640,19 @@ bool SMAppDelegate::sourceListIsGroupAlwaysExpanded(SourceListView&, SourceListI
 
 std::unique_ptr<QMenu> SMAppDelegate::sourceListMenuForEvent(SourceListView&, const QMouseEvent& event,
                                                              SourceListItem item) {
-  if (library_.deviceAt(item)) return nullptr;
+  if (sourceListModel_->deviceAt(item)) return nullptr;
   if (!SourceListView::isContextMenuPress(event)) return nullptr;
-  if (!item) return nullptr;
+  BackupModel* backup = sourceListModel_->backupAt(item);
+  if (!backup) return nullptr;
 
-  auto* backup = static_cast<BackupModel*>(item);
   sourceList()->selectRowIndexes({sourceList()->rowForItem(item)}, false);
 
   auto menu = std::make_unique<QMenu>();
   menu->setObjectName(QStringLiteral("backupMenu"));
   if (const auto* photos = readyPhotos(backup)) {
     if (!photos->empty()) {
-      QAction* exportAll = menu->addAction(toQt(texts::kExportAll));
-      exportAll->setData(QVariant::fromValue(static_cast<void*>(backup)));
-      connect(exportAll, &QAction::triggered, this, &SMAppDelegate::exportAllPhotosFromSelectedBackup);
+      connect(menu->addAction(toQt(texts::kExportAll)), &QAction::triggered, this,
+              [this, backup] { exportAllPhotosOf(backup); });
     } else {
       menu->addAction(toQt(texts::kNoPhotos))->setEnabled(false);
     }
@@ -749,9 +686,8 @@ void SMAppDelegate::updateMenuItem() {
     pendingMenuItem_->setEnabled(false);
   } else if (!backup->encrypted() || backup->unlocked()) {
     pendingMenuItem_->setText(toQt(texts::kExportAll));
-    pendingMenuItem_->setData(QVariant::fromValue(static_cast<void*>(backup)));
     disconnect(pendingMenuItem_, &QAction::triggered, this, nullptr);
-    connect(pendingMenuItem_, &QAction::triggered, this, &SMAppDelegate::exportAllPhotosFromSelectedBackup);
+    connect(pendingMenuItem_, &QAction::triggered, this, [this, backup] { exportAllPhotosOf(backup); });
     pendingMenuItem_->setEnabled(true);
   }
 }

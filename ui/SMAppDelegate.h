@@ -3,10 +3,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -14,7 +12,7 @@
 #include <QPointer>
 
 #include "ui/BackupLibrary.h"
-#include "ui/BackupUnlockTask.h"
+#include "ui/BackupPresenter.h"
 #include "ui/KLVAdjustingValueAnimation.h"
 #include "ui/KLVImageBrowserView.h"
 #include "ui/KLVSourceList.h"
@@ -40,10 +38,18 @@ class OperationQueue;
 
 namespace fotolode::ui {
 
-// The controller of the one main window: it owns the catalogue of backups and the export queue,
-// answers the source list and the photo grid, and keeps the message panel and the centre text in
-// step with what is selected, loading and exporting. Everything runs on the main thread; work
-// announced on other threads is handed over to it.
+class BackgroundWork;
+class BackupListModel;
+class ExportController;
+class TemporaryPhotoFiles;
+struct UnlockOutcome;
+
+// The controller of the one main window. It puts the window together and answers the source list
+// and the photo grid, handing each job to the object that holds it: the source list's content
+// and which backups are busy (BackupListModel), what the panel and the centre text say
+// (BackupPresenter), the exports (ExportController), and the window's work off the main thread,
+// unlocking and copying photos for other programs (BackgroundWork, TemporaryPhotoFiles).
+// Everything runs on the main thread; work announced on other threads is handed over to it.
 class SMAppDelegate : public QObject,
                       public KLVSourceListDataSource,
                       public KLVSourceListDelegate,
@@ -89,13 +95,17 @@ class SMAppDelegate : public QObject,
   QSplitter* splitView() const;
   QAction* action(const char* objectName) const;
   BackupLibrary& library() { return library_; }
-  OperationQueue& exportOperationQueue() const { return *exportOperationQueue_; }
+  OperationQueue& exportOperationQueue() const;
+  BackupListModel& sourceListModel() const { return *sourceListModel_; }
+  BackupPresenter& presenter() const { return *presenter_; }
+  // Where photos copied or dragged out are written.
+  const std::shared_ptr<TemporaryPhotoFiles>& temporaryPhotoFiles() const { return temporaryPhotoFiles_; }
   QAction* pendingMenuItem() const { return pendingMenuItem_; }
 
   // Window setup, run once by the constructor.
   void awakeFromNib();
-  // The launch: migration, scan, source list, the alert when nothing was found, and the
-  // observations of the loading notifications and the export queue.
+  // The launch: migration, the removal of copies a killed run left, scan, source list, the alert
+  // when nothing was found, and the observations of the loading notifications and the grid.
   void applicationDidFinishLaunching();
   // The rename migration of a copy installed under the former name; true when it has ended the
   // program, so nothing else of the launch may run.
@@ -113,7 +123,9 @@ class SMAppDelegate : public QObject,
   // Asks for the backup's password and tries it off the main thread; a wrong one asks again with
   // `problem`. Once unlocked, the backup loads again and shows its photos as any other.
   void askForPasswordOfBackup(BackupModel* backup, const QString& problem = {});
-  bool unlocking(const BackupModel* backup) const { return unlockTasks_.count(backup) != 0; }
+  bool unlocking(const BackupModel* backup) const {
+    return presenter_->state(backup) == BackupPresenter::State::Unlocking;
+  }
 
   // Nothing when no row is selected.
   BackupModel* selectedBackup() const;
@@ -137,9 +149,9 @@ class SMAppDelegate : public QObject,
   std::vector<std::string> imageBrowserExportItemsToDestination(KLVImageBrowserView* browser,
                                                                 const std::vector<const ImageItem*>& items,
                                                                 const std::filesystem::path& destination) override;
-  // Puts the selected backup's photos at those indexes on the clipboard, in index order, in place
-  // of what it held, and answers their number; refused with 0, the clipboard untouched, while
-  // photos are being exported.
+  // Puts the photos the grid shows at those indexes on the clipboard, in index order, in place of
+  // what it held, and answers their number; refused with 0, the clipboard untouched, while photos
+  // are being exported. Another program that reads their files is answered once they are written.
   std::size_t imageBrowserWriteItemsAtIndexesToPasteboard(KLVImageBrowserView* browser,
                                                           const std::vector<std::size_t>& indexes,
                                                           QClipboard& pasteboard);
@@ -180,19 +192,18 @@ class SMAppDelegate : public QObject,
 
  private:
   void showNoBackupsAlert();
-  // The panel and alert of a backup that is encrypted and not unlocked.
-  void showEncrypted(BackupModel* backup);
+  // What the window says beyond the panel once the selected backup has loaded: the alerts.
+  void backupShown(BackupModel* backup, BackupPresenter::State state);
+  // The alert of a backup that is encrypted and not unlocked.
+  void showEncryptedAlert(BackupModel* backup);
   void unlockFinished(const UnlockOutcome& outcome);
-  void showUnlockBusy(bool busy);
-  void showPanel(const QString& message);
+  void showPanel(const BackupPresenter::Panel& panel);
   void setCentreText(const QString& line);
-  void showBrowser();
+  void exportAllPhotosOf(BackupModel* backup);
   // The photos of a backup whose content is ready; none before, so the main thread never waits for a load.
   const std::vector<std::unique_ptr<ImageItem>>* readyPhotos(BackupModel* backup) const;
   std::vector<std::filesystem::path> rememberedFolders() const;
   void rememberFolder(const std::filesystem::path& folder);
-  void reportFailedExport(std::size_t failures, std::size_t total, const std::filesystem::path& destination,
-                          const std::string& firstReason);
   void terminate();
   // Whether quitting may go ahead now; asks first when exports are queued.
   bool confirmQuit();
@@ -201,20 +212,21 @@ class SMAppDelegate : public QObject,
   std::optional<std::filesystem::path> bundle_;
   // Before the window, so the grid's thumbnail workers are gone before the backups they read.
   BackupLibrary library_;
+  std::unique_ptr<BackupListModel> sourceListModel_;
+  std::unique_ptr<BackupPresenter> presenter_;
   std::unique_ptr<Ui::MainWindow> ui_;
   std::unique_ptr<QMainWindow> window_;
   float zoomLevel_ = 0;
   std::unique_ptr<KLVAdjustingValueAnimation> zoomAnimation_;
   QPointer<QAction> pendingMenuItem_;
-  // Backups between their started and finished notifications, as the main thread has heard.
-  std::set<const void*> loading_;
   bool quitConfirmed_ = false;
   QPointer<QMessageBox> quitQuestion_;
   std::vector<std::unique_ptr<ObserverRegistration>> observers_;
-  // The unlocks under way, one per backup; after the library, so each ends before its backup goes.
-  std::map<const BackupModel*, std::unique_ptr<BackupUnlockTask>> unlockTasks_;
+  // After the library and the window: its unlocks and copies end before the backups they read go.
+  std::unique_ptr<BackgroundWork> work_;
+  std::shared_ptr<TemporaryPhotoFiles> temporaryPhotoFiles_;
   // Last, so it goes first: its workers finish before anything they report to is gone.
-  std::unique_ptr<OperationQueue> exportOperationQueue_;
+  std::unique_ptr<ExportController> exports_;
 };
 
 }  // namespace fotolode::ui

@@ -10,6 +10,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/SignalSafeTreeRemoval.h"
+
 namespace fotolode {
 namespace {
 
@@ -18,6 +20,8 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads t
 
 struct Slot {
   std::atomic<int> state{kFree};
+  // The folder is removed with everything in it; there is no file.
+  bool tree = false;
   char file[TemporaryFileCleanup::kMaximumPath] = {};
   char folder[TemporaryFileCleanup::kMaximumPath] = {};
 };
@@ -77,9 +81,9 @@ void installOnce() {
 
 }  // namespace
 
-std::optional<std::size_t> TemporaryFileCleanup::add(std::string_view file, std::string_view folder) {
-  if (file.empty() || file.size() >= kMaximumPath || folder.size() >= kMaximumPath) return std::nullopt;
-  installOnce();
+namespace {
+
+std::optional<std::size_t> claimSlot(std::string_view file, std::string_view folder, bool tree) {
   for (std::size_t i = 0; i < gSlots.size(); ++i) {
     int expected = kFree;
     if (!gSlots[i].state.compare_exchange_strong(expected, kBusy)) continue;
@@ -87,10 +91,25 @@ std::optional<std::size_t> TemporaryFileCleanup::add(std::string_view file, std:
     gSlots[i].file[file.size()] = '\0';
     std::memcpy(gSlots[i].folder, folder.data(), folder.size());
     gSlots[i].folder[folder.size()] = '\0';
+    gSlots[i].tree = tree;
     gSlots[i].state.store(kReady);
     return i;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::size_t> TemporaryFileCleanup::add(std::string_view file, std::string_view folder) {
+  if (file.empty() || file.size() >= kMaximumPath || folder.size() >= kMaximumPath) return std::nullopt;
+  installOnce();
+  return claimSlot(file, folder, false);
+}
+
+std::optional<std::size_t> TemporaryFileCleanup::addFolder(std::string_view folder) {
+  if (folder.empty() || folder.size() >= kMaximumPath) return std::nullopt;
+  installOnce();
+  return claimSlot("", folder, true);
 }
 
 void TemporaryFileCleanup::remove(std::size_t slot) {
@@ -106,6 +125,10 @@ void TemporaryFileCleanup::removeAllNow() {
   for (Slot& slot : gSlots) {
     // unlink and rmdir are async-signal-safe; a slot being filled or emptied is skipped.
     if (slot.state.load() != kReady) continue;
+    if (slot.tree) {
+      SignalSafeTreeRemoval::removeNow(slot.folder);
+      continue;
+    }
     ::unlink(slot.file);
     if (slot.folder[0] != '\0') ::rmdir(slot.folder);
   }

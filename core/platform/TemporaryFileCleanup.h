@@ -18,9 +18,12 @@ class TemporaryFileCleanup {
   // Registers a file and the folder that holds it (the folder may be empty: then only the file).
   // None when every slot is taken or a path is too long; the caller must then not create them.
   static std::optional<std::size_t> add(std::string_view file, std::string_view folder);
+  // Registers a folder to be removed with everything in it, never following a link.
+  static std::optional<std::size_t> addFolder(std::string_view folder);
   // Forgets a slot once its paths are removed by their owner.
   static void remove(std::size_t slot);
-  // Unlinks every registered file and removes its folder; safe inside a signal handler.
+  // Unlinks every registered file and removes its folder, and every registered folder with what it
+  // holds; safe inside a signal handler.
   static void removeAllNow();
 };
 

@@ -86,6 +86,11 @@ class AKLVSourceList : public ::testing::Test {
   }
 
   void draw() { list.viewport()->repaint(); }
+  // Whoever changes an item's processing state reloads its row.
+  void setProcessing(int group, int index, bool processing) {
+    source.row(group, index).processing = processing;
+    list.reloadItem(&source.row(group, index));
+  }
   int rowOf(int group, int index) { return list.rowForItem(&source.row(group, index)); }
 
   ListSource source;
@@ -111,10 +116,10 @@ TEST_F(AKLVSourceList, ArrowKeysStepOverGroupHeaders) {
   EXPECT_EQ(list.selectedRow(), 2);
 }
 
-TEST_F(AKLVSourceList, StartsTheTimerWhenAProcessingRowIsDrawnAndStopsItWithTheLastOne) {
+TEST_F(AKLVSourceList, StartsTheTimerWhenARowStartsProcessingAndStopsItWithTheLastOne) {
   EXPECT_FALSE(list.isAnimating());
-  source.row(0, 0).processing = true;
-  source.row(1, 0).processing = true;
+  setProcessing(0, 0, true);
+  setProcessing(1, 0, true);
   draw();
   EXPECT_TRUE(list.isAnimating());
   EXPECT_EQ(list.animatingRows().size(), 2u);
@@ -123,11 +128,9 @@ TEST_F(AKLVSourceList, StartsTheTimerWhenAProcessingRowIsDrawnAndStopsItWithTheL
   list.animateWithTimer();
   EXPECT_DOUBLE_EQ(list.spinState(), 1.0 + 0.05 + 0.05);
 
-  source.row(0, 0).processing = false;
-  draw();
+  setProcessing(0, 0, false);
   EXPECT_TRUE(list.isAnimating());
-  source.row(1, 0).processing = false;
-  draw();
+  setProcessing(1, 0, false);
   EXPECT_FALSE(list.isAnimating());
   EXPECT_TRUE(list.animatingRows().empty());
   // The next spinner starts with its brightest spoke pointing up.
@@ -135,8 +138,7 @@ TEST_F(AKLVSourceList, StartsTheTimerWhenAProcessingRowIsDrawnAndStopsItWithTheL
 }
 
 TEST_F(AKLVSourceList, TurnsOnItsOwnTimerAndLosesTheSpinnerWithinATickOfTheLoadsEnd) {
-  source.row(0, 0).processing = true;
-  draw();
+  setProcessing(0, 0, true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return list.spinState() > 1.1; }, 2000));
   source.row(0, 0).processing = false;
   ASSERT_TRUE(QTest::qWaitFor([&] { return !list.isAnimating(); }, 2000));
@@ -144,11 +146,11 @@ TEST_F(AKLVSourceList, TurnsOnItsOwnTimerAndLosesTheSpinnerWithinATickOfTheLoads
 
 TEST_F(AKLVSourceList, GivesProcessingRowsTheBadgeRoomEvenWithoutTheRightSideIconQuestion) {
   source.answersRightSideIcon = false;
-  source.row(0, 1).processing = true;
+  setProcessing(0, 1, true);
   EXPECT_EQ(list.badgeSizeForRow(rowOf(0, 1)), QSize(18, 18));
   EXPECT_EQ(list.badgeSizeForRow(rowOf(0, 0)), QSize(0, 0));
   EXPECT_EQ(list.badgeSizeForRow(0), QSize(0, 0));
-  // Drawing asks the right-side icon question first: no answer, no spinner.
+  // The spinner asks the right-side icon question first: no answer, no spinner.
   draw();
   EXPECT_FALSE(list.isAnimating());
 }
@@ -185,7 +187,7 @@ TEST_F(AKLVSourceList, DropsTheTrackingAreaOfARowThatLostItsIcon) {
 
 TEST_F(AKLVSourceList, ShowsOnlyTheSpinnerOnAProcessingRowWithAnIcon) {
   source.row(0, 1).icon = true;
-  source.row(0, 1).processing = true;
+  setProcessing(0, 1, true);
   draw();
   EXPECT_TRUE(list.isAnimating());
   EXPECT_TRUE(list.trackingAreas().empty());

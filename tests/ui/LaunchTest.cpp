@@ -1,3 +1,8 @@
+#include <cstdlib>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QFileDialog>
 #include <QLabel>
@@ -38,6 +43,24 @@ TEST_F(ALaunch, SetsUpTheWindowBeforeAnythingLoads) {
   EXPECT_EQ(window().browser()->zoomValue(), 0.3f);
   EXPECT_EQ(window().exportOperationCount(), 0u);
   EXPECT_FALSE(window().exportSpinner()->isVisible());
+}
+
+// A run killed by a signal it cannot catch leaves its copies for other programs behind.
+TEST_F(ALaunch, RemovesTheCopiesThatAKilledRunLeftBehind) {
+  fixtures::TemporaryFolder temporary;
+  pid_t ended = ::fork();
+  if (ended == 0) std::_Exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(ended, &status, 0), ended);
+  const std::string left = "fotolode-files-" + std::to_string(ended) + "-Ab12Cd";
+  fixtures::BackupFixture(temporary.path() / left / "fotolode-a1b2c3").file("IMG_0001.JPG", std::string_view("x"));
+  const char* before = std::getenv("TMPDIR");
+  const std::string restore = before ? before : "";
+  ::setenv("TMPDIR", temporary.path().c_str(), 1);
+  launch();
+  if (before) ::setenv("TMPDIR", restore.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  EXPECT_FALSE(std::filesystem::exists(temporary.path() / left));
 }
 
 TEST_F(ALaunch, ListsTheDevicesOfEveryLayoutNewestFirstWithTheirBackupsUnderThem) {

@@ -12,6 +12,7 @@
 #include "items/ImageItem.h"
 #include "items/PhotoSource.h"
 #include "platform/ReadOnlyFile.h"
+#include "ui/BackgroundWork.h"
 #include "ui/PhotoMimeData.h"
 #include "ui/TemporaryPhotoFiles.h"
 
@@ -69,7 +70,9 @@ class PhotosOnTheClipboard : public ::testing::Test {
   CountingSource source;
   std::map<std::string, Bytes> bytesOf;
   std::vector<std::unique_ptr<ImageItem>> items;
-  std::shared_ptr<TemporaryPhotoFiles> files = std::make_shared<TemporaryPhotoFiles>(temporary.path());
+  // After the photos, so that no copy still reads them once they are gone.
+  BackgroundWork work;
+  std::shared_ptr<TemporaryPhotoFiles> files = std::make_shared<TemporaryPhotoFiles>(work, temporary.path());
 };
 
 struct TypesCase {

@@ -137,6 +137,18 @@ TEST_F(APhotoGrid, DragFromAPhotoCarriesTheWholeSelectionInIndexOrder) {
   EXPECT_EQ(browser()->selectionIndexes(), (std::vector<std::size_t>{2, 5, 7}));
 }
 
+// Drags and the clipboard carry what the grid's model makes of the rows.
+TEST_F(APhotoGrid, ModelTurnsRowsIntoThePhotosInAscendingOrder) {
+  QAbstractItemModel* model = browser()->model();
+  std::unique_ptr<QMimeData> data(model->mimeData({model->index(7, 0), model->index(2, 0), model->index(2, 0)}));
+  const auto* photos = qobject_cast<const PhotoMimeData*>(data.get());
+  ASSERT_NE(photos, nullptr);
+  EXPECT_EQ(fileNamesOf(photos->items()), (std::vector<std::string>{"IMG_1002.JPG", "IMG_1007.JPG"}));
+  EXPECT_EQ(photos->source(), browser());
+  EXPECT_EQ(std::unique_ptr<QMimeData>(model->mimeData({})), nullptr);
+  EXPECT_EQ(std::unique_ptr<QMimeData>(browser()->mimeDataForRows({12, 40})), nullptr);
+}
+
 TEST_F(APhotoGrid, DragReadsNoPhotoUntilTheDropSideAsks) {
   browser()->setSelectionIndexes({0, 1});
   int readsWhenStarted = -1;
@@ -283,7 +295,7 @@ TEST_F(APhotoGrid, ClipboardIsClearedWhenTheWindowGoes) {
   std::filesystem::path folder;
   QList<QUrl> urls = QGuiApplication::clipboard()->mimeData()->urls();
   ASSERT_EQ(urls.size(), 1);
-  folder = *browser()->temporaryPhotoFiles()->folder();
+  folder = *window().temporaryPhotoFiles()->folder();
   controller.reset();
   EXPECT_EQ(qobject_cast<const PhotoMimeData*>(QGuiApplication::clipboard()->mimeData()), nullptr);
   EXPECT_FALSE(std::filesystem::exists(folder));

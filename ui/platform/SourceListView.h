@@ -41,8 +41,8 @@ class SourceListView : public QTreeView {
 
   // Asks the data source for the whole tree again; keeps the selected item selected if it is still there.
   void reloadData();
-  // Redraws one item's row.
-  void reloadItem(SourceListItem item);
+  // Redraws one item's row; what the row shows may have changed.
+  virtual void reloadItem(SourceListItem item);
 
   int numberOfRows() const;
   SourceListItem itemAtRow(int row) const;

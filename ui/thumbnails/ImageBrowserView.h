@@ -51,6 +51,8 @@ class ImageBrowserView : public QListView {
   std::optional<std::size_t> indexOfItemAtPoint(QPoint point) const;
 
   ThumbnailProvider& thumbnailProvider() const;
+  // The photos behind the grid's rows.
+  ImageItemListModel& photoModel() const { return *model_; }
 
  signals:
   void selectionIndexesChanged();

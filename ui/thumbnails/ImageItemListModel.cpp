@@ -1,5 +1,9 @@
 #include "ui/thumbnails/ImageItemListModel.h"
 
+#include <algorithm>
+
+#include <QMimeData>
+
 #include "catalogue/BackupModel.h"
 #include "items/ImageItem.h"
 #include "ui/thumbnails/ThumbnailProvider.h"
@@ -26,6 +30,39 @@ const ImageItem* ImageItemListModel::item(int row) const {
 QString ImageItemListModel::uniquePath(int row) const {
   const ImageItem* photo = item(row);
   return photo ? QString::fromStdString(photo->imageUID()) : QString();
+}
+
+std::vector<const ImageItem*> ImageItemListModel::itemsAtRows(const std::vector<std::unique_ptr<ImageItem>>& photos,
+                                                              std::vector<std::size_t> rows) {
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  std::vector<const ImageItem*> items;
+  items.reserve(rows.size());
+  for (std::size_t row : rows) {
+    if (row < photos.size()) items.push_back(photos[row].get());
+  }
+  return items;
+}
+
+std::vector<const ImageItem*> ImageItemListModel::itemsAtRows(std::vector<std::size_t> rows) const {
+  if (!items_) return {};
+  return itemsAtRows(*items_, std::move(rows));
+}
+
+QMimeData* ImageItemListModel::mimeData(const QModelIndexList& indexes) const {
+  std::vector<std::size_t> rows;
+  rows.reserve(static_cast<std::size_t>(indexes.size()));
+  for (const QModelIndex& index : indexes) {
+    if (index.isValid() && index.model() == this && index.row() >= 0)
+      rows.push_back(static_cast<std::size_t>(index.row()));
+  }
+  std::vector<const ImageItem*> items = itemsAtRows(std::move(rows));
+  if (items.empty() || !mimeDataMaker_) return nullptr;
+  return mimeDataMaker_(std::move(items));
+}
+
+QStringList ImageItemListModel::mimeTypes() const {
+  return {QStringLiteral("text/uri-list")};
 }
 
 int ImageItemListModel::rowCount(const QModelIndex& parent) const {

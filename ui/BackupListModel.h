@@ -1,0 +1,60 @@
+#pragma once
+
+#include <set>
+
+#include <QAbstractItemModel>
+#include <QIcon>
+
+#include "ui/BackupLibrary.h"
+
+namespace fotolode::ui {
+
+// The source list's content, typed: the library's devices as top-level rows, each device's
+// backups under it, and whether each backup is busy, which its row's spinner follows. An index's
+// internal pointer is the device or the backup itself, the item the source list passes around.
+// Main thread only.
+class BackupListModel : public QAbstractItemModel {
+  Q_OBJECT
+
+ public:
+  enum Role {
+    // bool: the backup loads or is being unlocked.
+    BusyRole = Qt::UserRole + 1,
+  };
+
+  explicit BackupListModel(const BackupLibrary& library, QObject* parent = nullptr);
+
+  // Reads the library's devices and backups again.
+  void reload();
+
+  const BackupLibrary::Device* deviceAt(const void* item) const { return library_.deviceAt(item); }
+  // The backup that item is; none for a device or nothing.
+  BackupModel* backupAt(const void* item) const;
+  QModelIndex indexOf(const void* item) const;
+
+  bool busy(const BackupModel* backup) const { return busy_.count(backup) != 0; }
+  bool anyBusy() const { return !busy_.empty(); }
+  void setBusy(BackupModel* backup, bool busy);
+
+  // The device's name as the list shows it: upper-cased, whatever the locale.
+  static QString titleOfDevice(const BackupLibrary::Device& device);
+  static const QIcon& backupIcon();
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+ signals:
+  void busyChanged(fotolode::BackupModel* backup, bool busy);
+
+ private:
+  // The device row a backup sits in, and its place there; none for a backup not listed.
+  std::optional<std::pair<int, int>> placeOf(const BackupModel* backup) const;
+
+  const BackupLibrary& library_;
+  std::set<const BackupModel*> busy_;
+};
+
+}  // namespace fotolode::ui

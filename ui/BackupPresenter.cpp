@@ -1,0 +1,129 @@
+#include "ui/BackupPresenter.h"
+
+#include "catalogue/BackupModel.h"
+#include "catalogue/UserTexts.h"
+#include "items/ImageItem.h"
+#include "ui/WindowTexts.h"
+
+namespace fotolode::ui {
+using texts::formatted;
+using texts::toQt;
+
+BackupPresenter::BackupPresenter(SelectedBackup selected, SelectionCount selection, QObject* parent)
+    : QObject(parent), selected_(std::move(selected)), selection_(std::move(selection)) {}
+
+BackupPresenter::Panel BackupPresenter::panelFor(State state) {
+  switch (state) {
+    case State::Loading:
+      // Whatever shows stays until the load ends: an earlier backup's photos stay in view.
+      return {toQt(texts::kLoading), std::nullopt, std::nullopt};
+    case State::Ready:
+      // Ready for the next time the panel shows.
+      return {toQt(texts::kLoading), false, false};
+    case State::NoPhotos:
+      return {toQt(user_texts::kNoPhotosFound), true, false};
+    case State::Unreadable:
+      return {toQt(texts::kCatalogueUnreadable), true, false};
+    case State::Encrypted:
+      return {toQt(user_texts::kBackupIsEncrypted), true, false};
+    case State::Unlocking:
+      return {toQt(texts::kUnlocking), true, true};
+  }
+  return {};
+}
+
+QString BackupPresenter::countText(std::size_t photos, std::size_t selected) {
+  const long total = static_cast<long>(photos);
+  const long chosen = static_cast<long>(selected);
+  if (total == 0) return toQt(texts::kNoPhotos);
+  if (total == 1) return chosen == 0 ? toQt(texts::kOnePhoto) : formatted(texts::kSelectedOfOnePhoto, {chosen});
+  if (chosen == 0) return formatted(texts::kPhotos, {total});
+  return formatted(texts::kSelectedOfPhotos, {chosen, total});
+}
+
+QString BackupPresenter::exportingText(std::size_t remaining) {
+  return formatted(user_texts::kExportingRemaining, {remaining});
+}
+
+BackupPresenter::State BackupPresenter::stateOfLoaded(BackupModel& backup) {
+  const bool photos = !backup.imageItems().empty();
+  const LoadOutcome outcome = backup.loadOutcome();
+  // A catalogue that cannot be read must not pass for a backup without photos.
+  if (!photos && (outcome.status == LoadStatus::CatalogueMissing || outcome.status == LoadStatus::CatalogueDamaged)) {
+    return State::Unreadable;
+  }
+  if (!photos && outcome.status == LoadStatus::Encrypted) return State::Encrypted;
+  if (!photos) return State::NoPhotos;
+  if (backup.encrypted() && !backup.unlocked()) return State::Encrypted;
+  return State::Ready;
+}
+
+std::optional<BackupPresenter::State> BackupPresenter::state(const BackupModel* backup) const {
+  auto found = states_.find(backup);
+  if (found == states_.end()) return std::nullopt;
+  return found->second;
+}
+
+bool BackupPresenter::busy(const BackupModel* backup) const {
+  std::optional<State> now = state(backup);
+  return now == State::Loading || now == State::Unlocking;
+}
+
+void BackupPresenter::setState(BackupModel* backup, State state) {
+  const bool wasBusy = busy(backup);
+  states_[backup] = state;
+  if (busy(backup) != wasBusy) emit busyChanged(backup, !wasBusy);
+}
+
+void BackupPresenter::forget(BackupModel* backup) {
+  const bool wasBusy = busy(backup);
+  states_.erase(backup);
+  if (wasBusy) emit busyChanged(backup, false);
+}
+
+void BackupPresenter::loadingStarted(BackupModel* backup) {
+  if (state(backup) != State::Unlocking) setState(backup, State::Loading);
+  emit panelChanged(panelFor(State::Loading));
+}
+
+void BackupPresenter::loadingFinished(BackupModel* backup) {
+  // The answer to its password is on its way: it stays as it is until then.
+  const bool unlocking = state(backup) == State::Unlocking;
+  if (!backup || backup != selected_()) {
+    // Its photos are not built on this thread for nothing: the next selection loads it again.
+    if (!unlocking) forget(backup);
+    return;
+  }
+  const State next = unlocking ? State::Unlocking : stateOfLoaded(*backup);
+  setState(backup, next);
+  emit panelChanged(panelFor(next));
+  refreshCentreText();
+  emit shown(backup, next);
+}
+
+void BackupPresenter::unlockStarted(BackupModel* backup) {
+  setState(backup, State::Unlocking);
+  if (backup == selected_()) emit panelChanged(panelFor(State::Unlocking));
+}
+
+void BackupPresenter::unlockFinished(BackupModel* backup, bool unlocked) {
+  setState(backup, unlocked ? State::Loading : State::Encrypted);
+  if (backup != selected_()) return;
+  // Unlocked, it loads again as any other: the grid keeps what it shows until the load ends.
+  emit panelChanged(unlocked ? Panel{toQt(texts::kLoading), std::nullopt, false} : panelFor(State::Encrypted));
+}
+
+void BackupPresenter::refreshCentreText() {
+  BackupModel* backup = selected_();
+  // The photos of a backup whose content is ready; none before, so the main thread never waits
+  // for a load.
+  const std::size_t photos = backup && backup->contentReady() ? backup->imageItems().size() : 0;
+  emit centreTextChanged(countText(photos, selection_()));
+}
+
+void BackupPresenter::exportsRemainingChanged(std::size_t remaining) {
+  if (remaining == 0) refreshCentreText();
+  else emit centreTextChanged(exportingText(remaining));
+}
+
+}  // namespace fotolode::ui

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include <QObject>
+#include <QString>
+
+namespace fotolode {
+class BackupModel;
+}
+
+namespace fotolode::ui {
+
+// What the window says about its backups. It holds one state per backup that was asked to load
+// and alone decides, from the state of the selected one, what the message panel shows and what
+// the centre text reads. A backup is busy (its row's spinner turns) while it loads or while its
+// password is being tried. Main thread only.
+class BackupPresenter : public QObject {
+  Q_OBJECT
+
+ public:
+  enum class State { Loading, Ready, NoPhotos, Unreadable, Encrypted, Unlocking };
+
+  // The message panel: its text always; whether it shows instead of the grid, and whether its
+  // spinner turns, only where they change.
+  struct Panel {
+    QString message;
+    std::optional<bool> shown;
+    std::optional<bool> busy;
+    bool operator==(const Panel&) const = default;
+  };
+
+  using SelectedBackup = std::function<BackupModel*()>;
+  using SelectionCount = std::function<std::size_t()>;
+
+  BackupPresenter(SelectedBackup selected, SelectionCount selection, QObject* parent = nullptr);
+
+  // The panel of a backup in that state.
+  static Panel panelFor(State state);
+  // The count line for P photos of which S are selected.
+  static QString countText(std::size_t photos, std::size_t selected);
+  static QString exportingText(std::size_t remaining);
+  // What a backup whose content is ready shows.
+  static State stateOfLoaded(BackupModel& backup);
+
+  // None for a backup never asked to load, or whose load ended while another was selected.
+  std::optional<State> state(const BackupModel* backup) const;
+  bool busy(const BackupModel* backup) const;
+
+  // A load started, of whichever backup: the panel reads "Loading..." for the next time it shows.
+  // A backup whose password is being tried stays Unlocking.
+  void loadingStarted(BackupModel* backup);
+  // The backup's load ended; shown, with the centre text, when it is the selected backup, and
+  // otherwise no longer busy.
+  void loadingFinished(BackupModel* backup);
+  void unlockStarted(BackupModel* backup);
+  // The password was tried; an unlocked backup loads again.
+  void unlockFinished(BackupModel* backup, bool unlocked);
+  // The count line of the selected backup and the grid's selection.
+  void refreshCentreText();
+  // While photos are being exported their number replaces the count line.
+  void exportsRemainingChanged(std::size_t remaining);
+
+ signals:
+  void panelChanged(const fotolode::ui::BackupPresenter::Panel& panel);
+  void centreTextChanged(const QString& text);
+  void busyChanged(fotolode::BackupModel* backup, bool busy);
+  // The selected backup has finished loading and shows this state; the window may say more.
+  void shown(fotolode::BackupModel* backup, fotolode::ui::BackupPresenter::State state);
+
+ private:
+  void setState(BackupModel* backup, State state);
+  void forget(BackupModel* backup);
+
+  SelectedBackup selected_;
+  SelectionCount selection_;
+  std::map<const BackupModel*, State> states_;
+};
+
+}  // namespace fotolode::ui
