@@ -44,7 +44,7 @@ class GatedSource : public PhotoSource {
   explicit GatedSource(int quorum = 1 << 30) : quorum_(quorum) {}
 
   void add(const std::string& path, Bytes bytes) { photos_[path] = std::move(bytes); }
-  void open() {
+  void openGate() {
     {
       std::lock_guard lock(mutex_);
       open_ = true;
@@ -56,7 +56,8 @@ class GatedSource : public PhotoSource {
     return gaveWay_;
   }
 
-  std::optional<Bytes> imageDataForPath(const std::string& path) const override {
+  MediaContent open(const MediaRecord& record) const override {
+    const std::string& path = record.uniquePath;
     std::unique_lock lock(mutex_);
     ++waiting_;
     changed_.notify_all();
@@ -64,11 +65,9 @@ class GatedSource : public PhotoSource {
       gaveWay_ = true;
     }
     auto found = photos_.find(path);
-    if (found == photos_.end()) return std::nullopt;
+    if (found == photos_.end()) return std::monostate{};
     return found->second;
   }
-  std::optional<TimePoint> imageDateForPath(const std::string&) const override { return std::nullopt; }
-  std::optional<std::uint64_t> imageSizeForPath(const std::string&) const override { return std::nullopt; }
 
  private:
   const int quorum_;
@@ -80,6 +79,21 @@ class GatedSource : public PhotoSource {
   mutable bool gaveWay_ = false;
 };
 
+// The records the items of a test refer to, each kept in one place for as long as the test.
+class Records {
+ public:
+  const MediaRecord& recordOf(const std::string& path) {
+    auto record = std::make_unique<MediaRecord>();
+    record->uniquePath = path;
+    record->name = std::filesystem::path(path).filename().string();
+    held_.push_back(std::move(record));
+    return *held_.back();
+  }
+
+ private:
+  std::vector<std::unique_ptr<MediaRecord>> held_;
+};
+
 class ACopyForAnotherProgram : public ::testing::Test {
  protected:
   std::vector<const ImageItem*> photosNamed(GatedSource& source, const std::vector<std::string>& names) {
@@ -89,7 +103,7 @@ class ACopyForAnotherProgram : public ::testing::Test {
       std::string path = "/backups/b/100APPLE/" + name;
       bytesOf[path] = fixtures::sampleJpeg(8, 8, seed++);
       source.add(path, bytesOf[path]);
-      items.push_back(std::make_unique<ImageItem>(path, source));
+      items.push_back(std::make_unique<ImageItem>(records.recordOf(path), source));
       made.push_back(items.back().get());
     }
     return made;
@@ -97,6 +111,7 @@ class ACopyForAnotherProgram : public ::testing::Test {
 
   fixtures::TemporaryFolder temporary;
   std::map<std::string, Bytes> bytesOf;
+  Records records;
   std::vector<std::unique_ptr<ImageItem>> items;
   // After the photos, so that no copy still reads them once they are gone; several workers
   // whatever the machine.
@@ -112,7 +127,7 @@ TEST_F(ACopyForAnotherProgram, KeepsTheWindowsEventLoopTurningUntilThePhotosAreW
   // Only an event loop that turns while the reader waits can open the gate.
   QTimer::singleShot(0, [&] {
     turned = true;
-    source.open();
+    source.openGate();
   });
   QList<QUrl> urls = data.urls();
   EXPECT_TRUE(turned);
@@ -132,7 +147,7 @@ TEST_F(ACopyForAnotherProgram, WritesThePhotosSeveralAtOnce) {
 
 TEST_F(ACopyForAnotherProgram, HandsItsFilesToTheMainThreadInThePhotosOrder) {
   GatedSource source;
-  source.open();
+  source.openGate();
   // Two of one name keep it, each in a folder of its own; letter case makes no other name.
   auto photos = photosNamed(source, {"b.JPG", "a.JPG", "B.jpg", "b.JPG"});
   std::vector<std::string> names;
@@ -155,7 +170,7 @@ TEST_F(ACopyForAnotherProgram, HandsItsFilesToTheMainThreadInThePhotosOrder) {
 // A name from the device that is not UTF-8 must still name the file written under it.
 TEST_F(ACopyForAnotherProgram, GivesEachFileAUriOfItsOwnBytes) {
   GatedSource source;
-  source.open();
+  source.openGate();
   const std::string name = "IMG_\xff\xfe 1.JPG";
   PhotoMimeData data(photosNamed(source, {name}), files);
   QByteArray list = data.data(QString::fromLatin1(PhotoMimeData::kUriList));
@@ -178,9 +193,10 @@ class AProgramWithCopiedPhotos : public ::testing::TestWithParam<int> {};
 TEST_P(AProgramWithCopiedPhotos, EndedByTheSignalLeavesNoCopyBehind) {
   fixtures::TemporaryFolder temporary;
   GatedSource source;
-  source.open();
+  source.openGate();
   source.add("/backups/b/IMG_0001.JPG", fixtures::sampleJpeg(8, 8, 1));
-  ImageItem photo("/backups/b/IMG_0001.JPG", source);
+  Records records;
+  ImageItem photo(records.recordOf("/backups/b/IMG_0001.JPG"), source);
   int channel[2];
   ASSERT_EQ(::pipe(channel), 0);
   pid_t pid = ::fork();
