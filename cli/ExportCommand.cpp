@@ -106,7 +106,7 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
     return kSomeFailed;
   }
 
-  auto batch = ExportBatch::create(selected, destination);
+  auto batch = ExportBatch::create(ExportRequest{selected, destination, {}});
   {
     OperationQueue queue;
     ProgressBar progress(streams.err, ::isatty(STDERR_FILENO) == 1, selected.size());

@@ -41,7 +41,7 @@ std::vector<std::string> ExportController::exportItems(const std::vector<const I
       return {};
     }
   }
-  auto batch = ExportBatch::create(items, destination);
+  auto batch = ExportBatch::create(ExportRequest{items, destination, {}});
   return batch->addTo(*queue_, [this](const ExportBatch& finished) {
     std::size_t failures = finished.failureCount();
     if (failures == 0) return;

@@ -139,7 +139,7 @@ QFuture<TemporaryPhotoFiles::Files> TemporaryPhotoFiles::copy(const std::vector<
     std::vector<const ImageItem*> photos;
     photos.reserve(places.size());
     for (std::size_t place : places) photos.push_back(items[place]);
-    ExportBatch::create(std::move(photos), destination)
+    ExportBatch::create(ExportRequest{std::move(photos), destination, {}})
         ->addTo(work_.pieces(), [copying, places, destination](const ExportBatch& batch) {
           for (std::size_t i = 0; i < places.size(); ++i) {
             if (const auto& written = batch.results()[i]) copying->files[places[i]] = destination / *written;
