@@ -5,6 +5,7 @@
 #include "BackupLoading.h"
 #include "ExitStatus.h"
 #include "PasswordInput.h"
+#include "catalogue/UserTexts.h"
 
 namespace fotolode::cli {
 
@@ -42,6 +43,11 @@ std::optional<int> unlockIfEncrypted(const Command& command, BackupModel& backup
   }
   if (unlocked->mustLoadAgain) loadBackup(backup);
   return std::nullopt;
+}
+
+void adviseOnLockedBackup(const BackupModel& backup, std::ostream& err) {
+  err << user_texts::kEncryptedTitle << "\n"
+      << (backup.delegate().canUnlock() ? kPasswordAdvice : user_texts::kEncryptedText) << "\n";
 }
 
 }  // namespace fotolode::cli

@@ -90,7 +90,7 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
   if (auto status = unlockIfEncrypted(command, *backup, parser.value("--password-file"), streams)) return *status;
   if (auto status = reportCatalogue(command, *backup, streams.err)) return *status;
   if (backup->encrypted() && !backup->unlocked()) {
-    streams.err << kEncryptedTitle << "\n" << kEncryptedText << "\n";
+    adviseOnLockedBackup(*backup, streams.err);
     return kEncrypted;
   }
   std::vector<const ImageItem*> selected;

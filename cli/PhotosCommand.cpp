@@ -27,6 +27,14 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
   if (auto status = unlockIfEncrypted(command, *backup, parser.value("--password-file"), streams)) return *status;
   if (auto status = reportCatalogue(command, *backup, streams.err)) return *status;
   const auto& items = backup->imageItems();
+  // What a locked backup lists (its names, where its catalogue is not encrypted) is shown all the
+  // same, but the status says that the photos cannot be had.
+  const bool locked = backup->encrypted() && !backup->unlocked();
+  auto finish = [&] {
+    if (!locked) return static_cast<int>(kSuccess);
+    adviseOnLockedBackup(*backup, streams.err);
+    return static_cast<int>(kEncrypted);
+  };
 
   if (parser.has("--json")) {
     JsonWriter json;
@@ -51,7 +59,7 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
     if (backup->encrypted()) json.key("unlocked").value(backup->unlocked());
     json.endObject();
     streams.out << json.text() << "\n";
-    return kSuccess;
+    return finish();
   }
 
   for (const auto& item : items) {
@@ -59,9 +67,9 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
     streams.out << item->fileName() << "  " << (size ? std::to_string(*size) : std::string("-")) << "\n";
   }
   streams.out << items.size() << (items.size() == 1 ? " photo" : " photos");
-  if (backup->encrypted() && !backup->unlocked()) streams.out << ", " << kBackupIsEncrypted;
+  if (locked) streams.out << ", " << kBackupIsEncrypted;
   streams.out << "\n";
-  return kSuccess;
+  return finish();
 }
 
 }  // namespace fotolode::cli

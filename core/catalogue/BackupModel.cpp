@@ -179,7 +179,12 @@ void BackupModel::logOutcomeOnce() {
   LoadOutcome outcome = delegate_->loadOutcome();
   if (outcome.status == LoadStatus::NotLoaded) return;
   outcomeLogged_ = true;
-  if (outcome.status != LoadStatus::Complete) {
+  if (outcome.status == LoadStatus::Encrypted) {
+    // Not damage: the catalogue waits for its password, which the front ends ask for themselves.
+    // A warning would still stand after the right password has unlocked it.
+    SystemLog::write(LogSeverity::Informational, catalogue_messages::kCatalogueNotComplete,
+                     {path_, outcome.describe()});
+  } else if (outcome.status != LoadStatus::Complete) {
     SystemLog::write(catalogue_messages::kCatalogueNotComplete, {path_, outcome.describe()});
   }
 }

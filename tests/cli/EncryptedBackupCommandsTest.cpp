@@ -42,13 +42,20 @@ void writeText(const std::filesystem::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
 }
 
-// The real tool as a child: its standard input fed from `input`, its temporary folder `tmpdir`.
+std::string textOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The real tool as a child: its standard input fed from `input`, its temporary folder `tmpdir`,
+// its standard error into `errors` where one is given.
 struct Child {
   pid_t pid = -1;
   int input = -1;  // the write end of the child's standard input
 };
 
-Child startTool(const std::vector<std::string>& arguments, const std::filesystem::path& tmpdir) {
+Child startTool(const std::vector<std::string>& arguments, const std::filesystem::path& tmpdir,
+                const std::filesystem::path& errors = {}) {
   int in[2];
   if (::pipe(in) != 0) return {};
   pid_t pid = ::fork();
@@ -58,7 +65,8 @@ Child startTool(const std::vector<std::string>& arguments, const std::filesystem
     ::close(in[1]);
     int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
+    int err = errors.empty() ? null : ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(err, STDERR_FILENO);
     ::setenv("TMPDIR", tmpdir.c_str(), 1);
     std::vector<char*> argv{const_cast<char*>(FOTOLODE_CLI_PATH)};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -142,6 +150,32 @@ TEST_P(AnEncryptedBackupOnTheCommandLine, WithoutAPasswordIsRefusedAsBefore) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), kEncrypted);
   EXPECT_FALSE(std::filesystem::exists(destination()));
+}
+
+TEST_P(AnEncryptedBackupOnTheCommandLine, ListedWithoutAPasswordEndsEncryptedAndNamesThePasswordFile) {
+  for (const char* json : {"", "--json"}) {
+    const auto errors = root_.path() / "errors";
+    std::vector<std::string> arguments{"photos", backup()};
+    if (*json) arguments.push_back(json);
+    Child child = startTool(arguments, tmpdir_.path(), errors);
+    ::close(child.input);
+    int status = waitFor(child);
+    ASSERT_TRUE(WIFEXITED(status)) << json;
+    EXPECT_EQ(WEXITSTATUS(status), kEncrypted) << json;
+    const std::string said = textOf(errors);
+    EXPECT_NE(said.find("--password-file"), std::string::npos) << said;
+    EXPECT_EQ(said.find("iTunes"), std::string::npos) << said;
+  }
+}
+
+TEST_P(AnEncryptedBackupOnTheCommandLine, UnlockedWithTheRightPasswordSaysNothingOfAnEncryptedCatalogue) {
+  const auto errors = root_.path() / "errors";
+  Child child = startTool({"photos", backup(), "--password-file", passwordFile()}, tmpdir_.path(), errors);
+  ::close(child.input);
+  int status = waitFor(child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kSuccess);
+  EXPECT_EQ(textOf(errors), "");
 }
 
 TEST_P(AnEncryptedBackupOnTheCommandLine, ReadsThePasswordFromStandardInput) {
