@@ -6,6 +6,7 @@
 #include "formats/DecryptingFile.h"
 #include "formats/ManifestPlist.h"
 #include "formats/PhotoSuffix.h"
+#include "platform/FailedStream.h"
 
 namespace fotolode {
 
@@ -108,7 +109,8 @@ std::unique_ptr<ByteStream> iOS4Decoder::openStreamAtPath(const std::string& uni
   if (!file) return nullptr;
   // The file's own key, unwrapped for this read only.
   auto key = keys->unwrapStoredKey(asBytes(photo->encryption()->storedKey));
-  if (!key) return nullptr;
+  // A key that is there but does not unwrap is damage, not content the backup lacks.
+  if (!key) return std::make_unique<FailedStream>(StreamFailure{0, "the file's key: " + key.error()});
   return DecryptingFile::create(std::move(*file), *key, photo->encryption()->plainSize);
 }
 

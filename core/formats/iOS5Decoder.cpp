@@ -6,6 +6,7 @@
 #include "formats/DecryptingFile.h"
 #include "formats/ManifestPlist.h"
 #include "formats/PhotoSuffix.h"
+#include "platform/FailedStream.h"
 
 namespace fotolode {
 
@@ -122,8 +123,11 @@ std::unique_ptr<ByteStream> iOS5Decoder::openStreamAtPath(const std::string& uni
   auto file = openContentFile(backupPath_, *photo->filename());
   if (!file) return nullptr;
   // The file's own key, unwrapped for this read only.
+  // A record that keeps no key gives nothing, as it would in one piece.
+  if (photo->encryptionKey().empty()) return nullptr;
   auto key = keys->unwrapStoredKey(photo->encryptionKey());
-  if (!key) return nullptr;
+  // A key that is there but does not unwrap is damage, not content the backup lacks.
+  if (!key) return std::make_unique<FailedStream>(StreamFailure{0, "the file's key: " + key.error()});
   return DecryptingFile::create(std::move(*file), *key, photo->filelength());
 }
 

@@ -184,6 +184,19 @@ TEST_P(AnEncryptedBackup, FailsOnlyThePhotoWhoseKeyWasTamperedWith) {
   EXPECT_EQ(backup->imageDataForPath(paths[1]), photos_[1].plain);
 }
 
+TEST_P(AnEncryptedBackup, SaysThatAPhotosKeyDoesNotUnwrapRatherThanThatTheBackupHoldsNoData) {
+  photos_[0].tamperedKey = true;
+  write();
+  auto backup = unlockedBackup();
+  fixtures::TemporaryFolder destination;
+  auto exported = backup->imageItems()[0]->extract(destination.path());
+  ASSERT_FALSE(exported);
+  EXPECT_NE(exported.error().description.find("key"), std::string::npos) << exported.error().description;
+  EXPECT_NE(exported.error().description.find("does not unwrap"), std::string::npos) << exported.error().description;
+  EXPECT_NE(exported.error().error, ENOENT);
+  EXPECT_TRUE(std::filesystem::is_empty(destination.path()));
+}
+
 TEST_P(AnEncryptedBackup, FailsAPhotoWhoseRecordKeepsNoKeyRatherThanPassItsEncryptedBytesOn) {
   photos_[1].keyMissing = true;
   write();
