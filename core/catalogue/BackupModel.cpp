@@ -27,12 +27,18 @@ std::unique_ptr<BackupModel> BackupModel::create(const std::filesystem::path& pa
 std::unique_ptr<BackupModel> BackupModel::create(const std::filesystem::path& path, NotificationCenter& center) {
   auto infoPath = CaseInsensitiveLookup::find(path, "info.plist");
   std::optional<PropertyList> info;
+  // Why a file that is there is refused: a backup whose info.plist is damaged or hostile is not
+  // one that lacks it.
+  std::optional<std::string> refused;
   if (infoPath) {
     auto parsed = PropertyListReader::readFile(*infoPath);
     if (parsed && parsed->asDictionary()) info = std::move(*parsed);
+    else if (parsed) refused = "not a dictionary";
+    else if (parsed.error() != PropertyListError::FileMissing) refused = describe(parsed.error());
   }
   if (!info) {
-    SystemLog::write(catalogue_messages::kNoInfoPlist, {path});
+    if (refused) SystemLog::write(catalogue_messages::kUnusableInfoPlist, {path, *refused});
+    else SystemLog::write(catalogue_messages::kNoInfoPlist, {path});
     return nullptr;
   }
 
