@@ -36,6 +36,7 @@ std::optional<int> unlockIfEncrypted(const Command& command, BackupModel& backup
       case UnlockFailure::Kind::NotEncrypted:
         return std::nullopt;
       case UnlockFailure::Kind::DamagedKeybag:
+      case UnlockFailure::Kind::Cancelled:
         streams.err << "fotolode " << command.name << ": the backup's keys cannot be read: " << unlocked.error().reason
                     << "\n";
         return kEncrypted;

@@ -6,8 +6,8 @@ namespace fotolode::ui {
 
 BackupUnlockTask::BackupUnlockTask(BackupModel& backup, SecureBytes password, QObject* parent)
     : QObject(parent), backup_(backup) {
-  thread_ = std::thread([this, password = std::move(password)]() mutable {
-    auto unlocked = backup_.unlock(password);
+  thread_ = std::jthread([this, password = std::move(password)](std::stop_token stop) mutable {
+    auto unlocked = backup_.unlock(password, stop);
     password.wipe();
     UnlockOutcome outcome{&backup_, std::nullopt, false};
     if (unlocked) outcome.mustLoadAgain = unlocked->mustLoadAgain;
@@ -19,6 +19,8 @@ BackupUnlockTask::BackupUnlockTask(BackupModel& backup, SecureBytes password, QO
 }
 
 BackupUnlockTask::~BackupUnlockTask() {
+  // Quitting must not wait for seconds of key derivation whose result nobody will see.
+  thread_.request_stop();
   if (thread_.joinable()) thread_.join();
 }
 

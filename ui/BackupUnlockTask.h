@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 #include <QObject>
@@ -21,7 +22,8 @@ struct UnlockOutcome {
 // One backup's unlock, run on a thread of its own: the key derivation takes seconds, and the main
 // thread must go on drawing meanwhile. The password is wiped as soon as the derivation has read
 // it. `finished` comes on the main thread, queued; the task must outlive neither the backup nor
-// the main thread's event loop, and its destruction waits for the derivation to end.
+// the main thread's event loop. Its destruction stops the derivation, which ends within moments,
+// and waits for that; the backup then stays locked.
 class BackupUnlockTask : public QObject {
   Q_OBJECT
 
@@ -30,13 +32,15 @@ class BackupUnlockTask : public QObject {
   ~BackupUnlockTask() override;
 
   BackupModel& backup() const { return backup_; }
+  // Stops the derivation; `finished` then comes with a Cancelled failure.
+  void cancel() { thread_.request_stop(); }
 
  signals:
   void finished(const fotolode::ui::UnlockOutcome& outcome);
 
  private:
   BackupModel& backup_;
-  std::thread thread_;
+  std::jthread thread_;
 };
 
 }  // namespace fotolode::ui

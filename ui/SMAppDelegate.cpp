@@ -370,6 +370,8 @@ void SMAppDelegate::unlockFinished(const UnlockOutcome& outcome) {
     case UnlockFailure::Kind::NotEncrypted:
       Alert::show(window(), toQt(texts::kCannotUnlockTitle), QString::fromStdString(outcome.failure->reason));
       break;
+    case UnlockFailure::Kind::Cancelled:
+      break;
   }
 }
 

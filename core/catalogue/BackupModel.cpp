@@ -147,14 +147,14 @@ bool BackupModel::unlocked() const {
   return delegate_->unlocked();
 }
 
-Result<BackupUnlocked, UnlockFailure> BackupModel::unlock(const SecureBytes& password) {
+Result<BackupUnlocked, UnlockFailure> BackupModel::unlock(const SecureBytes& password, const std::stop_token& stop) {
   if (!delegate_->canUnlock()) {
     return UnlockFailure{UnlockFailure::Kind::NotEncrypted,
                          std::string(decoderName(decoderKind_)) + " backups keep no keys that a password unlocks"};
   }
   if (delegate_->unlocked()) return BackupUnlocked{};
   // The slow part, with no lock held.
-  auto keys = BackupUnlocker::unlock(path_, password);
+  auto keys = BackupUnlocker::unlock(path_, password, stop);
   if (!keys) return keys.error();
   bool mustLoadAgain = false;
   {
