@@ -39,8 +39,7 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
   if (parser.has("--json")) {
     JsonWriter json;
     json.beginObject()
-        .key("path")
-        .value(backup->path().string())
+        .nameField("path", backup->path().string())
         .key("decoder")
         .value(decoderName(backup->decoderKind()))
         .key("encrypted")
@@ -50,7 +49,7 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
         .key("photos")
         .beginArray();
     for (const auto& item : items) {
-      json.beginObject().key("uniquePath").value(item->path()).key("fileName").value(item->fileName()).key("size");
+      json.beginObject().nameField("uniquePath", item->path()).nameField("fileName", item->fileName()).key("size");
       if (auto size = backup->imageSizeForPath(item->path())) json.value(*size);
       else json.null();
       json.endObject();
