@@ -35,6 +35,10 @@ std::optional<int> unlockIfEncrypted(const Command& command, BackupModel& backup
         return kWrongPassword;
       case UnlockFailure::Kind::NotEncrypted:
         return std::nullopt;
+      case UnlockFailure::Kind::NoTemporaryFolder:
+        // The backup is sound; the place to read its catalogue is not.
+        streams.err << "fotolode " << command.name << ": " << unlocked.error().reason << "\n";
+        return kUsage;
       case UnlockFailure::Kind::DamagedKeybag:
       case UnlockFailure::Kind::Cancelled:
         streams.err << "fotolode " << command.name << ": the backup's keys cannot be read: " << unlocked.error().reason

@@ -368,6 +368,7 @@ void SMAppDelegate::unlockFinished(const UnlockOutcome& outcome) {
       break;
     case UnlockFailure::Kind::DamagedKeybag:
     case UnlockFailure::Kind::NotEncrypted:
+    case UnlockFailure::Kind::NoTemporaryFolder:
       Alert::show(window(), toQt(texts::kCannotUnlockTitle), QString::fromStdString(outcome.failure->reason));
       break;
     case UnlockFailure::Kind::Cancelled:

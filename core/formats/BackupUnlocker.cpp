@@ -3,6 +3,7 @@
 #include "formats/KeyDerivation.h"
 #include "formats/KeyWrap.h"
 #include "platform/CaseInsensitiveLookup.h"
+#include "platform/PrivateTemporaryFile.h"
 #include "platform/PropertyListReader.h"
 
 namespace fotolode {
@@ -52,6 +53,10 @@ Result<std::shared_ptr<const BackupKeys>, UnlockFailure> BackupUnlocker::unlock(
   if (const PropertyList* value = manifest->get("ManifestKey")) {
     if (value->asData() == nullptr) return damaged("Manifest.plist's ManifestKey is not data");
     manifestKey = ByteView(*value->asData());
+    // The file is made and let go at once; having no name, it leaves nothing behind.
+    if (auto room = PrivateTemporaryFile::create("Manifest.db", backupFolder); !room) {
+      return UnlockFailure{UnlockFailure::Kind::NoTemporaryFolder, room.error()};
+    }
   }
   return unlock(*keybag->asData(), manifestKey, password, stop);
 }

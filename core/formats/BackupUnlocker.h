@@ -19,6 +19,9 @@ struct UnlockFailure {
     WrongPassword,  // no class key unwraps with the key derived from the password
     DamagedKeybag,  // Manifest.plist, its keybag or its ManifestKey cannot be read or used
     Cancelled,      // a stop was requested while the key was being derived
+    // The catalogue is encrypted and no temporary folder can hold its decrypted copy: the backup
+    // is sound, the system around it is not (TMPDIR and the fallbacks all refused).
+    NoTemporaryFolder,
   };
   Kind kind = Kind::DamagedKeybag;
   // In plain words; never holds the password or any key.
@@ -31,7 +34,9 @@ struct UnlockFailure {
 // through `stop` ends the derivation within a few thousand rounds, with Cancelled.
 class BackupUnlocker {
  public:
-  // Reads <backup>/Manifest.plist ("BackupKeyBag" and, where there is one, "ManifestKey").
+  // Reads <backup>/Manifest.plist ("BackupKeyBag" and, where there is one, "ManifestKey"). Where
+  // there is a ManifestKey, first makes sure that a private temporary file can be made outside
+  // the backup for the decrypted catalogue, before seconds of derivation are spent.
   static Result<std::shared_ptr<const BackupKeys>, UnlockFailure> unlock(const std::filesystem::path& backupFolder,
                                                                          const SecureBytes& password,
                                                                          const std::stop_token& stop = {});

@@ -11,13 +11,15 @@
 namespace fotolode {
 namespace {
 
-// Decrypts an encrypted Manifest.db into a private temporary file; the reason when it cannot.
-Result<PrivateTemporaryFile, std::string> decryptCatalogue(const std::filesystem::path& path, const SecureBytes& key) {
+// Decrypts an encrypted Manifest.db into a private temporary file, never inside `backup`; the
+// reason when it cannot.
+Result<PrivateTemporaryFile, std::string> decryptCatalogue(const std::filesystem::path& path, const SecureBytes& key,
+                                                           const std::filesystem::path& backup) {
   auto encrypted = ReadOnlyFile::readAll(path);
   if (!encrypted) return std::string(describe(encrypted.error()));
   auto decryptor = ContentDecryptor::create(key);
   if (!decryptor) return std::string("the catalogue's key is not a 256-bit key");
-  auto file = PrivateTemporaryFile::create("Manifest.db");
+  auto file = PrivateTemporaryFile::create("Manifest.db", backup);
   if (!file) return file.error();
   const ByteView bytes = encrypted->bytes;
   if (bytes.empty() || bytes.size() % 16 != 0) {
@@ -82,12 +84,16 @@ void iOS5BackupReader::readManifestDatabase() {
   // Lives until the rows are read; the database closes first, at the end of this function.
   std::optional<PrivateTemporaryFile> decrypted;
   if (keys_ && keys_->manifestKey()) {
-    auto file = decryptCatalogue(*path, *keys_->manifestKey());
+    auto file = decryptCatalogue(*path, *keys_->manifestKey(), *backupFolderPath_);
     if (!file) return damaged(file.error());
     decrypted.emplace(std::move(*file));
   }
-  auto database = ManifestDatabase::open(decrypted ? decrypted->path() : *path);
-  if (!database) return damaged(database.error().reason);
+  auto database = decrypted ? ManifestDatabase::openDescriptor(decrypted->descriptor()) : ManifestDatabase::open(*path);
+  // The catalogue is the backup's file; a failure of its decrypted copy says so.
+  if (!database) {
+    return damaged(decrypted ? "its decrypted copy cannot be read: " + database.error().reason
+                             : database.error().reason);
+  }
   // Only the rows the photo list can use are fetched: a real catalogue has hundreds of thousands.
   auto rows = database->regularFiles("CameraRollDomain", "Media/DCIM/");
   if (!rows) return damaged(rows.error().reason);

@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "EncryptedBackupWriter.h"
+#include "FolderSnapshot.h"
 #include "MbdbWriter.h"
 #include "SampleImages.h"
 #include "TemporaryFolder.h"
@@ -323,6 +328,55 @@ TEST_F(AnEncryptedManifestDatabase, CanBeUnlockedBeforeItsFirstLoad) {
   backup->waitForLoad();
   ASSERT_EQ(backup->imageItems().size(), 1u);
   EXPECT_EQ(backup->imageItems()[0]->imageRepresentation(), toBytes("jpeg"));
+}
+
+// Where TMPDIR offers no safe place, the decrypted catalogue goes to the next that does.
+class AnEncryptedManifestDatabaseWithAnUnsafeTmpdir : public AnEncryptedManifestDatabase {
+ protected:
+  // Reads the catalogue through an unlock, with TMPDIR at `tmpdir` and the runtime folder a safe
+  // folder of the user's own; answers whether the photo was listed.
+  bool listedWith(const std::filesystem::path& tmpdir) {
+    ::setenv("TMPDIR", tmpdir.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    auto backup = BackupModel::create(path());
+    auto unlocked = backup->unlock(SecureBytes::fromText(kPassword));
+    EXPECT_TRUE(unlocked) << unlocked.error().reason;
+    bool listed = backup->imagePaths().size() == 1 && backup->loadOutcome().status == LoadStatus::Complete;
+    if (previousRuntime_) ::setenv("XDG_RUNTIME_DIR", previousRuntime_->c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+    return listed;
+  }
+
+  fixtures::TemporaryFolder runtime_;
+  std::optional<std::string> previousRuntime_ =
+      std::getenv("XDG_RUNTIME_DIR") ? std::optional<std::string>(std::getenv("XDG_RUNTIME_DIR")) : std::nullopt;
+};
+
+// Another user could rename what is made there and put a catalogue of their own in its place.
+TEST_F(AnEncryptedManifestDatabaseWithAnUnsafeTmpdir, IsNeverDecryptedWhereOthersMayWriteWithoutTheStickyBit) {
+  const auto open = root_.path() / "open";
+  std::filesystem::create_directory(open);
+  ::chmod(open.c_str(), 0777);
+  int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, open.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  EXPECT_TRUE(listedWith(open));
+  char events[4096];
+  EXPECT_LT(::read(watch, events, sizeof events), 0) << "something was made in the open folder";
+  ::close(watch);
+}
+
+// The backup is never written: neither its files nor its folders' times may change.
+TEST_F(AnEncryptedManifestDatabaseWithAnUnsafeTmpdir, IsNeverDecryptedInsideTheBackup) {
+  std::filesystem::path inside;
+  for (const auto& entry : std::filesystem::directory_iterator(path())) {
+    if (entry.is_directory()) inside = entry.path();
+  }
+  ASSERT_FALSE(inside.empty());
+  const auto before = fixtures::snapshot(path());
+  EXPECT_TRUE(listedWith(inside));
+  EXPECT_TRUE(listedWith(path()));
+  EXPECT_EQ(fixtures::snapshot(path()), before);
 }
 
 TEST(AnUnencryptedBackup, HasNothingToUnlock) {
