@@ -305,6 +305,21 @@ TEST_F(AnEncryptedManifestDatabase, ThatDoesNotDecryptIsDamagedNotEncrypted) {
   EXPECT_TRUE(temporary_.empty());
 }
 
+// The backup's Manifest.db is there and decrypts; what cannot be read is its decrypted copy, and
+// the reason must say so rather than pass for the backup's file being missing or unreadable.
+TEST_F(AnEncryptedManifestDatabase, WhoseDecryptedCopyIsNoDatabaseSaysItIsTheCopy) {
+  std::ofstream(path() / "Manifest.db", std::ios::binary | std::ios::trunc) << std::string(5000, 'x');
+  writer_.encryptManifestDatabase(path());
+  auto backup = BackupModel::create(path());
+  ASSERT_TRUE(backup->unlock(SecureBytes::fromText(kPassword)));
+  EXPECT_TRUE(backup->imagePaths().empty());
+  const LoadOutcome outcome = backup->loadOutcome();
+  EXPECT_EQ(outcome.status, LoadStatus::CatalogueDamaged);
+  EXPECT_EQ(outcome.file, path() / "Manifest.db");
+  EXPECT_EQ(outcome.reason, "its decrypted copy cannot be read: not an SQLite database");
+  EXPECT_TRUE(temporary_.empty());
+}
+
 TEST_F(AnEncryptedManifestDatabase, WithATamperedManifestKeyIsADamagedKeybag) {
   fixtures::BackupFixture backup(path());
   Bytes key = writer_.manifestKey();
