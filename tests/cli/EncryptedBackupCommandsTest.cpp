@@ -281,9 +281,11 @@ TEST(AnEncryptedCatalogueWithNoSafeTemporaryFolder, IsSaidToLackOneAndNotToBeDam
   pid_t pid = ::fork();
   if (pid == 0) {
     // The tool reaches its files from its working folder, which the new /tmp does not hide.
+    // The tool itself too, which may lie under /tmp.
     int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int null = ::open("/dev/null", O_RDWR);
-    if (err < 0 || null < 0 || ::chdir(root.path().c_str()) != 0) std::_Exit(98);
+    int tool = ::open(FOTOLODE_CLI_PATH, O_RDONLY | O_CLOEXEC);
+    if (err < 0 || null < 0 || tool < 0 || ::chdir(root.path().c_str()) != 0) std::_Exit(98);
     if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount((root.path() / "open").c_str(), "/tmp", nullptr, MS_BIND, nullptr) != 0) {
       std::_Exit(99);
@@ -293,7 +295,10 @@ TEST(AnEncryptedCatalogueWithNoSafeTemporaryFolder, IsSaidToLackOneAndNotToBeDam
     ::dup2(err, STDERR_FILENO);
     ::setenv("TMPDIR", "", 1);
     ::unsetenv("XDG_RUNTIME_DIR");
-    ::execl(FOTOLODE_CLI_PATH, FOTOLODE_CLI_PATH, "photos", "backup", "--password-file", "password", nullptr);
+    char* const argv[] = {const_cast<char*>(FOTOLODE_CLI_PATH), const_cast<char*>("photos"),
+                          const_cast<char*>("backup"),          const_cast<char*>("--password-file"),
+                          const_cast<char*>("password"),        nullptr};
+    ::fexecve(tool, argv, environ);
     std::_Exit(127);
   }
   int status = 0;

@@ -40,6 +40,13 @@ TEST(SecureBytes, AreLeftOutOfCoreDumps) {
 }
 
 TEST(SecureBytes, AreLockedAgainstSwappingWhereTheLimitAllows) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer answers mlock without locking";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer answers mlock without locking";
+#endif
+#endif
   SecureBytes key(32);
   if (!key.locked()) GTEST_SKIP() << "the limit of locked memory allows no more here";
   EXPECT_NE(mappingFlags(key.data()).find(" lo "), std::string::npos) << mappingFlags(key.data());
