@@ -107,10 +107,10 @@ std::unique_ptr<ByteStream> iOS4Decoder::openStreamAtPath(const std::string& uni
   if (photo == nullptr || !keys || photo->encryption() == nullptr) return nullptr;
   auto file = openContentFile(backupPath_, photo->hash());
   if (!file) return nullptr;
-  // The file's own key, unwrapped for this read only.
+  // The file's own key, unwrapped for this read only. A key that is there but does not unwrap is
+  // damage, not content the backup lacks.
   auto key = keys->unwrapStoredKey(asBytes(photo->encryption()->storedKey));
-  // A key that is there but does not unwrap is damage, not content the backup lacks.
-  if (!key) return std::make_unique<FailedStream>(StreamFailure{0, "the file's key: " + key.error()});
+  if (!key) return std::make_unique<FailedStream>(StreamFailure{0, key.error()});
   return DecryptingFile::create(std::move(*file), *key, photo->encryption()->plainSize);
 }
 

@@ -122,12 +122,12 @@ std::unique_ptr<ByteStream> iOS5Decoder::openStreamAtPath(const std::string& uni
   if (photo == nullptr || !keys) return nullptr;
   auto file = openContentFile(backupPath_, *photo->filename());
   if (!file) return nullptr;
-  // The file's own key, unwrapped for this read only.
   // A record that keeps no key gives nothing, as it would in one piece.
   if (photo->encryptionKey().empty()) return nullptr;
+  // The file's own key, unwrapped for this read only. A key that is there but does not unwrap is
+  // damage, not content the backup lacks.
   auto key = keys->unwrapStoredKey(photo->encryptionKey());
-  // A key that is there but does not unwrap is damage, not content the backup lacks.
-  if (!key) return std::make_unique<FailedStream>(StreamFailure{0, "the file's key: " + key.error()});
+  if (!key) return std::make_unique<FailedStream>(StreamFailure{0, key.error()});
   return DecryptingFile::create(std::move(*file), *key, photo->filelength());
 }
 
