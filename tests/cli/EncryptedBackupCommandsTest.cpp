@@ -206,6 +206,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Scheme{"iOS4ManifestMbdx", KeybagScheme::Legacy, EncryptedLayout::ManifestMbdx}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// The names in `folder`, but for the files ThreadSanitizer keeps there for itself ("tsan.*").
+std::vector<std::string> namesBesidesTheSanitizers(const std::filesystem::path& folder) {
+  std::vector<std::string> names = fixtures::namesIn(folder);
+  std::erase_if(names, [](const std::string& name) { return name.rfind("tsan.", 0) == 0; });
+  return names;
+}
+
 // Whether process `pid` holds a file whose storage lies in `folder` (the kernel names an unnamed
 // one "<folder>/#<inode> (deleted)").
 bool holdsAFileIn(pid_t pid, const std::filesystem::path& folder) {
@@ -247,7 +254,7 @@ void endTheToolWhileItHoldsTheDecryptedCatalogue(int signal) {
       if (holdsAFileIn(child.pid, tmpdir.path())) {
         seen = true;
         // Held, and named nowhere.
-        EXPECT_TRUE(std::filesystem::is_empty(tmpdir.path()));
+        EXPECT_EQ(namesBesidesTheSanitizers(tmpdir.path()), std::vector<std::string>{});
         ::kill(child.pid, signal);
         ended = ::waitpid(child.pid, &status, 0);
         break;
@@ -259,7 +266,7 @@ void endTheToolWhileItHoldsTheDecryptedCatalogue(int signal) {
       ASSERT_TRUE(WIFSIGNALED(status)) << status;
       EXPECT_EQ(WTERMSIG(status), signal);
     }
-    EXPECT_TRUE(std::filesystem::is_empty(tmpdir.path()));
+    EXPECT_EQ(namesBesidesTheSanitizers(tmpdir.path()), std::vector<std::string>{});
   }
   EXPECT_TRUE(seen) << "the tool was never seen holding the decrypted catalogue in the temporary folder";
 }

@@ -40,11 +40,11 @@ TEST(SecureBytes, AreLeftOutOfCoreDumps) {
 }
 
 TEST(SecureBytes, AreLockedAgainstSwappingWhereTheLimitAllows) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer answers mlock without locking";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers answer mlock without locking";
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "AddressSanitizer answers mlock without locking";
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "the sanitizers answer mlock without locking";
 #endif
 #endif
   SecureBytes key(32);

@@ -19,11 +19,11 @@
 namespace fotolode {
 namespace {
 
-// AddressSanitizer keeps its own handler for SIGSEGV and ends the program by an exit of its own.
-#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers keep their own handler for SIGSEGV and end the program by an exit of their own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kCrashesEndByAnExit = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr bool kCrashesEndByAnExit = true;
 #else
 constexpr bool kCrashesEndByAnExit = false;
