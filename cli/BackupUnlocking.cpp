@@ -5,6 +5,7 @@
 #include "BackupLoading.h"
 #include "ExitStatus.h"
 #include "PasswordInput.h"
+#include "catalogue/UserTexts.h"
 
 namespace fotolode::cli {
 
@@ -34,7 +35,12 @@ std::optional<int> unlockIfEncrypted(const Command& command, BackupModel& backup
         return kWrongPassword;
       case UnlockFailure::Kind::NotEncrypted:
         return std::nullopt;
+      case UnlockFailure::Kind::NoTemporaryFolder:
+        // The backup is sound; the place to read its catalogue is not.
+        streams.err << "fotolode " << command.name << ": " << unlocked.error().reason << "\n";
+        return kUsage;
       case UnlockFailure::Kind::DamagedKeybag:
+      case UnlockFailure::Kind::Cancelled:
         streams.err << "fotolode " << command.name << ": the backup's keys cannot be read: " << unlocked.error().reason
                     << "\n";
         return kEncrypted;
@@ -42,6 +48,11 @@ std::optional<int> unlockIfEncrypted(const Command& command, BackupModel& backup
   }
   if (unlocked->mustLoadAgain) loadBackup(backup);
   return std::nullopt;
+}
+
+void adviseOnLockedBackup(const BackupModel& backup, std::ostream& err) {
+  err << user_texts::kEncryptedTitle << "\n"
+      << (backup.delegate().canUnlock() ? kPasswordAdvice : user_texts::kEncryptedText) << "\n";
 }
 
 }  // namespace fotolode::cli

@@ -23,11 +23,11 @@ const Command& devicesCommand() {
 
 void writeJson(const BackupController& catalogue, std::ostream& out) {
   JsonWriter json;
-  json.beginObject().key("root").value(catalogue.basePath().string()).key("devices").beginArray();
+  json.beginObject().nameField("root", catalogue.basePath().string()).key("devices").beginArray();
   for (const auto& device : catalogue.devices()) {
     json.beginObject().key("name").value(device->name()).key("backups").beginArray();
     for (const auto& backup : device->backups()) {
-      json.beginObject().key("path").value(backup->path().string()).key("name").value(backup->name()).key("date");
+      json.beginObject().nameField("path", backup->path().string()).key("name").value(backup->name()).key("date");
       if (backup->date()) json.value(iso8601Utc(*backup->date()));
       else json.null();
       json.key("deviceName")

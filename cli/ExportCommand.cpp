@@ -90,7 +90,7 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
   if (auto status = unlockIfEncrypted(command, *backup, parser.value("--password-file"), streams)) return *status;
   if (auto status = reportCatalogue(command, *backup, streams.err)) return *status;
   if (backup->encrypted() && !backup->unlocked()) {
-    streams.err << kEncryptedTitle << "\n" << kEncryptedText << "\n";
+    adviseOnLockedBackup(*backup, streams.err);
     return kEncrypted;
   }
   std::vector<const ImageItem*> selected;
@@ -123,7 +123,7 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
   json.key("exported").beginArray();
   for (std::size_t i = 0; i < selected.size(); ++i) {
     if (!results[i]) continue;
-    json.beginObject().key("uniquePath").value(selected[i]->path()).key("file").value(*results[i]).endObject();
+    json.beginObject().nameField("uniquePath", selected[i]->path()).nameField("file", *results[i]).endObject();
   }
   json.endArray().key("failed").beginArray();
   for (std::size_t i = 0; i < selected.size(); ++i) {
@@ -131,8 +131,7 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
     ++failures;
     const ExportError& failure = results[i].error();
     json.beginObject()
-        .key("uniquePath")
-        .value(selected[i]->path())
+        .nameField("uniquePath", selected[i]->path())
         .key("error")
         .value(failure.description)
         .key("reason")

@@ -23,6 +23,38 @@ std::size_t validSequenceLength(std::string_view text) {
 
 }  // namespace
 
+bool JsonWriter::isValidUtf8(std::string_view text) {
+  while (!text.empty()) {
+    std::size_t length = validSequenceLength(text);
+    if (length == 0) return false;
+    text.remove_prefix(length);
+  }
+  return true;
+}
+
+std::string JsonWriter::base64(std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t left = bytes.size() - i;
+    std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+    if (left > 1) group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    if (left > 2) group |= static_cast<unsigned char>(bytes[i + 2]);
+    out.push_back(kAlphabet[(group >> 18) & 0x3F]);
+    out.push_back(kAlphabet[(group >> 12) & 0x3F]);
+    out.push_back(left > 1 ? kAlphabet[(group >> 6) & 0x3F] : '=');
+    out.push_back(left > 2 ? kAlphabet[group & 0x3F] : '=');
+  }
+  return out;
+}
+
+JsonWriter& JsonWriter::nameField(std::string_view key, std::string_view bytes) {
+  this->key(key).value(bytes);
+  if (isValidUtf8(bytes)) return *this;
+  return this->key(std::string(key) + "Base64").value(base64(bytes));
+}
+
 void JsonWriter::beforeValue() {
   if (afterKey_) {
     afterKey_ = false;

@@ -9,7 +9,8 @@
 namespace fotolode::cli {
 
 // Writes one JSON document, compactly. Text that is not valid UTF-8 (a folder name from a foreign
-// file system, say) has its stray bytes replaced by U+FFFD so the document stays valid.
+// file system, say) has its stray bytes replaced by U+FFFD so the document stays valid; a name
+// written with nameField() keeps its exact bytes beside it, so that a script can find the file.
 class JsonWriter {
  public:
   JsonWriter& beginObject();
@@ -25,6 +26,12 @@ class JsonWriter {
   JsonWriter& value(std::uint64_t number);
   JsonWriter& value(bool flag);
   JsonWriter& null();
+  // A file name or path: "key" with its text and, only where the bytes are not valid UTF-8,
+  // "<key>Base64" with the bytes themselves in base64 (RFC 4648, with padding).
+  JsonWriter& nameField(std::string_view key, std::string_view bytes);
+
+  static bool isValidUtf8(std::string_view text);
+  static std::string base64(std::string_view bytes);
 
   const std::string& text() const { return out_; }
 

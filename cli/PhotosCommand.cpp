@@ -37,12 +37,19 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
     if (!media) return std::nullopt;
     return media->sizeOf(item.record());
   };
+  // What a locked backup lists (its names, where its catalogue is not encrypted) is shown all the
+  // same, but the status says that the photos cannot be had.
+  const bool locked = backup->encrypted() && !backup->unlocked();
+  auto finish = [&] {
+    if (!locked) return static_cast<int>(kSuccess);
+    adviseOnLockedBackup(*backup, streams.err);
+    return static_cast<int>(kEncrypted);
+  };
 
   if (parser.has("--json")) {
     JsonWriter json;
     json.beginObject()
-        .key("path")
-        .value(backup->path().string())
+        .nameField("path", backup->path().string())
         .key("decoder")
         .value(decoderName(backup->decoderKind()))
         .key("encrypted")
@@ -52,7 +59,7 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
         .key("photos")
         .beginArray();
     for (const auto& item : items) {
-      json.beginObject().key("uniquePath").value(item->path()).key("fileName").value(item->fileName()).key("size");
+      json.beginObject().nameField("uniquePath", item->path()).nameField("fileName", item->fileName()).key("size");
       if (auto size = sizeOf(*item)) json.value(*size);
       else json.null();
       json.endObject();
@@ -61,7 +68,7 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
     if (backup->encrypted()) json.key("unlocked").value(backup->unlocked());
     json.endObject();
     streams.out << json.text() << "\n";
-    return kSuccess;
+    return finish();
   }
 
   for (const auto& item : items) {
@@ -69,9 +76,9 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
     streams.out << item->fileName() << "  " << (size ? std::to_string(*size) : std::string("-")) << "\n";
   }
   streams.out << items.size() << (items.size() == 1 ? " photo" : " photos");
-  if (backup->encrypted() && !backup->unlocked()) streams.out << ", " << kBackupIsEncrypted;
+  if (locked) streams.out << ", " << kBackupIsEncrypted;
   streams.out << "\n";
-  return kSuccess;
+  return finish();
 }
 
 }  // namespace fotolode::cli

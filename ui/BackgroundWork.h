@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <utility>
 
 #include <QFuture>
@@ -17,12 +18,19 @@ namespace fotolode::ui {
 // the many small pieces of one request (the photos of a copy for another program). The two run
 // on workers of their own, so that a large copy never holds up an unlock. Results come back as
 // futures, which `whenDone` hands to the main thread. Destroying the service drops what has not
-// begun and waits for what runs; the futures of dropped work end cancelled, without a result.
+// begun, asks what runs to stop (stopToken) and waits for it; the futures of dropped work end
+// cancelled, without a result.
 class BackgroundWork {
  public:
   explicit BackgroundWork(unsigned width = OperationQueue::defaultWidth()) : jobs_(width), pieces_(width) {}
   BackgroundWork(const BackgroundWork&) = delete;
   BackgroundWork& operator=(const BackgroundWork&) = delete;
+  // Before the queues drain, so that a key derivation under way ends within moments rather than
+  // holding up quitting for its rounds.
+  ~BackgroundWork() { stop_.request_stop(); }
+
+  // Stopped once the service goes; long jobs look at it.
+  std::stop_token stopToken() const { return stop_.get_token(); }
 
   template <typename Result>
   QFuture<Result> run(std::function<Result()> work) {
@@ -54,6 +62,7 @@ class BackgroundWork {
   }
 
  private:
+  std::stop_source stop_;
   OperationQueue jobs_;
   OperationQueue pieces_;
 };

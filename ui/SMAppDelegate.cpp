@@ -339,8 +339,8 @@ void SMAppDelegate::askForPasswordOfBackup(BackupModel* backup, const QString& p
     if (!password || unlocking(backup)) return;
     // Shared, since the job is copied; wiped as soon as the derivation has read it.
     auto secret = std::make_shared<SecureBytes>(std::move(*password));
-    QFuture<UnlockOutcome> unlocked = work_->run<UnlockOutcome>([backup, secret] {
-      auto result = backup->unlock(*secret);
+    QFuture<UnlockOutcome> unlocked = work_->run<UnlockOutcome>([backup, secret, stop = work_->stopToken()] {
+      auto result = backup->unlock(*secret, stop);
       secret->wipe();
       UnlockOutcome outcome{backup, std::nullopt, false};
       if (result) outcome.mustLoadAgain = result->mustLoadAgain;
@@ -370,7 +370,10 @@ void SMAppDelegate::unlockFinished(const UnlockOutcome& outcome) {
       break;
     case UnlockFailure::Kind::DamagedKeybag:
     case UnlockFailure::Kind::NotEncrypted:
+    case UnlockFailure::Kind::NoTemporaryFolder:
       Alert::show(window(), toQt(texts::kCannotUnlockTitle), QString::fromStdString(outcome.failure->reason));
+      break;
+    case UnlockFailure::Kind::Cancelled:
       break;
   }
 }

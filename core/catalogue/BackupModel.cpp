@@ -27,12 +27,18 @@ std::unique_ptr<BackupModel> BackupModel::create(const std::filesystem::path& pa
 std::unique_ptr<BackupModel> BackupModel::create(const std::filesystem::path& path, NotificationCenter& center) {
   auto infoPath = CaseInsensitiveLookup::find(path, "info.plist");
   std::optional<PropertyList> info;
+  // Why a file that is there is refused: a backup whose info.plist is damaged or hostile is not
+  // one that lacks it.
+  std::optional<std::string> refused;
   if (infoPath) {
     auto parsed = PropertyListReader::readFile(*infoPath);
     if (parsed && parsed->asDictionary()) info = std::move(*parsed);
+    else if (parsed) refused = "not a dictionary";
+    else if (parsed.error() != PropertyListError::FileMissing) refused = describe(parsed.error());
   }
   if (!info) {
-    SystemLog::write(catalogue_messages::kNoInfoPlist, {path});
+    if (refused) SystemLog::write(catalogue_messages::kUnusableInfoPlist, {path, *refused});
+    else SystemLog::write(catalogue_messages::kNoInfoPlist, {path});
     return nullptr;
   }
 
@@ -149,14 +155,14 @@ bool BackupModel::unlocked() const {
   return delegate_->unlocked();
 }
 
-Result<BackupUnlocked, UnlockFailure> BackupModel::unlock(const SecureBytes& password) {
+Result<BackupUnlocked, UnlockFailure> BackupModel::unlock(const SecureBytes& password, const std::stop_token& stop) {
   if (!delegate_->canUnlock()) {
     return UnlockFailure{UnlockFailure::Kind::NotEncrypted,
                          std::string(decoderName(decoderKind_)) + " backups keep no keys that a password unlocks"};
   }
   if (delegate_->unlocked()) return BackupUnlocked{};
   // The slow part, with no lock held.
-  auto keys = BackupUnlocker::unlock(path_, password);
+  auto keys = BackupUnlocker::unlock(path_, password, stop);
   if (!keys) return keys.error();
   bool mustLoadAgain = false;
   {
@@ -187,7 +193,12 @@ void BackupModel::logOutcomeOnce() {
   LoadOutcome outcome = delegate_->loadOutcome();
   if (outcome.status == LoadStatus::NotLoaded) return;
   outcomeLogged_ = true;
-  if (outcome.status != LoadStatus::Complete) {
+  if (outcome.status == LoadStatus::Encrypted) {
+    // Not damage: the catalogue waits for its password, which the front ends ask for themselves.
+    // A warning would still stand after the right password has unlocked it.
+    SystemLog::write(LogSeverity::Informational, catalogue_messages::kCatalogueNotComplete,
+                     {path_, outcome.describe()});
+  } else if (outcome.status != LoadStatus::Complete) {
     SystemLog::write(catalogue_messages::kCatalogueNotComplete, {path_, outcome.describe()});
   }
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -106,9 +107,10 @@ class BackupModel : public PhotoSource {
   // further call succeeds at once without a password check.
   //
   // Fails with WrongPassword, with DamagedKeybag and its reason (Manifest.plist, its keybag or
-  // its ManifestKey cannot be used), or with NotEncrypted (not encrypted, or a layout before iOS 4,
-  // whose keys no password unlocks).
-  Result<BackupUnlocked, UnlockFailure> unlock(const SecureBytes& password);
+  // its ManifestKey cannot be used), with NotEncrypted (not encrypted, or a layout before iOS 4,
+  // whose keys no password unlocks), or with Cancelled once a stop is requested through `stop`,
+  // which ends the derivation within moments and leaves the backup as it was.
+  Result<BackupUnlocked, UnlockFailure> unlock(const SecureBytes& password, const std::stop_token& stop = {});
   // Whether unlock() has succeeded.
   bool unlocked() const;
   // How reading the catalogue went; NotLoaded until the content is ready. Anything but Complete is

@@ -1,6 +1,8 @@
 #include "formats/BackupKeybag.h"
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace fotolode {
 namespace {
@@ -43,6 +45,7 @@ Result<BackupKeybag, KeybagFailure> BackupKeybag::parse(ByteView bytes) {
   bool wrappedKeyGiven = false;
   std::size_t offset = 0;
   std::size_t index = 0;
+  std::vector<std::string_view> attributesSeen;
 
   auto finishClassKey = [&]() -> std::optional<KeybagFailure> {
     if (!inClassKey) return std::nullopt;
@@ -85,6 +88,17 @@ Result<BackupKeybag, KeybagFailure> BackupKeybag::parse(ByteView bytes) {
       return std::nullopt;
     };
 
+    // The bag's own attributes are taken once, before the class keys; among them, a block of such
+    // a tag is no attribute of the bag's and is passed over like any other unknown block.
+    const bool bagAttribute =
+        !inClassKey && (block.tag == "SALT" || block.tag == "ITER" || block.tag == "DPSL" || block.tag == "DPIC");
+    if (bagAttribute) {
+      if (std::find(attributesSeen.begin(), attributesSeen.end(), block.tag) != attributesSeen.end()) {
+        return fail("the keybag has a second " + std::string(block.tag) + " block");
+      }
+      attributesSeen.push_back(block.tag);
+    }
+
     std::optional<KeybagFailure> problem;
     if (block.tag == "UUID") {
       // The first UUID is the bag's own; each later one begins a class key.
@@ -97,17 +111,17 @@ Result<BackupKeybag, KeybagFailure> BackupKeybag::parse(ByteView bytes) {
       inClassKey = true;
       classGiven = false;
       wrappedKeyGiven = false;
-    } else if (block.tag == "SALT") {
+    } else if (bagAttribute && block.tag == "SALT") {
       problem = salt(bag.salt);
-    } else if (block.tag == "ITER") {
+    } else if (bagAttribute && block.tag == "ITER") {
       std::uint32_t value = 0;
       problem = number(value);
       iterations = value;
-    } else if (block.tag == "DPSL") {
+    } else if (bagAttribute && block.tag == "DPSL") {
       Bytes value;
       problem = salt(value);
       bag.dataProtectionSalt = std::move(value);
-    } else if (block.tag == "DPIC") {
+    } else if (bagAttribute && block.tag == "DPIC") {
       std::uint32_t value = 0;
       problem = number(value);
       bag.dataProtectionIterations = value;
@@ -146,6 +160,11 @@ Result<BackupKeybag, KeybagFailure> BackupKeybag::parse(ByteView bytes) {
   bag.iterations = *iterations;
   if (bag.dataProtectionIterations) {
     if (auto problem = checkRounds("DPIC", *bag.dataProtectionIterations)) return *problem;
+  }
+  if (bag.totalRounds() > kMaximumRounds) {
+    return fail("the keybag asks for " + std::to_string(bag.totalRounds()) +
+                " rounds of key derivation in all, more than the " + std::to_string(kMaximumRounds) +
+                " any backup uses");
   }
   if (bag.classKeys.empty()) return fail("the keybag holds no class keys");
   return bag;

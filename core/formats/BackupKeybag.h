@@ -29,8 +29,9 @@ struct KeybagFailure {
 
 // The "BackupKeyBag" of an encrypted backup's Manifest.plist: blocks of a 4-byte tag, a 4-byte
 // big-endian length and the value. The bag's own attributes come first (among them SALT and ITER
-// for PBKDF2-HMAC-SHA1 and, since iOS 10.2, DPSL and DPIC for a first PBKDF2-HMAC-SHA256); each
-// class key after them starts at a UUID block.
+// for PBKDF2-HMAC-SHA1 and, since iOS 10.2, DPSL and DPIC for a first PBKDF2-HMAC-SHA256), each
+// at most once; each class key after them starts at a UUID block. Those attributes are only taken
+// before the first class key: a block of the same tag among the class keys changes nothing.
 struct BackupKeybag {
   Bytes salt;
   std::uint32_t iterations = 0;
@@ -39,12 +40,14 @@ struct BackupKeybag {
   std::optional<std::uint32_t> dataProtectionIterations;
   std::vector<KeybagClassKey> classKeys;
 
-  // Far above the 10,000,000 rounds real backups ask for: a bag asking for more would keep the
-  // program busy for minutes or hours, which is damage or malice, not a backup.
-  static constexpr std::uint32_t kMaximumRounds = 100'000'000;
+  // Rounds of both derivations together. Real backups ask for 10,000,000 and a few thousand more;
+  // twice that is seconds of work, and a bag asking for more would keep the program busy for
+  // minutes, which is damage or malice, not a backup.
+  static constexpr std::uint64_t kMaximumRounds = 20'000'000;
   static constexpr std::size_t kMaximumSaltSize = 1024;
 
   bool hasDataProtectionRound() const { return dataProtectionSalt.has_value(); }
+  std::uint64_t totalRounds() const { return std::uint64_t{iterations} + dataProtectionIterations.value_or(0); }
 
   // Every length is checked against the buffer, every number against its range.
   static Result<BackupKeybag, KeybagFailure> parse(ByteView bytes);

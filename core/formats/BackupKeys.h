@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "formats/SecureBytes.h"
 #include "platform/Bytes.h"
+#include "platform/Result.h"
 
 namespace fotolode {
 
@@ -24,8 +26,9 @@ class BackupKeys {
   void setManifestKey(SecureBytes key) { manifestKey_ = std::move(key); }
 
   // A stored key: 4 bytes of protection class (little-endian), then the key wrapped with that
-  // class's key. None when the class is unknown, or the key does not unwrap to 256 bits.
-  std::optional<SecureBytes> unwrapStoredKey(ByteView stored) const;
+  // class's key. The reason, in plain words, when the class is unknown or the key does not unwrap
+  // to 256 bits.
+  Result<SecureBytes, std::string> unwrapStoredKey(ByteView stored) const;
 
   std::size_t classKeyCount() const { return classKeys_.size(); }
 

@@ -1,9 +1,9 @@
 #include "formats/BackupUnlocker.h"
 
-#include <openssl/evp.h>
-
+#include "formats/KeyDerivation.h"
 #include "formats/KeyWrap.h"
 #include "platform/CaseInsensitiveLookup.h"
+#include "platform/PrivateTemporaryFile.h"
 #include "platform/PropertyListReader.h"
 
 namespace fotolode {
@@ -17,28 +17,28 @@ UnlockFailure damaged(std::string reason) {
   return UnlockFailure{UnlockFailure::Kind::DamagedKeybag, std::move(reason)};
 }
 
-std::optional<SecureBytes> pbkdf2(ByteView password, ByteView salt, std::uint32_t rounds, const EVP_MD* digest) {
-  SecureBytes key(kKeySize);
-  if (PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password.data()), static_cast<int>(password.size()),
-                        reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
-                        static_cast<int>(rounds), digest, static_cast<int>(key.size()), key.bytes()) != 1) {
-    return std::nullopt;
-  }
-  return key;
+UnlockFailure cancelled() {
+  return UnlockFailure{UnlockFailure::Kind::Cancelled, "the unlock was cancelled"};
 }
 
 }  // namespace
 
-std::optional<SecureBytes> BackupUnlocker::passwordKey(const BackupKeybag& keybag, const SecureBytes& password) {
-  if (keybag.iterations == 0 || keybag.iterations > BackupKeybag::kMaximumRounds) return std::nullopt;
-  if (!keybag.hasDataProtectionRound()) return pbkdf2(password.view(), keybag.salt, keybag.iterations, EVP_sha1());
-  auto first = pbkdf2(password.view(), *keybag.dataProtectionSalt, *keybag.dataProtectionIterations, EVP_sha256());
+std::optional<SecureBytes> BackupUnlocker::passwordKey(const BackupKeybag& keybag, const SecureBytes& password,
+                                                       const std::stop_token& stop) {
+  if (keybag.iterations == 0 || keybag.totalRounds() > BackupKeybag::kMaximumRounds) return std::nullopt;
+  if (!keybag.hasDataProtectionRound()) {
+    return KeyDerivation::pbkdf2(password.view(), keybag.salt, keybag.iterations, KeyDerivationDigest::Sha1, kKeySize,
+                                 stop);
+  }
+  auto first = KeyDerivation::pbkdf2(password.view(), *keybag.dataProtectionSalt, *keybag.dataProtectionIterations,
+                                     KeyDerivationDigest::Sha256, kKeySize, stop);
   if (!first) return std::nullopt;
-  return pbkdf2(first->view(), keybag.salt, keybag.iterations, EVP_sha1());
+  return KeyDerivation::pbkdf2(first->view(), keybag.salt, keybag.iterations, KeyDerivationDigest::Sha1, kKeySize,
+                               stop);
 }
 
 Result<std::shared_ptr<const BackupKeys>, UnlockFailure> BackupUnlocker::unlock(
-    const std::filesystem::path& backupFolder, const SecureBytes& password) {
+    const std::filesystem::path& backupFolder, const SecureBytes& password, const std::stop_token& stop) {
   auto path = CaseInsensitiveLookup::find(backupFolder, "Manifest.plist");
   if (!path) return damaged("the backup has no Manifest.plist, which holds its keys");
   auto manifest = PropertyListReader::readFile(*path);
@@ -53,13 +53,18 @@ Result<std::shared_ptr<const BackupKeys>, UnlockFailure> BackupUnlocker::unlock(
   if (const PropertyList* value = manifest->get("ManifestKey")) {
     if (value->asData() == nullptr) return damaged("Manifest.plist's ManifestKey is not data");
     manifestKey = ByteView(*value->asData());
+    // The file is made and let go at once; having no name, it leaves nothing behind.
+    if (auto room = PrivateTemporaryFile::create("Manifest.db", backupFolder); !room) {
+      return UnlockFailure{UnlockFailure::Kind::NoTemporaryFolder, room.error()};
+    }
   }
-  return unlock(*keybag->asData(), manifestKey, password);
+  return unlock(*keybag->asData(), manifestKey, password, stop);
 }
 
 Result<std::shared_ptr<const BackupKeys>, UnlockFailure> BackupUnlocker::unlock(ByteView keybagBytes,
                                                                                 std::optional<ByteView> manifestKey,
-                                                                                const SecureBytes& password) {
+                                                                                const SecureBytes& password,
+                                                                                const std::stop_token& stop) {
   auto keybag = BackupKeybag::parse(keybagBytes);
   if (!keybag) return damaged(keybag.error().reason);
   // Every check that needs no key comes first: a damaged bag must not cost seconds of derivation.
@@ -79,7 +84,8 @@ Result<std::shared_ptr<const BackupKeys>, UnlockFailure> BackupUnlocker::unlock(
                    std::to_string(4 + kWrappedKeySize));
   }
 
-  auto key = passwordKey(*keybag, password);
+  auto key = passwordKey(*keybag, password, stop);
+  if (!key && stop.stop_requested()) return cancelled();
   if (!key) return damaged("the key derivation failed");
   std::vector<std::pair<std::uint32_t, SecureBytes>> classKeys;
   std::optional<std::size_t> firstFailure;

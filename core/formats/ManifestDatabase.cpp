@@ -1,10 +1,16 @@
 #include "formats/ManifestDatabase.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <utility>
+
+#include <unistd.h>
 
 #include <sqlite3.h>
 
+#include "formats/DescriptorDatabaseVfs.h"
 #include "platform/ReadOnlyFile.h"
 
 namespace fotolode {
@@ -72,9 +78,26 @@ Result<ManifestDatabase, ManifestDatabaseFailure> ManifestDatabase::open(const s
   if (asText(*head) != kSqliteMagic) {
     return ManifestDatabaseFailure{ManifestDatabaseError::NotADatabase, "not an SQLite database"};
   }
+  return openUri(immutableUri(path), nullptr);
+}
 
+Result<ManifestDatabase, ManifestDatabaseFailure> ManifestDatabase::openDescriptor(int descriptor) {
+  char head[kSqliteMagic.size()];
+  ssize_t got = -1;
+  do {
+    got = ::pread(descriptor, head, sizeof head, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return ManifestDatabaseFailure{ManifestDatabaseError::Unreadable, std::strerror(errno)};
+  if (got == 0) return ManifestDatabaseFailure{ManifestDatabaseError::NotADatabase, "the file is empty"};
+  if (std::string_view(head, static_cast<std::size_t>(got)) != kSqliteMagic) {
+    return ManifestDatabaseFailure{ManifestDatabaseError::NotADatabase, "not an SQLite database"};
+  }
+  return openUri("file:/proc/self/fd/" + std::to_string(descriptor) + "?mode=ro&immutable=1", descriptorDatabaseVfs());
+}
+
+Result<ManifestDatabase, ManifestDatabaseFailure> ManifestDatabase::openUri(const std::string& uri, const char* vfs) {
   sqlite3* database = nullptr;
-  int status = sqlite3_open_v2(immutableUri(path).c_str(), &database, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  int status = sqlite3_open_v2(uri.c_str(), &database, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, vfs);
   if (status != SQLITE_OK) {
     std::string reason = database ? sqlite3_errmsg(database) : sqlite3_errstr(status);
     sqlite3_close(database);

@@ -42,6 +42,9 @@ struct ManifestDatabaseRow {
 class ManifestDatabase {
  public:
   static Result<ManifestDatabase, ManifestDatabaseFailure> open(const std::filesystem::path& path);
+  // A database held by descriptor alone (a decrypted copy, which has no name): read through that
+  // descriptor, never by a path that could lead somewhere else by the time it is opened.
+  static Result<ManifestDatabase, ManifestDatabaseFailure> openDescriptor(int descriptor);
 
   ManifestDatabase(ManifestDatabase&&) noexcept;
   ManifestDatabase& operator=(ManifestDatabase&&) noexcept;
@@ -62,6 +65,7 @@ class ManifestDatabase {
 
  private:
   explicit ManifestDatabase(sqlite3* database) : database_(database) {}
+  static Result<ManifestDatabase, ManifestDatabaseFailure> openUri(const std::string& uri, const char* vfs);
   sqlite3* database_ = nullptr;
 };
 

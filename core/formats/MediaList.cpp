@@ -5,6 +5,7 @@
 #include "formats/ContentFile.h"
 #include "formats/DataSHA1.h"
 #include "formats/DecryptingFile.h"
+#include "platform/FailedStream.h"
 
 namespace fotolode {
 namespace {
@@ -68,12 +69,13 @@ MediaContent MediaList::open(const MediaRecord& record) const {
     return std::move(*opened);
   }
   // Unlocked, the file holds the encrypted bytes, which exist decrypted only as they are read.
-  if (!file->storedKey || !record.size) return {};
+  if (!file->storedKey || file->storedKey->empty() || !record.size) return {};
   auto opened = openContentFile(shared_->backupFolder, entryOf(*file));
   if (!opened) return {};
-  // The file's own key, unwrapped for this read only.
+  // The file's own key, unwrapped for this read only. A key that is there but does not unwrap is
+  // damage, not content the backup lacks.
   auto key = keys_->unwrapStoredKey(asBytes(*file->storedKey));
-  if (!key) return {};
+  if (!key) return std::make_unique<FailedStream>(StreamFailure{0, key.error()});
   std::unique_ptr<ByteStream> stream = DecryptingFile::create(std::move(*opened), *key, *record.size);
   if (!stream) return {};
   return stream;

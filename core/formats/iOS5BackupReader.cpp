@@ -66,7 +66,8 @@ std::optional<std::string> readPiece(const ReadOnlyFile& file, std::uint64_t off
 // when it cannot. Everything that costs nothing is checked before anything is decrypted, and the
 // first block must decrypt to a database's header before a byte reaches the temporary folder: a
 // wrong key or a damaged file is found at once, whatever its size.
-Result<PrivateTemporaryFile, std::string> decryptCatalogue(const std::filesystem::path& path, const SecureBytes& key) {
+Result<PrivateTemporaryFile, std::string> decryptCatalogue(const std::filesystem::path& path, const SecureBytes& key,
+                                                           const std::filesystem::path& backup) {
   auto encrypted = ReadOnlyFile::open(path);
   if (!encrypted) return std::string(describe(encrypted.error()));
   const std::uint64_t size = encrypted->size();
@@ -100,7 +101,8 @@ Result<PrivateTemporaryFile, std::string> decryptCatalogue(const std::filesystem
           std::memcmp(buffer.span().data(), kSQLiteHeader.data(), kSQLiteHeader.size()) != 0) {
         return std::string("the catalogue does not decrypt to an SQLite database with the backup's key");
       }
-      auto created = PrivateTemporaryFile::create("Manifest.db");
+      // Never inside the backup, whatever the temporary folder says.
+      auto created = PrivateTemporaryFile::create("Manifest.db", backup);
       if (!created) return created.error();
       file.emplace(std::move(*created));
     }
@@ -157,15 +159,19 @@ void iOS5BackupReader::readManifestDatabase(const std::optional<std::filesystem:
   // Lives until the rows are read; the database closes first, at the end of this function.
   std::optional<PrivateTemporaryFile> decrypted;
   if (keys_ && keys_->manifestKey()) {
-    auto file = decryptCatalogue(*path, *keys_->manifestKey());
+    auto file = decryptCatalogue(*path, *keys_->manifestKey(), *backupFolderPath_);
     if (!file) return damaged(file.error());
     decrypted.emplace(std::move(*file));
   }
-  auto database = ManifestDatabase::open(decrypted ? decrypted->path() : *path);
-  if (!database) return damaged(database.error().reason);
+  auto database = decrypted ? ManifestDatabase::openDescriptor(decrypted->descriptor()) : ManifestDatabase::open(*path);
+  // The catalogue is the backup's file; a failure of its decrypted copy says so.
+  auto failure = [&](const std::string& reason) {
+    return decrypted ? "its decrypted copy cannot be read: " + reason : reason;
+  };
+  if (!database) return damaged(failure(database.error().reason));
   // Only the rows the photo list can use are fetched: a real catalogue has hundreds of thousands.
   auto rows = database->regularFiles("CameraRollDomain", "Media/DCIM/");
-  if (!rows) return damaged(rows.error().reason);
+  if (!rows) return damaged(failure(rows.error().reason));
   // With the log unread, rows may be missing: the photos found are listed with a warning, and none
   // found is no proof that there are none.
   if (unreadLog) {

@@ -2,17 +2,17 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <optional>
 #include <random>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/TemporaryFileCleanup.h"
+#include "platform/TemporaryFolderChoice.h"
 
 namespace fotolode {
 namespace {
@@ -21,7 +21,7 @@ std::string errorText(int error) {
   return std::error_code(error, std::generic_category()).message();
 }
 
-// 128 random bits, so the folder's name cannot be guessed ahead and claimed by someone else.
+// 128 random bits, so the fallback name cannot be guessed ahead and claimed by someone else.
 std::string randomName() {
   std::random_device random;
   char text[33];
@@ -29,80 +29,57 @@ std::string randomName() {
   return text;
 }
 
+// A file with no name in `folder`, or the errno value why not.
+Result<FileDescriptor, int> unnamedFile(const TemporaryFolderCandidate& folder) {
+  FileDescriptor fd(::openat(folder.folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (fd) return fd;
+  // File systems without unnamed files answer one of these; any other failure is the folder's.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+
+  // A name for an instant: registered for removal first, since a signal may come at any moment
+  // and its handler must know the name, then made, opened and removed at once.
+  const std::string name = "fotolode-private-" + randomName();
+  const std::filesystem::path path = folder.path / name;
+  auto slot = TemporaryFileCleanup::add(path.string(), "");
+  if (!slot) return ENAMETOOLONG;
+  fd = FileDescriptor(
+      ::openat(folder.folder.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  int openError = errno;
+  if (fd) ::unlinkat(folder.folder.get(), name.c_str(), 0);
+  TemporaryFileCleanup::remove(*slot);
+  if (!fd) return openError;
+  return fd;
+}
+
 }  // namespace
 
-Result<PrivateTemporaryFile, std::string> PrivateTemporaryFile::create(std::string_view fileName) {
+Result<PrivateTemporaryFile, std::string> PrivateTemporaryFile::create(std::string_view fileName,
+                                                                       const std::filesystem::path& awayFrom) {
   if (fileName.empty() || fileName.find('/') != std::string_view::npos || fileName == "." || fileName == "..") {
     return std::string("not a plain file name");
   }
-  std::error_code error;
-  std::filesystem::path root = std::filesystem::temp_directory_path(error);
-  if (error) return "no temporary folder: " + error.message();
-
-  // The paths are registered for removal before the folder exists: a signal is process-wide and
-  // may run its handler on any thread, so no moment may come where the folder is there and its
-  // removal is not yet known. Removing paths that are not there yet does nothing.
-  std::filesystem::path folder;
-  std::filesystem::path file;
-  std::optional<std::size_t> slot;
-  for (int attempt = 0;; ++attempt) {
-    folder = root / ("fotolode-private-" + randomName());
-    file = folder / std::string(fileName);
-    slot = TemporaryFileCleanup::add(file.string(), folder.string());
-    if (!slot) return std::string("too many private temporary files at once");
-    if (::mkdir(folder.c_str(), 0700) == 0) break;
-    int mkdirError = errno;
-    TemporaryFileCleanup::remove(*slot);
-    if (mkdirError != EEXIST || attempt == 8) {
-      return "cannot make a private folder in " + root.string() + ": " + errorText(mkdirError);
+  std::vector<std::string> passedOver;
+  for (TemporaryFolderCandidate& folder : TemporaryFolderChoice::candidates(awayFrom, passedOver)) {
+    auto fd = unnamedFile(folder);
+    if (!fd) {
+      passedOver.push_back(folder.path.string() + ": cannot make a file there: " + errorText(fd.error()));
+      continue;
     }
+    // The umask may only take permissions away, but make sure of the mode whatever it is.
+    ::fchmod(fd->get(), 0600);
+    return PrivateTemporaryFile(std::move(folder.path), std::string(fileName), std::move(*fd));
   }
-  // The umask may only take permissions away, but make sure of the folder's mode whatever it is.
-  ::chmod(folder.c_str(), 0700);
-  FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd) {
-    int openError = errno;
-    ::rmdir(folder.c_str());
-    TemporaryFileCleanup::remove(*slot);
-    return "cannot make a private file in " + folder.string() + ": " + errorText(openError);
-  }
-  // The umask may only take permissions away, but make sure of the mode whatever it is.
-  ::fchmod(fd.get(), 0600);
-  return PrivateTemporaryFile(std::move(folder), std::move(file), std::move(fd), *slot);
+  std::string reason = "no temporary folder can hold a private " + std::string(fileName);
+  for (std::size_t i = 0; i < passedOver.size(); ++i) reason += (i == 0 ? ": " : "; ") + passedOver[i];
+  return reason;
 }
 
-PrivateTemporaryFile::PrivateTemporaryFile(PrivateTemporaryFile&& other) noexcept
-    : folder_(std::move(other.folder_)),
-      file_(std::move(other.file_)),
-      fd_(std::move(other.fd_)),
-      slot_(std::exchange(other.slot_, std::nullopt)) {}
-
-PrivateTemporaryFile& PrivateTemporaryFile::operator=(PrivateTemporaryFile&& other) noexcept {
-  if (this != &other) {
-    removeNow();
-    folder_ = std::move(other.folder_);
-    file_ = std::move(other.file_);
-    fd_ = std::move(other.fd_);
-    slot_ = std::exchange(other.slot_, std::nullopt);
-  }
-  return *this;
-}
-
-PrivateTemporaryFile::~PrivateTemporaryFile() {
-  removeNow();
-}
-
-void PrivateTemporaryFile::removeNow() {
-  if (!slot_) return;
-  fd_.reset();
-  ::unlink(file_.c_str());
-  ::rmdir(folder_.c_str());
-  TemporaryFileCleanup::remove(*slot_);
-  slot_.reset();
+std::filesystem::path PrivateTemporaryFile::path() const {
+  return "/proc/self/fd/" + std::to_string(fd_.get());
 }
 
 bool PrivateTemporaryFile::write(ByteView bytes, std::string& reason) {
-  if (!fd_) {
+  if (!fd_ || !writing_) {
     reason = "the file is closed";
     return false;
   }
@@ -111,7 +88,7 @@ bool PrivateTemporaryFile::write(ByteView bytes, std::string& reason) {
     ssize_t wrote = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
     if (wrote < 0) {
       if (errno == EINTR) continue;
-      reason = "cannot write " + file_.string() + ": " + errorText(errno);
+      reason = "cannot write the private " + label_ + " in " + folder_.string() + ": " + errorText(errno);
       return false;
     }
     done += static_cast<std::size_t>(wrote);

@@ -69,6 +69,13 @@ void installOnce() {
   std::call_once(once, [] {
     std::atexit([] { TemporaryFileCleanup::removeAllNow(); });
     for (int i = 0; i < 3; ++i) {
+      // A signal ignored from the start (nohup, or a shell that runs the program in the
+      // background) is left ignored: it must neither end the program nor remove its files.
+      struct sigaction current {};
+      if (sigaction(kSignals[i], nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+          current.sa_handler == SIG_IGN) {
+        continue;
+      }
       struct sigaction action {};
       action.sa_sigaction = &onSignal;
       action.sa_flags = SA_SIGINFO | SA_RESTART;

@@ -8,7 +8,8 @@ namespace fotolode {
 // Paths to remove however the program ends: at a normal exit, and on SIGINT, SIGTERM or SIGHUP,
 // whose handler removes them with async-signal-safe calls only and then lets the signal act as it
 // would have (the previous handler, or the default action: the program ends by that signal). The
-// handlers are installed with the first registration. A fixed number of slots, so the handler
+// handlers are installed with the first registration; a signal ignored by then stays ignored and
+// removes nothing. A fixed number of slots, so the handler
 // never allocates and never takes a lock.
 class TemporaryFileCleanup {
  public:

@@ -106,6 +106,8 @@ TEST(ABackupModelIdentity, TakesAValueThatIsNotTextAsAbsent) {
 struct BrokenInfoCase {
   const char* name;
   void (*make)(BackupFixture&);
+  // What the line says is wrong with the file; none where there is no file at all.
+  const char* refusal = nullptr;
 };
 
 void PrintTo(const BrokenInfoCase& c, std::ostream* out) {
@@ -120,39 +122,49 @@ TEST_P(AFolderWithoutAUsableInfoPlist, IsNotABackupAndSaysWhy) {
   GetParam().make(backup);
   LogCapture log;
   EXPECT_EQ(BackupModel::create(backup.path()), nullptr);
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"path: " + backup.path().string() +
-                                                  " has no info.plist and is therefore not a valid backup"});
+  const std::string line =
+      GetParam().refusal ? "path: " + backup.path().string() + " has an info.plist that cannot be used (" +
+                               GetParam().refusal + ") and is therefore not a valid backup"
+                         : "path: " + backup.path().string() + " has no info.plist and is therefore not a valid backup";
+  EXPECT_EQ(log.lines(), std::vector<std::string>{line});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AFolderWithoutAUsableInfoPlist,
     ::testing::Values(
         BrokenInfoCase{"Missing", [](BackupFixture& b) { b.file("Manifest.plist", "x"); }},
-        BrokenInfoCase{"AFolder", [](BackupFixture& b) { std::filesystem::create_directory(b.path() / "Info.plist"); }},
+        BrokenInfoCase{"AFolder", [](BackupFixture& b) { std::filesystem::create_directory(b.path() / "Info.plist"); },
+                       "file unreadable"},
         BrokenInfoCase{"TruncatedBinary",
                        [](BackupFixture& b) {
                          Bytes full = PropertyListWriter::encode(PropertyList(fixtures::realisticInfoKeys()),
                                                                  PropertyListFormat::Binary);
                          b.file("Info.plist", ByteView(full).first(full.size() - 20));
-                       }},
+                       },
+                       "not a property list"},
         BrokenInfoCase{
             "TopLevelArray",
-            [](BackupFixture& b) { b.propertyListFile("Info.plist", PropertyList::Array{PropertyList("x")}); }},
-        BrokenInfoCase{"NotAPropertyList", [](BackupFixture& b) { b.file("Info.plist", "garbage"); }},
+            [](BackupFixture& b) { b.propertyListFile("Info.plist", PropertyList::Array{PropertyList("x")}); },
+            "not a dictionary"},
+        BrokenInfoCase{"NotAPropertyList", [](BackupFixture& b) { b.file("Info.plist", "garbage"); },
+                       "not a property list"},
         // Once a stack overflow that ended every command listing the root.
         BrokenInfoCase{"NestedTooDeeply",
-                       [](BackupFixture& b) { b.file("Info.plist", fixtures::nestedXmlArrays(175000)); }},
+                       [](BackupFixture& b) { b.file("Info.plist", fixtures::nestedXmlArrays(175000)); },
+                       "property list nested too deeply"},
         // Once gigabytes of copies of one shared data object, and an abort.
         BrokenInfoCase{
             "ExpandingSharedReferences",
-            [](BackupFixture& b) { b.file("Info.plist", fixtures::expandingBinaryPropertyList(131072, 131072)); }},
+            [](BackupFixture& b) { b.file("Info.plist", fixtures::expandingBinaryPropertyList(131072, 131072)); },
+            "property list expands beyond its budget"},
         BrokenInfoCase{"LinkToAnotherFile",
                        [](BackupFixture& b) {
                          InfoPlist elsewhere;
                          elsewhere.fileName = "elsewhere.plist";
                          b.info(elsewhere);
                          std::filesystem::create_symlink(b.path() / "elsewhere.plist", b.path() / "Info.plist");
-                       }}),
+                       },
+                       "file unreadable"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,13 +45,20 @@ void writeText(const std::filesystem::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
 }
 
-// The real tool as a child: its standard input fed from `input`, its temporary folder `tmpdir`.
+std::string textOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The real tool as a child: its standard input fed from `input`, its temporary folder `tmpdir`,
+// its standard error into `errors` where one is given.
 struct Child {
   pid_t pid = -1;
   int input = -1;  // the write end of the child's standard input
 };
 
-Child startTool(const std::vector<std::string>& arguments, const std::filesystem::path& tmpdir) {
+Child startTool(const std::vector<std::string>& arguments, const std::filesystem::path& tmpdir,
+                const std::filesystem::path& errors = {}) {
   int in[2];
   if (::pipe(in) != 0) return {};
   pid_t pid = ::fork();
@@ -58,7 +68,8 @@ Child startTool(const std::vector<std::string>& arguments, const std::filesystem
     ::close(in[1]);
     int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
+    int err = errors.empty() ? null : ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(err, STDERR_FILENO);
     ::setenv("TMPDIR", tmpdir.c_str(), 1);
     std::vector<char*> argv{const_cast<char*>(FOTOLODE_CLI_PATH)};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -144,6 +155,32 @@ TEST_P(AnEncryptedBackupOnTheCommandLine, WithoutAPasswordIsRefusedAsBefore) {
   EXPECT_FALSE(std::filesystem::exists(destination()));
 }
 
+TEST_P(AnEncryptedBackupOnTheCommandLine, ListedWithoutAPasswordEndsEncryptedAndNamesThePasswordFile) {
+  for (const char* json : {"", "--json"}) {
+    const auto errors = root_.path() / "errors";
+    std::vector<std::string> arguments{"photos", backup()};
+    if (*json) arguments.push_back(json);
+    Child child = startTool(arguments, tmpdir_.path(), errors);
+    ::close(child.input);
+    int status = waitFor(child);
+    ASSERT_TRUE(WIFEXITED(status)) << json;
+    EXPECT_EQ(WEXITSTATUS(status), kEncrypted) << json;
+    const std::string said = textOf(errors);
+    EXPECT_NE(said.find("--password-file"), std::string::npos) << said;
+    EXPECT_EQ(said.find("iTunes"), std::string::npos) << said;
+  }
+}
+
+TEST_P(AnEncryptedBackupOnTheCommandLine, UnlockedWithTheRightPasswordSaysNothingOfAnEncryptedCatalogue) {
+  const auto errors = root_.path() / "errors";
+  Child child = startTool({"photos", backup(), "--password-file", passwordFile()}, tmpdir_.path(), errors);
+  ::close(child.input);
+  int status = waitFor(child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kSuccess);
+  EXPECT_EQ(textOf(errors), "");
+}
+
 TEST_P(AnEncryptedBackupOnTheCommandLine, ReadsThePasswordFromStandardInput) {
   Child child = startTool({"export", backup(), destination(), "--password-file", "-"}, tmpdir_.path());
   std::string line = std::string(kPassword) + "\n";
@@ -169,9 +206,28 @@ INSTANTIATE_TEST_SUITE_P(
                       Scheme{"iOS4ManifestMbdx", KeybagScheme::Legacy, EncryptedLayout::ManifestMbdx}),
     [](const auto& param) { return std::string(param.param.name); });
 
-// The decrypted catalogue lies in the temporary folder while it is read; a catalogue padded to
-// 64 MB keeps it there long enough for the test to see it and end the tool.
-TEST(TheToolEndedBySigterm, LeavesNoDecryptedCatalogueInTheTemporaryFolder) {
+// The names in `folder`, but for the files ThreadSanitizer keeps there for itself ("tsan.*").
+std::vector<std::string> namesBesidesTheSanitizers(const std::filesystem::path& folder) {
+  std::vector<std::string> names = fixtures::namesIn(folder);
+  std::erase_if(names, [](const std::string& name) { return name.rfind("tsan.", 0) == 0; });
+  return names;
+}
+
+// Whether process `pid` holds a file whose storage lies in `folder` (the kernel names an unnamed
+// one "<folder>/#<inode> (deleted)").
+bool holdsAFileIn(pid_t pid, const std::filesystem::path& folder) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    auto target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (!error && target.rfind(folder.string() + "/", 0) == 0) return true;
+  }
+  return false;
+}
+
+// The decrypted catalogue is held in the temporary folder, without a name, while it is read; a
+// catalogue padded to 64 MB keeps it there long enough for the test to see the tool hold it and
+// end the tool by `signal`. Nothing may be left, and the tool must end by that signal.
+void endTheToolWhileItHoldsTheDecryptedCatalogue(int signal) {
   LogCapture log;
   TemporaryFolder root;
   TemporaryFolder tmpdir;
@@ -195,9 +251,11 @@ TEST(TheToolEndedBySigterm, LeavesNoDecryptedCatalogueInTheTemporaryFolder) {
     int status = 0;
     pid_t ended = 0;
     while ((ended = ::waitpid(child.pid, &status, WNOHANG)) == 0) {
-      if (!std::filesystem::is_empty(tmpdir.path())) {
+      if (holdsAFileIn(child.pid, tmpdir.path())) {
         seen = true;
-        ::kill(child.pid, SIGTERM);
+        // Held, and named nowhere.
+        EXPECT_EQ(namesBesidesTheSanitizers(tmpdir.path()), std::vector<std::string>{});
+        ::kill(child.pid, signal);
         ended = ::waitpid(child.pid, &status, 0);
         break;
       }
@@ -206,11 +264,69 @@ TEST(TheToolEndedBySigterm, LeavesNoDecryptedCatalogueInTheTemporaryFolder) {
     ASSERT_EQ(ended, child.pid);
     if (seen) {
       ASSERT_TRUE(WIFSIGNALED(status)) << status;
-      EXPECT_EQ(WTERMSIG(status), SIGTERM);
+      EXPECT_EQ(WTERMSIG(status), signal);
     }
-    EXPECT_TRUE(std::filesystem::is_empty(tmpdir.path()));
+    EXPECT_EQ(namesBesidesTheSanitizers(tmpdir.path()), std::vector<std::string>{});
   }
-  EXPECT_TRUE(seen) << "the decrypted catalogue was never seen in the temporary folder";
+  EXPECT_TRUE(seen) << "the tool was never seen holding the decrypted catalogue in the temporary folder";
+}
+
+// A sound backup must not be called damaged because the system offers no safe temporary folder:
+// here TMPDIR is empty, there is no runtime folder, and /tmp (in a mount namespace of the tool's
+// own) is a folder anyone may write to without the sticky bit.
+TEST(AnEncryptedCatalogueWithNoSafeTemporaryFolder, IsSaidToLackOneAndNotToBeDamaged) {
+  LogCapture log;
+  TemporaryFolder root;
+  EncryptedBackupWriter writer(kPassword, KeybagScheme::Current);
+  fixtures::writeEncryptedCurrentBackup(root.path() / "backup", writer,
+                                        {{"Media/DCIM/100APPLE/IMG_0001.JPG", toBytes("jpeg")}});
+  writeText(root.path() / "password", kPassword);
+  std::filesystem::create_directory(root.path() / "open");
+  ::chmod((root.path() / "open").c_str(), 0777);
+  const auto errors = root.path() / "errors";
+
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    // The tool reaches its files from its working folder, which the new /tmp does not hide.
+    // The tool itself too, which may lie under /tmp.
+    int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int null = ::open("/dev/null", O_RDWR);
+    int tool = ::open(FOTOLODE_CLI_PATH, O_RDONLY | O_CLOEXEC);
+    if (err < 0 || null < 0 || tool < 0 || ::chdir(root.path().c_str()) != 0) std::_Exit(98);
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount((root.path() / "open").c_str(), "/tmp", nullptr, MS_BIND, nullptr) != 0) {
+      std::_Exit(99);
+    }
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    ::setenv("TMPDIR", "", 1);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    char* const argv[] = {const_cast<char*>(FOTOLODE_CLI_PATH), const_cast<char*>("photos"),
+                          const_cast<char*>("backup"),          const_cast<char*>("--password-file"),
+                          const_cast<char*>("password"),        nullptr};
+    ::fexecve(tool, argv, environ);
+    std::_Exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "no mount namespace of its own here";
+  EXPECT_EQ(WEXITSTATUS(status), kUsage);
+  const std::string said = textOf(errors);
+  EXPECT_NE(said.find("no temporary folder can hold a private Manifest.db"), std::string::npos) << said;
+  EXPECT_NE(said.find("/tmp: others may write to it and it lacks the sticky bit"), std::string::npos) << said;
+  EXPECT_EQ(said.find("cannot be read"), std::string::npos) << said;
+  EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
+}
+
+TEST(TheToolEndedBySigterm, LeavesNoDecryptedCatalogueInTheTemporaryFolder) {
+  endTheToolWhileItHoldsTheDecryptedCatalogue(SIGTERM);
+}
+
+// No handler runs for SIGKILL: only a file without a name is sure to go.
+TEST(TheToolEndedBySigkill, LeavesNoDecryptedCatalogueInTheTemporaryFolder) {
+  endTheToolWhileItHoldsTheDecryptedCatalogue(SIGKILL);
 }
 
 }  // namespace

@@ -30,5 +30,24 @@ TEST(AJsonWriter, EscapesTextAndReplacesBytesThatAreNotUtf8) {
   EXPECT_EQ(json.text(), "\"q\\\"\\\\\\n\\u0001 Été \xEF\xBF\xBD\xEF\xBF\xBD\"");
 }
 
+TEST(AJsonWriter, GivesANameThatIsNotUtf8ItsExactBytesInBase64BesideItsText) {
+  JsonWriter json;
+  json.beginObject()
+      .nameField("file", std::string_view("a\xFF.jpg"))
+      .nameField("plain", "Été.jpg")
+      .nameField("empty", "")
+      .endObject();
+  EXPECT_EQ(json.text(),
+            "{\"file\":\"a\xEF\xBF\xBD.jpg\",\"fileBase64\":\"Yf8uanBn\",\"plain\":\"Été.jpg\",\"empty\":\"\"}");
+}
+
+TEST(AJsonWriter, EncodesBase64WithPaddingForEachLengthOfTheLastGroup) {
+  EXPECT_EQ(JsonWriter::base64(""), "");
+  EXPECT_EQ(JsonWriter::base64("f"), "Zg==");
+  EXPECT_EQ(JsonWriter::base64("fo"), "Zm8=");
+  EXPECT_EQ(JsonWriter::base64("foo"), "Zm9v");
+  EXPECT_EQ(JsonWriter::base64(std::string_view("\xFF\xFE\x00\x80", 4)), "//4AgA==");
+}
+
 }  // namespace
 }  // namespace fotolode::cli

@@ -10,7 +10,9 @@
 #include "BackupFixture.h"
 #include "CliRun.h"
 #include "FolderSnapshot.h"
+#include "JsonWriter.h"
 #include "LegacyLayoutWriter.h"
+#include "ManifestDatabaseWriter.h"
 #include "SampleImages.h"
 #include "TemporaryFolder.h"
 #include "platform/LogCapture.h"
@@ -185,6 +187,67 @@ TEST(AFolderThatIsNotABackup, IsRefusedByPhotosAndExport) {
   EXPECT_EQ(log.lines().size(), 2u);
   EXPECT_EQ(run({"photos"}).status, 2);
   EXPECT_EQ(run({"export", folder.path().string()}).status, 2);
+}
+
+// The string value after "key":" in a JSON text, up to its closing quote (base64 has no escapes).
+std::string plainJsonValue(const std::string& json, const std::string& key) {
+  const std::string opening = "\"" + key + "\":\"";
+  auto at = json.find(opening);
+  if (at == std::string::npos) return {};
+  at += opening.size();
+  return json.substr(at, json.find('"', at) - at);
+}
+
+std::string fromBase64(const std::string& text) {
+  static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::uint32_t group = 0;
+  int bits = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    group = (group << 6) | static_cast<std::uint32_t>(kAlphabet.find(c));
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<char>((group >> bits) & 0xFF));
+    }
+  }
+  return out;
+}
+
+// A file system of another system may hold names that are not UTF-8; the photo is written under
+// its own bytes, and a script reading --json must be able to find it there.
+TEST(APhotoWhoseNameIsNotUtf8, IsNamedInJsonByItsExactBytesBesideItsReadableText) {
+  LogCapture log;
+  TemporaryFolder root;
+  TemporaryFolder destination;
+  BackupFixture backup(root.path() / "backup");
+  backup.info(fixtures::infoPlist("iPhone", "14.2", utcDate(2021, 6, 1)));
+  const std::string name = "IMG_\xFF\xE9t\xE9.JPG";
+  const Bytes jpeg = fixtures::sampleJpeg(8, 8, 1);
+  fixtures::DatabaseRow row;
+  row.relativePath = "Media/DCIM/100APPLE/" + name;
+  row.size = jpeg.size();
+  row.lastModified = utcDate(2021, 5, 1);
+  row.content = jpeg;
+  fixtures::writeManifestDatabase(backup.path(), {row});
+
+  CliRun listed = run({"photos", backup.path().string(), "--json"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(fromBase64(plainJsonValue(listed.out, "fileNameBase64")), name) << listed.out;
+  const std::string uniquePath = fromBase64(plainJsonValue(listed.out, "uniquePathBase64"));
+  EXPECT_EQ(uniquePath.substr(uniquePath.size() - name.size()), name) << listed.out;
+
+  CliRun exported = run({"export", backup.path().string(), destination.path().string(), "--json", uniquePath});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  const std::string written = fromBase64(plainJsonValue(exported.out, "fileBase64"));
+  EXPECT_EQ(written, name) << exported.out;
+  auto bytes = ReadOnlyFile::readAll(destination.path() / written);
+  ASSERT_TRUE(bytes) << exported.out;
+  EXPECT_EQ(bytes->bytes, jpeg);
+  // The readable text stays valid UTF-8, and a name that is UTF-8 gains nothing beside it.
+  EXPECT_TRUE(JsonWriter::isValidUtf8(exported.out));
+  EXPECT_EQ(listed.out.find("\"pathBase64\""), std::string::npos);
 }
 
 }  // namespace

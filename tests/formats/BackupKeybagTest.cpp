@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <openssl/evp.h>
 
 #include "EncryptedBackupWriter.h"
 #include "formats/BackupKeybag.h"
 #include "formats/BackupUnlocker.h"
+#include "formats/KeyDerivation.h"
 
 namespace fotolode {
 namespace {
@@ -109,7 +114,21 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"NoIter", join({head(), classKey(1)}), "no ITER"},
         Malformed{"NoRounds", join({head(), keybagNumber("ITER", 0), classKey(1)}), "asks for no rounds"},
         Malformed{"AbsurdRounds", join({head(), keybagNumber("ITER", 0xFFFFFFFF), classKey(1)}),
-                  "asks for 4294967295 rounds of key derivation, more than the 100000000"},
+                  "asks for 4294967295 rounds of key derivation, more than the 20000000"},
+        Malformed{"TooManyRoundsInAll",
+                  join({head(), keybagNumber("ITER", 15'000'000), keybagNumber("DPIC", 10'000'000),
+                        keybagBlock("DPSL", Bytes(20, std::byte{3})), classKey(1)}),
+                  "asks for 25000000 rounds of key derivation in all, more than the 20000000"},
+        Malformed{"SecondIter", join({head(), keybagNumber("ITER", 10), keybagNumber("ITER", 10), classKey(1)}),
+                  "a second ITER block"},
+        Malformed{"SecondSalt",
+                  join({head(), keybagNumber("ITER", 10), keybagBlock("SALT", Bytes(20, std::byte{7})), classKey(1)}),
+                  "a second SALT block"},
+        Malformed{"SecondFirstRoundSalt",
+                  join({head(), keybagNumber("ITER", 10), keybagNumber("DPIC", 10),
+                        keybagBlock("DPSL", Bytes(20, std::byte{3})), keybagBlock("DPSL", Bytes(20, std::byte{4})),
+                        classKey(1)}),
+                  "a second DPSL block"},
         Malformed{"AbsurdFirstRounds",
                   join({head(), keybagNumber("ITER", 10), keybagNumber("DPIC", 200'000'000),
                         keybagBlock("DPSL", Bytes(20, std::byte{3})), classKey(1)}),
@@ -136,6 +155,107 @@ TEST(ABackupKeybag, WhoseWrappedKeyIsNotFortyBytesIsRefusedBeforeAnyKeyDerivatio
   EXPECT_EQ(keys.error().kind, UnlockFailure::Kind::DamagedKeybag);
   EXPECT_NE(keys.error().reason.find("holds 39 bytes, not 40"), std::string::npos) << keys.error().reason;
 }
+
+// A block of a bag attribute's tag among the class keys, once enough to change the rounds or the
+// salt after the sound ones had been read.
+struct LateAttribute {
+  const char* name;
+  Bytes block;
+};
+
+class AKeybagWithABagAttributeAmongItsClassKeys : public ::testing::TestWithParam<LateAttribute> {};
+
+TEST_P(AKeybagWithABagAttributeAmongItsClassKeys, KeepsTheAttributesBeforeTheClassKeysAndUnlocks) {
+  for (auto scheme : {KeybagScheme::Current, KeybagScheme::Legacy}) {
+    EncryptedBackupWriter writer("pw", scheme, 7, 9);
+    Bytes bag = writer.keybag();
+    bag.insert(bag.end(), GetParam().block.begin(), GetParam().block.end());
+    auto parsed = BackupKeybag::parse(bag);
+    ASSERT_TRUE(parsed) << parsed.error().reason;
+    EXPECT_EQ(parsed->iterations, 7u);
+    EXPECT_EQ(parsed->salt, BackupKeybag::parse(writer.keybag())->salt);
+    if (scheme == KeybagScheme::Current) {
+      EXPECT_EQ(parsed->dataProtectionIterations, 9u);
+    }
+    auto keys = BackupUnlocker::unlock(bag, std::nullopt, SecureBytes::fromText("pw"));
+    ASSERT_TRUE(keys) << keys.error().reason;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, AKeybagWithABagAttributeAmongItsClassKeys,
+                         ::testing::Values(LateAttribute{"Iter", keybagNumber("ITER", 99'000'000)},
+                                           LateAttribute{"Salt", keybagBlock("SALT", Bytes(20, std::byte{0x5A}))},
+                                           LateAttribute{"FirstRounds", keybagNumber("DPIC", 99'000'000)},
+                                           LateAttribute{"FirstSalt", keybagBlock("DPSL", Bytes(20, std::byte{0x5B}))}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A bag that asks for as many rounds as may be: seconds of derivation, unless it is stopped.
+Bytes slowKeybag() {
+  return join({head(), keybagNumber("ITER", 10'000'000), keybagNumber("DPIC", 10'000'000),
+               keybagBlock("DPSL", Bytes(20, std::byte{3})), keybagBlock("UUID", Bytes(16, std::byte{9})),
+               keybagNumber("CLAS", 1), keybagNumber("WRAP", 2), keybagBlock("WPKY", Bytes(40, std::byte{9}))});
+}
+
+TEST(AnUnlock, AskedToStopBeforeItsDerivationIsCancelledAndGivesNoKeys) {
+  std::stop_source stop;
+  stop.request_stop();
+  auto keys = BackupUnlocker::unlock(slowKeybag(), std::nullopt, SecureBytes::fromText("pw"), stop.get_token());
+  ASSERT_FALSE(keys);
+  EXPECT_EQ(keys.error().kind, UnlockFailure::Kind::Cancelled);
+}
+
+TEST(AnUnlock, AskedToStopWhileItDerivesIsCancelled) {
+  std::stop_source stop;
+  std::optional<UnlockFailure::Kind> kind;
+  std::thread unlocking([&] {
+    auto keys = BackupUnlocker::unlock(slowKeybag(), std::nullopt, SecureBytes::fromText("pw"), stop.get_token());
+    kind = keys ? std::nullopt : std::optional(keys.error().kind);
+  });
+  stop.request_stop();
+  unlocking.join();
+  EXPECT_EQ(kind, UnlockFailure::Kind::Cancelled);
+}
+
+struct DerivationCase {
+  const char* name;
+  KeyDerivationDigest digest;
+  std::uint32_t rounds;
+  std::size_t length;
+};
+
+class AKeyDerivation : public ::testing::TestWithParam<DerivationCase> {};
+
+// The rounds straddle the points where the derivation looks for a stop, and the lengths take one
+// block of the digest, a part of one, and several.
+TEST_P(AKeyDerivation, GivesTheKeyOfOpensslsPbkdf2) {
+  const DerivationCase& c = GetParam();
+  const EVP_MD* digest = c.digest == KeyDerivationDigest::Sha1 ? EVP_sha1() : EVP_sha256();
+  for (std::size_t passwordLength : {0u, 1u, 16u, 64u, 65u, 200u}) {
+    Bytes password(passwordLength);
+    for (std::size_t i = 0; i < password.size(); ++i) password[i] = static_cast<std::byte>(i * 37 + 11);
+    const Bytes salt = toBytes("a salt of twenty b.");
+    Bytes expected(c.length);
+    ASSERT_EQ(PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password.data()), static_cast<int>(password.size()),
+                                reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                                static_cast<int>(c.rounds), digest, static_cast<int>(c.length),
+                                reinterpret_cast<unsigned char*>(expected.data())),
+              1);
+    auto key = KeyDerivation::pbkdf2(password, salt, c.rounds, c.digest, c.length);
+    ASSERT_TRUE(key) << passwordLength;
+    EXPECT_EQ(Bytes(key->view().begin(), key->view().end()), expected) << passwordLength;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AKeyDerivation,
+                         ::testing::Values(DerivationCase{"Sha1OneRound", KeyDerivationDigest::Sha1, 1, 32},
+                                           DerivationCase{"Sha1BeforeTheFirstLook", KeyDerivationDigest::Sha1, 4095,
+                                                          20},
+                                           DerivationCase{"Sha1AtTheFirstLook", KeyDerivationDigest::Sha1, 4096, 32},
+                                           DerivationCase{"Sha1PastTheFirstLook", KeyDerivationDigest::Sha1, 4097, 7},
+                                           DerivationCase{"Sha256OneRound", KeyDerivationDigest::Sha256, 1, 32},
+                                           DerivationCase{"Sha256SeveralLooks", KeyDerivationDigest::Sha256, 10000, 32},
+                                           DerivationCase{"Sha256ThreeBlocks", KeyDerivationDigest::Sha256, 3, 80}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // RFC 6070: PBKDF2-HMAC-SHA1 of "password" and "salt"; a longer key starts with the shorter one.
 TEST(APasswordKey, IsPbkdf2WithHmacSha1WhereTheKeybagHasNoFirstRound) {

@@ -160,7 +160,7 @@ TEST(AnEncryptedCurrentBackup, IsReportedAsEncryptedRatherThanEmpty) {
   EXPECT_TRUE(decoder.imageFilePaths().empty());
 
   std::string listed;
-  EXPECT_EQ(runCli({"photos", backup.path().string()}, &listed), 0);
+  EXPECT_EQ(runCli({"photos", backup.path().string()}, &listed), 3);
   EXPECT_EQ(listed, "0 photos, Backup is Encrypted\n");
   EXPECT_EQ(runCli({"export", backup.path().string(), destination.path().string()}), 3);
   EXPECT_TRUE(std::filesystem::is_empty(destination.path()));

@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "EncryptedBackupWriter.h"
+#include "FolderSnapshot.h"
 #include "MbdbWriter.h"
 #include "SampleImages.h"
 #include "TemporaryFolder.h"
@@ -225,6 +230,19 @@ TEST_P(AnEncryptedBackup, FailsOnlyThePhotoWhoseKeyWasTamperedWith) {
   EXPECT_EQ(backup->imageDataForPath(paths[1]), photos_[1].plain);
 }
 
+TEST_P(AnEncryptedBackup, SaysThatAPhotosKeyDoesNotUnwrapRatherThanThatTheBackupHoldsNoData) {
+  photos_[0].tamperedKey = true;
+  write();
+  auto backup = unlockedBackup();
+  fixtures::TemporaryFolder destination;
+  auto exported = backup->imageItems()[0]->extract(destination.path());
+  ASSERT_FALSE(exported);
+  EXPECT_NE(exported.error().description.find("key"), std::string::npos) << exported.error().description;
+  EXPECT_NE(exported.error().description.find("does not unwrap"), std::string::npos) << exported.error().description;
+  EXPECT_NE(exported.error().error, ENOENT);
+  EXPECT_TRUE(std::filesystem::is_empty(destination.path()));
+}
+
 TEST_P(AnEncryptedBackup, FailsAPhotoWhoseRecordKeepsNoKeyRatherThanPassItsEncryptedBytesOn) {
   photos_[1].keyMissing = true;
   write();
@@ -327,6 +345,23 @@ TEST_F(AnEncryptedManifestDatabase, ThatDoesNotDecryptIsDamagedNotEncrypted) {
   EXPECT_TRUE(temporary_.empty());
 }
 
+// The backup's Manifest.db is there and decrypts; what cannot be read is its decrypted copy, and
+// the reason must say so rather than pass for the backup's file being missing or unreadable.
+TEST_F(AnEncryptedManifestDatabase, WhoseDecryptedCopyIsNoDatabaseSaysItIsTheCopy) {
+  // A database's header, so that the decryption goes on, and then no database.
+  std::ofstream(path() / "Manifest.db", std::ios::binary | std::ios::trunc)
+      << std::string("SQLite format 3\0", 16) << std::string(5000, 'x');
+  writer_.encryptManifestDatabase(path());
+  auto backup = BackupModel::create(path());
+  ASSERT_TRUE(backup->unlock(SecureBytes::fromText(kPassword)));
+  EXPECT_TRUE(backup->imagePaths().empty());
+  const LoadOutcome outcome = backup->loadOutcome();
+  EXPECT_EQ(outcome.status, LoadStatus::CatalogueDamaged);
+  EXPECT_EQ(outcome.file, path() / "Manifest.db");
+  EXPECT_EQ(outcome.reason.rfind("its decrypted copy cannot be read: ", 0), 0u) << outcome.reason;
+  EXPECT_TRUE(temporary_.empty());
+}
+
 TEST_F(AnEncryptedManifestDatabase, WithATamperedManifestKeyIsADamagedKeybag) {
   fixtures::BackupFixture backup(path());
   Bytes key = writer_.manifestKey();
@@ -407,6 +442,55 @@ INSTANTIATE_TEST_SUITE_P(EachCheck, AnEncryptedManifestDatabaseDamagedSo,
                                  },
                                  "does not decrypt to an SQLite database"}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// Where TMPDIR offers no safe place, the decrypted catalogue goes to the next that does.
+class AnEncryptedManifestDatabaseWithAnUnsafeTmpdir : public AnEncryptedManifestDatabase {
+ protected:
+  // Reads the catalogue through an unlock, with TMPDIR at `tmpdir` and the runtime folder a safe
+  // folder of the user's own; answers whether the photo was listed.
+  bool listedWith(const std::filesystem::path& tmpdir) {
+    ::setenv("TMPDIR", tmpdir.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    auto backup = BackupModel::create(path());
+    auto unlocked = backup->unlock(SecureBytes::fromText(kPassword));
+    EXPECT_TRUE(unlocked) << unlocked.error().reason;
+    bool listed = backup->imagePaths().size() == 1 && backup->loadOutcome().status == LoadStatus::Complete;
+    if (previousRuntime_) ::setenv("XDG_RUNTIME_DIR", previousRuntime_->c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+    return listed;
+  }
+
+  fixtures::TemporaryFolder runtime_;
+  std::optional<std::string> previousRuntime_ =
+      std::getenv("XDG_RUNTIME_DIR") ? std::optional<std::string>(std::getenv("XDG_RUNTIME_DIR")) : std::nullopt;
+};
+
+// Another user could rename what is made there and put a catalogue of their own in its place.
+TEST_F(AnEncryptedManifestDatabaseWithAnUnsafeTmpdir, IsNeverDecryptedWhereOthersMayWriteWithoutTheStickyBit) {
+  const auto open = root_.path() / "open";
+  std::filesystem::create_directory(open);
+  ::chmod(open.c_str(), 0777);
+  int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, open.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  EXPECT_TRUE(listedWith(open));
+  char events[4096];
+  EXPECT_LT(::read(watch, events, sizeof events), 0) << "something was made in the open folder";
+  ::close(watch);
+}
+
+// The backup is never written: neither its files nor its folders' times may change.
+TEST_F(AnEncryptedManifestDatabaseWithAnUnsafeTmpdir, IsNeverDecryptedInsideTheBackup) {
+  std::filesystem::path inside;
+  for (const auto& entry : std::filesystem::directory_iterator(path())) {
+    if (entry.is_directory()) inside = entry.path();
+  }
+  ASSERT_FALSE(inside.empty());
+  const auto before = fixtures::snapshot(path());
+  EXPECT_TRUE(listedWith(inside));
+  EXPECT_TRUE(listedWith(path()));
+  EXPECT_EQ(fixtures::snapshot(path()), before);
+}
 
 TEST(AnUnencryptedBackup, HasNothingToUnlock) {
   LogCapture log;

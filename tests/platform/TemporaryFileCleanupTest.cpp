@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "TemporaryFolder.h"
+#include "platform/TemporaryFileCleanup.h"
+
+namespace fotolode {
+namespace {
+
+// A program started with a signal ignored (nohup ignores SIGHUP, a background job SIGINT) is
+// meant to run through that signal: the files it still reads must stay.
+class AProgramStartedWithASignalIgnored : public ::testing::TestWithParam<int> {};
+
+TEST_P(AProgramStartedWithASignalIgnored, KeepsItsRegisteredFilesAndGoesOnThroughTheSignal) {
+  fixtures::TemporaryFolder folder;
+  const std::filesystem::path file = folder.path() / "in-use";
+  std::ofstream(file) << "still read";
+  const int signal = GetParam();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    std::signal(signal, SIG_IGN);
+    if (!TemporaryFileCleanup::add(file.string(), "")) std::_Exit(3);
+    ::raise(signal);
+    struct sigaction now {};
+    ::sigaction(signal, nullptr, &now);
+    if (now.sa_handler != SIG_IGN) std::_Exit(4);
+    std::_Exit(::access(file.c_str(), F_OK) == 0 ? 0 : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no slot, 4: no longer ignored, 5: the file was removed";
+  EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, AProgramStartedWithASignalIgnored, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& param) { return std::string(sigabbrev_np(param.param)); });
+
+}  // namespace
+}  // namespace fotolode
