@@ -182,7 +182,11 @@ class TwoExportsAtOnce {
   TwoExportsAtOnce(const std::function<int()>& first, const std::function<int()>& second) {
     for (std::size_t i = 0; i < children_.size(); ++i) {
       children_[i] = ::fork();
-      if (children_[i] == 0) std::_Exit((i == 0 ? first : second)());
+      if (children_[i] == 0) {
+        // A child that signals the other after it has ended must not die of the closed pipe.
+        ::signal(SIGPIPE, SIG_IGN);
+        std::_Exit((i == 0 ? first : second)());
+      }
     }
   }
   // The children's exit statuses, -1 for one that did not exit.
