@@ -13,7 +13,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "ui/BackupLibrary.h"
+#include "catalogue/BackupLibrary.h"
 #include "ui/BackupUnlockTask.h"
 #include "ui/KLVAdjustingValueAnimation.h"
 #include "ui/KLVImageBrowserView.h"

@@ -1,4 +1,4 @@
-#include "ui/BackupLibrary.h"
+#include "catalogue/BackupLibrary.h"
 
 #include <algorithm>
 #include <system_error>
