@@ -3,8 +3,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include "bundle/ApplicationBundle.h"
 #include "ui/SMAppDelegate.h"
-#include "ui/platform/ApplicationBundle.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

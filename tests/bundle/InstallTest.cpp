@@ -10,7 +10,7 @@
 #include "BundleBuilder.h"
 #include "ChildProcess.h"
 #include "TemporaryFolder.h"
-#include "ui/platform/ApplicationBundle.h"
+#include "bundle/ApplicationBundle.h"
 
 namespace fotolode::bundle_tests {
 namespace {

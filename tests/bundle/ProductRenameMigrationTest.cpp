@@ -9,9 +9,9 @@
 #include "ChildProcess.h"
 #include "FolderSnapshot.h"
 #include "TemporaryFolder.h"
+#include "bundle/TreeRemoval.h"
 #include "platform/PropertyListReader.h"
 #include "ui/ProductRenameMigration.h"
-#include "ui/platform/TreeRemoval.h"
 
 namespace fotolode::bundle_tests {
 namespace {

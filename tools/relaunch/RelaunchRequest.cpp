@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "ui/platform/ApplicationBundle.h"
+#include "bundle/ApplicationBundle.h"
 
 namespace fotolode::relaunch {
 

@@ -1,4 +1,4 @@
-#include "ui/platform/ApplicationBundle.h"
+#include "bundle/ApplicationBundle.h"
 
 #include <system_error>
 

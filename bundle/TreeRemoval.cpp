@@ -1,4 +1,4 @@
-#include "ui/platform/TreeRemoval.h"
+#include "bundle/TreeRemoval.h"
 
 #include <vector>
 
