@@ -329,7 +329,9 @@ void SMAppDelegate::showEncrypted(BackupModel* backup) {
 
 void SMAppDelegate::askForPasswordOfBackup(BackupModel* backup, const QString& problem) {
   if (!backup || unlocking(backup) || backup->unlocked()) return;
-  PasswordDialog::ask(window(), problem, [this, backup](std::optional<SecureBytes> password) {
+  PasswordDialog::Texts dialogTexts{toQt(texts::kPasswordTitle), toQt(texts::kPasswordPrompt),
+                                    toQt(texts::kPasswordFieldName), toQt(texts::kUnlockButton), toQt(texts::kCancel)};
+  PasswordDialog::ask(window(), dialogTexts, problem, [this, backup](std::optional<SecureBytes> password) {
     if (!password || unlocking(backup)) return;
     auto task = std::make_unique<BackupUnlockTask>(*backup, std::move(*password));
     connect(task.get(), &BackupUnlockTask::finished, this, &SMAppDelegate::unlockFinished);

@@ -7,32 +7,29 @@
 #include <QStringEncoder>
 #include <QVBoxLayout>
 
-#include "ui/WindowTexts.h"
-
 namespace fotolode::ui {
-using texts::toQt;
 
-PasswordDialog* PasswordDialog::ask(QWidget* window, const QString& problem, Completion onClosed) {
-  auto* dialog = new PasswordDialog(window, problem, std::move(onClosed));  // deletes itself once closed
+PasswordDialog* PasswordDialog::ask(QWidget* window, const Texts& texts, const QString& problem, Completion onClosed) {
+  auto* dialog = new PasswordDialog(window, texts, problem, std::move(onClosed));  // deletes itself once closed
   dialog->open();
   dialog->field_->setFocus();
   return dialog;
 }
 
-PasswordDialog::PasswordDialog(QWidget* window, const QString& problem, Completion onClosed)
+PasswordDialog::PasswordDialog(QWidget* window, const Texts& texts, const QString& problem, Completion onClosed)
     : QDialog(window),
       field_(new QLineEdit(this)),
       problem_(new QLabel(problem, this)),
       buttons_(new QDialogButtonBox(this)),
-      unlock_(buttons_->addButton(toQt(texts::kUnlockButton), QDialogButtonBox::AcceptRole)),
-      cancel_(buttons_->addButton(toQt(texts::kCancel), QDialogButtonBox::RejectRole)),
+      unlock_(buttons_->addButton(texts.unlockButton, QDialogButtonBox::AcceptRole)),
+      cancel_(buttons_->addButton(texts.cancelButton, QDialogButtonBox::RejectRole)),
       onClosed_(std::move(onClosed)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(QStringLiteral("passwordDialog"));
-  setWindowTitle(toQt(texts::kPasswordTitle));
-  setAccessibleName(toQt(texts::kPasswordTitle));
+  setWindowTitle(texts.title);
+  setAccessibleName(texts.title);
 
-  auto* prompt = new QLabel(toQt(texts::kPasswordPrompt), this);
+  auto* prompt = new QLabel(texts.prompt, this);
   prompt->setWordWrap(true);
   QFont bold = problem_->font();
   bold.setBold(true);
@@ -43,7 +40,7 @@ PasswordDialog::PasswordDialog(QWidget* window, const QString& problem, Completi
   // A screen reader hears the problem as the field's description.
   field_->setObjectName(QStringLiteral("passwordField"));
   field_->setEchoMode(QLineEdit::Password);
-  field_->setAccessibleName(toQt(texts::kPasswordFieldName));
+  field_->setAccessibleName(texts.fieldName);
   field_->setAccessibleDescription(problem);
   field_->setMinimumWidth(320);
   prompt->setBuddy(field_);

@@ -25,7 +25,15 @@ class PasswordDialog : public QDialog {
  public:
   // `onClosed` gets the password, or none when the person cancelled.
   using Completion = std::function<void(std::optional<SecureBytes> password)>;
-  static PasswordDialog* ask(QWidget* window, const QString& problem, Completion onClosed);
+  // What the dialog says: the window above keeps its texts, this layer only shows them.
+  struct Texts {
+    QString title;
+    QString prompt;
+    QString fieldName;
+    QString unlockButton;
+    QString cancelButton;
+  };
+  static PasswordDialog* ask(QWidget* window, const Texts& texts, const QString& problem, Completion onClosed);
 
   QLineEdit* field() const { return field_; }
   QLabel* problem() const { return problem_; }
@@ -33,7 +41,7 @@ class PasswordDialog : public QDialog {
   QPushButton* cancelButton() const { return cancel_; }
 
  private:
-  PasswordDialog(QWidget* window, const QString& problem, Completion onClosed);
+  PasswordDialog(QWidget* window, const Texts& texts, const QString& problem, Completion onClosed);
   // The field's text as UTF-8 in SecureBytes, without another copy left on the heap; the field is
   // emptied.
   SecureBytes takePassword();
