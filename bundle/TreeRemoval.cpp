@@ -9,7 +9,7 @@
 
 #include "platform/FileDescriptor.h"
 
-namespace fotolode::ui {
+namespace fotolode {
 namespace {
 
 bool removeBelow(int parent, const std::string& name, int depth);
@@ -63,4 +63,4 @@ bool TreeRemoval::removeFolder(int parent, const std::string& name) {
   return removeBelow(parent, name, 0);
 }
 
-}  // namespace fotolode::ui
+}  // namespace fotolode
