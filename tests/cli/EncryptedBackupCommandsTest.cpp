@@ -4,14 +4,14 @@
 #include <csignal>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "BackupUnlocking.h"
+#include "ChildProcess.h"
 #include "CliRun.h"
 #include "EncryptedBackupWriter.h"
 #include "ExitStatus.h"
@@ -24,6 +24,7 @@
 namespace fotolode::cli {
 namespace {
 
+using fixtures::ChildProcess;
 using fixtures::EncryptedBackupWriter;
 using fixtures::EncryptedLayout;
 using fixtures::EncryptedPhoto;
@@ -42,38 +43,20 @@ void writeText(const std::filesystem::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
 }
 
-// The real tool as a child: its standard input fed from `input`, its temporary folder `tmpdir`.
-struct Child {
-  pid_t pid = -1;
-  int input = -1;  // the write end of the child's standard input
-};
-
-Child startTool(const std::vector<std::string>& arguments, const std::filesystem::path& tmpdir) {
-  int in[2];
-  if (::pipe(in) != 0) return {};
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(in[0], STDIN_FILENO);
-    ::close(in[0]);
-    ::close(in[1]);
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
-    ::setenv("TMPDIR", tmpdir.c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>(FOTOLODE_CLI_PATH)};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    ::execv(FOTOLODE_CLI_PATH, argv.data());
-    std::_Exit(127);
+// The real tool as a child: its standard input a pipe the test writes to, its temporary folder
+// `tmpdir`, and what it writes left unread.
+ChildProcess startTool(const std::vector<std::string>& arguments, const std::filesystem::path& tmpdir) {
+  ChildProcess::Options options;
+  options.arguments.push_back(FOTOLODE_CLI_PATH);
+  options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    if (!std::string_view(*entry).starts_with("TMPDIR=")) environment.emplace_back(*entry);
   }
-  ::close(in[0]);
-  return {pid, in[1]};
-}
-
-int waitFor(const Child& child) {
-  int status = 0;
-  ::waitpid(child.pid, &status, 0);
-  return status;
+  environment.push_back("TMPDIR=" + tmpdir.string());
+  options.environment = std::move(environment);
+  options.output = "/dev/null";
+  return ChildProcess::start(options, ChildProcess::Input::Piped);
 }
 
 struct Scheme {
@@ -136,22 +119,18 @@ TEST_P(AnEncryptedBackupOnTheCommandLine, RefusesAWrongPasswordWithItsLineAndSta
 }
 
 TEST_P(AnEncryptedBackupOnTheCommandLine, WithoutAPasswordIsRefusedAsBefore) {
-  Child child = startTool({"export", backup(), destination()}, tmpdir_.path());
-  ::close(child.input);
-  int status = waitFor(child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), kEncrypted);
+  ChildProcess child = startTool({"export", backup(), destination()}, tmpdir_.path());
+  child.closeInput();
+  EXPECT_EQ(child.wait().exitStatus, kEncrypted);
   EXPECT_FALSE(std::filesystem::exists(destination()));
 }
 
 TEST_P(AnEncryptedBackupOnTheCommandLine, ReadsThePasswordFromStandardInput) {
-  Child child = startTool({"export", backup(), destination(), "--password-file", "-"}, tmpdir_.path());
+  ChildProcess child = startTool({"export", backup(), destination(), "--password-file", "-"}, tmpdir_.path());
   std::string line = std::string(kPassword) + "\n";
-  ASSERT_EQ(::write(child.input, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-  ::close(child.input);
-  int status = waitFor(child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), kSuccess);
+  ASSERT_EQ(::write(child.input(), line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  child.closeInput();
+  EXPECT_EQ(child.wait().exitStatus, kSuccess);
   EXPECT_EQ(contents(destination() + "/IMG_0002.PNG"), photos_[1].plain);
   EXPECT_TRUE(std::filesystem::is_empty(tmpdir_.path()));
 }
@@ -189,24 +168,22 @@ TEST(TheToolEndedBySigterm, LeavesNoDecryptedCatalogueInTheTemporaryFolder) {
 
   bool seen = false;
   for (int attempt = 0; attempt < 5 && !seen; ++attempt) {
-    Child child =
+    ChildProcess child =
         startTool({"photos", backup.string(), "--password-file", (root.path() / "password").string()}, tmpdir.path());
-    ::close(child.input);
-    int status = 0;
-    pid_t ended = 0;
-    while ((ended = ::waitpid(child.pid, &status, WNOHANG)) == 0) {
+    child.closeInput();
+    std::optional<ChildProcess::Ending> ending;
+    while (!(ending = child.ended())) {
       if (!std::filesystem::is_empty(tmpdir.path())) {
         seen = true;
-        ::kill(child.pid, SIGTERM);
-        ended = ::waitpid(child.pid, &status, 0);
+        child.signal(SIGTERM);
+        ending = child.wait();
         break;
       }
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    ASSERT_EQ(ended, child.pid);
     if (seen) {
-      ASSERT_TRUE(WIFSIGNALED(status)) << status;
-      EXPECT_EQ(WTERMSIG(status), SIGTERM);
+      ASSERT_TRUE(ending->signal) << ending->exitStatus.value_or(-1);
+      EXPECT_EQ(*ending->signal, SIGTERM);
     }
     EXPECT_TRUE(std::filesystem::is_empty(tmpdir.path()));
   }

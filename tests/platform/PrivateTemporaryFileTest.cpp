@@ -5,15 +5,17 @@
 #include <string>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "TemporaryFolder.h"
 #include "TemporaryRoot.h"
 #include "platform/PrivateTemporaryFile.h"
 
 namespace fotolode {
 namespace {
+
+using fixtures::ChildProcess;
 
 mode_t modeOf(const std::filesystem::path& path) {
   struct stat status {};
@@ -51,18 +53,17 @@ class AProgramWithAPrivateTemporaryFile : public ::testing::TestWithParam<int> {
  protected:
   // The child's fate: `finish` runs in it once the file exists.
   template <typename Finish>
-  int runChild(Finish finish) {
+  ChildProcess runChild(Finish finish) {
     int channel[2];
     EXPECT_EQ(::pipe(channel), 0);
-    pid_t pid = ::fork();
-    if (pid == 0) {
+    ChildProcess child = ChildProcess::fork([&] {
       ::close(channel[0]);
       auto made = PrivateTemporaryFile::create("Manifest.db");
       char ready = made ? 'y' : 'n';
-      if (::write(channel[1], &ready, 1) != 1) std::_Exit(3);
+      if (::write(channel[1], &ready, 1) != 1) return 3;
       finish();
-      std::_Exit(2);
-    }
+      return 2;
+    });
     ::close(channel[1]);
     char ready = 0;
     EXPECT_EQ(::read(channel[0], &ready, 1), 1);
@@ -70,21 +71,20 @@ class AProgramWithAPrivateTemporaryFile : public ::testing::TestWithParam<int> {
     ::close(channel[0]);
     // The file exists while the child runs.
     EXPECT_FALSE(temporary_.empty());
-    return pid;
+    return child;
   }
 
   fixtures::TemporaryRoot temporary_;
 };
 
 TEST_P(AProgramWithAPrivateTemporaryFile, EndedByTheSignalLeavesNothingAndEndsByThatSignal) {
-  pid_t pid = runChild([] {
+  ChildProcess child = runChild([] {
     for (;;) ::pause();
   });
-  ::kill(pid, GetParam());
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
-  EXPECT_EQ(WTERMSIG(status), GetParam());
+  child.signal(GetParam());
+  const ChildProcess::Ending ending = child.wait();
+  ASSERT_TRUE(ending.signal) << ending.exitStatus.value_or(-1);
+  EXPECT_EQ(*ending.signal, GetParam());
   EXPECT_TRUE(temporary_.empty());
 }
 
@@ -93,16 +93,12 @@ INSTANTIATE_TEST_SUITE_P(Signals, AProgramWithAPrivateTemporaryFile, ::testing::
 
 TEST(AProgramThatExits, LeavesNoPrivateTemporaryFileItStillHeld) {
   fixtures::TemporaryRoot temporary;
-  pid_t pid = ::fork();
-  if (pid == 0) {
+  ChildProcess child = ChildProcess::fork([]() -> int {
     // Never destroyed: only the exit can remove it.
     auto* made = new auto(PrivateTemporaryFile::create("Manifest.db"));
     std::exit(*made ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  });
+  EXPECT_EQ(child.wait().exitStatus, 0);
   EXPECT_TRUE(temporary.empty());
 }
 
