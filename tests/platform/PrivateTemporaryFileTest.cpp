@@ -94,8 +94,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, AProgramWithAPrivateTemporaryFile, ::testing::
 TEST(AProgramThatExits, LeavesNoPrivateTemporaryFileItStillHeld) {
   fixtures::TemporaryRoot temporary;
   ChildProcess child = ChildProcess::fork([]() -> int {
-    // Never destroyed: only the exit can remove it.
-    auto* made = new auto(PrivateTemporaryFile::create("Manifest.db"));
+    // Never destroyed: only the exit can remove it. Held by a static, so the leak checker that
+    // runs at the exit still finds it reachable.
+    static auto* made = new auto(PrivateTemporaryFile::create("Manifest.db"));
     std::exit(*made ? 0 : 1);
   });
   EXPECT_EQ(child.wait().exitStatus, 0);
