@@ -114,7 +114,7 @@ struct GeneratedBackup {
     const int photos = kRecords * 7 / 100;
     add(fixtures::directoryRecord(photoDomain, "Media/DCIM/100APPLE", start));
     for (; photo < photos; ++photo) {
-      char name[64];
+      char name[96];
       std::snprintf(name, sizeof name, "Media/DCIM/%03dAPPLE/IMG_%04d.%s", 100 + photo / 1000, photo % 10000,
                     photo % 9 == 0 ? "PNG" : "JPG");
       fixtures::MbdbRecord record = fixtures::fileRecord(photoDomain, name, 1500000 + random() % 2000000, stamp());

@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::filesystem::path& file = scratch.path;
   const std::size_t content = size - 2;
   // Within 32 bytes either side of the file's size, where the size checks decide.
-  const std::uint64_t plainSize =
-      content + 32 > (data[0] | (data[1] << 8)) % 64 ? content + 32 - (data[0] | (data[1] << 8)) % 64 : 0;
+  const std::size_t below = static_cast<std::size_t>((data[0] | (data[1] << 8)) % 64);
+  const std::uint64_t plainSize = content + 32 > below ? content + 32 - below : 0;
   std::ofstream(file, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data + 2), static_cast<std::streamsize>(content));
   auto opened = fotolode::ReadOnlyFile::open(file);

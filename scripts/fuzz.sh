@@ -5,9 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 bash scripts/install-dependencies.sh
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DFOTOLODE_BUILD_TESTS=OFF -DFOTOLODE_BUILD_BENCH=OFF -DFOTOLODE_BUILD_FUZZ=ON >/dev/null
-cmake --build build-fuzz
+# The `fuzz` preset: clang, warnings as errors, only the fuzz targets and what they reach.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 seeds=build-fuzz/seeds
 rm -rf "$seeds" && build-fuzz/fuzz/fotolode-fuzz-seeds "$seeds"
 status=0

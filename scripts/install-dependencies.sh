@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   openssl
   clang libclang-rt-14-dev
+  # The formatter the tree is laid out with: Debian 12's is version 14, which scripts/check-format.sh expects.
+  clang-format
   # The export test onto a loop-mounted exFAT image, the file system of USB sticks and camera cards.
   exfatprogs exfat-fuse
   qt6-base-dev

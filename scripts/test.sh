@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
-# Builds and runs every test, then runs them again under AddressSanitizer (with
-# UndefinedBehaviorSanitizer) and under ThreadSanitizer, then fuzzes each parser of outside input
-# for a short fixed time.
+# Checks the layout of the C++ files, builds and runs every test, then runs them again under
+# AddressSanitizer (with UndefinedBehaviorSanitizer) and under ThreadSanitizer, then fuzzes each
+# parser of outside input for a short fixed time (FUZZ_SECONDS each, 60 by default). Each stage
+# says how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
-ctest --test-dir build --output-on-failure -j "$(nproc)"
-bash scripts/sanitize.sh address
-bash scripts/sanitize.sh thread
-bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
+
+stage() {
+  local name=$1 started=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  echo "== $name: $((SECONDS - started)) s"
+}
+
+bash scripts/install-dependencies.sh
+stage "layout" bash scripts/check-format.sh
+stage "build" bash scripts/build.sh
+stage "tests" ctest --preset release -j "$(nproc)"
+stage "tests under AddressSanitizer" bash scripts/sanitize.sh address
+stage "tests under ThreadSanitizer" bash scripts/sanitize.sh thread
+stage "fuzzing" bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}"

@@ -5,7 +5,7 @@
 #include <QAbstractItemModel>
 #include <QIcon>
 
-#include "ui/BackupLibrary.h"
+#include "catalogue/BackupLibrary.h"
 
 namespace fotolode::ui {
 

@@ -13,13 +13,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bundle/ApplicationBundle.h"
+#include "bundle/TreeRemoval.h"
 #include "platform/PropertyListReader.h"
 #include "platform/PropertyListWriter.h"
 #include "platform/ReadOnlyFile.h"
 #include "platform/StagedFileSystem.h"
 #include "platform/VersionComparison.h"
-#include "ui/platform/ApplicationBundle.h"
-#include "ui/platform/TreeRemoval.h"
 
 namespace fotolode::ui {
 namespace {

@@ -11,7 +11,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "ui/BackupLibrary.h"
+#include "catalogue/BackupLibrary.h"
 #include "ui/BackupPresenter.h"
 #include "ui/KLVAdjustingValueAnimation.h"
 #include "ui/KLVImageBrowserView.h"

@@ -3,15 +3,15 @@
 #include <QSettings>
 #include <QTimer>
 
+#include "bundle/ApplicationBundle.h"
 #include "ui/SMAppDelegate.h"
-#include "ui/platform/ApplicationBundle.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("Fotolode"));
   QApplication::setApplicationName(QStringLiteral("Fotolode"));
   // The name the user sees is the bundle's, so a copy still named otherwise shows as such.
-  std::optional<fotolode::ui::ApplicationBundle> bundle = fotolode::ui::ApplicationBundle::ofRunningProgram();
+  std::optional<fotolode::ApplicationBundle> bundle = fotolode::ApplicationBundle::ofRunningProgram();
   if (bundle) {
     if (auto name = bundle->name()) QApplication::setApplicationDisplayName(QString::fromStdString(*name));
   }

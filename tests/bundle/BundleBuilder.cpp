@@ -1,9 +1,9 @@
 #include "BundleBuilder.h"
 
 #include "ChildProcess.h"
+#include "bundle/ApplicationBundle.h"
 #include "platform/PropertyListReader.h"
 #include "platform/ReadOnlyFile.h"
-#include "ui/platform/ApplicationBundle.h"
 
 namespace fotolode::bundle_tests {
 namespace {

@@ -3,9 +3,18 @@
 #include <filesystem>
 #include <string>
 
+#include "ChildProcess.h"
 #include "platform/PropertyListWriter.h"
 
 namespace fotolode::bundle_tests {
+
+// The bundle's tests start programs and read what they wrote with the test kit's helpers.
+using fixtures::ChildProcess;
+using fixtures::eventually;
+using fixtures::FinishedRun;
+using fixtures::readText;
+using fixtures::runToEnd;
+using fixtures::writeText;
 
 // The application bundle the build made, which the tests copy and never change.
 std::filesystem::path builtBundle();

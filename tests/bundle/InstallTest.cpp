@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <map>
 #include <sstream>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -10,7 +12,7 @@
 #include "BundleBuilder.h"
 #include "ChildProcess.h"
 #include "TemporaryFolder.h"
-#include "ui/platform/ApplicationBundle.h"
+#include "bundle/ApplicationBundle.h"
 
 namespace fotolode::bundle_tests {
 namespace {
@@ -68,8 +70,21 @@ TEST_F(AnInstall, LaysOutTheBundleTheLauncherTheToolTheDesktopEntryAndTheIcons) 
   }
 }
 
+TEST_F(AnInstall, PutsEachFileInPlaceOnce) {
+  // cmake --install names each file a rule places, so a file that two rules place is named twice.
+  std::map<std::string, int> placed;
+  std::istringstream lines(installRun_->output);
+  for (std::string line; std::getline(lines, line);) {
+    for (std::string_view said : {"-- Installing: ", "-- Up-to-date: "}) {
+      if (line.starts_with(said)) ++placed[line.substr(said.size())];
+    }
+  }
+  EXPECT_GE(placed.size(), kInstalledFiles.size()) << installRun_->output;
+  for (const auto& [file, times] : placed) EXPECT_EQ(times, 1) << file;
+}
+
 TEST_F(AnInstall, GivesABundleNamedFotolodeWithItsExecutable) {
-  auto bundle = ui::ApplicationBundle::at(prefix() / "lib" / "fotolode" / "Fotolode.app");
+  auto bundle = ApplicationBundle::at(prefix() / "lib" / "fotolode" / "Fotolode.app");
   ASSERT_TRUE(bundle);
   EXPECT_EQ(bundle->name(), "Fotolode");
   ASSERT_TRUE(bundle->executablePath());
@@ -82,7 +97,7 @@ TEST_F(AnInstall, LinksTheLauncherRelativelySoTheTreeCanMove) {
   EXPECT_TRUE(fs::read_symlink(launcher).is_relative());
   EXPECT_EQ(fs::canonical(launcher), fs::canonical(prefix() / "lib/fotolode/Fotolode.app/Contents/MacOS/Fotolode"));
   // The program behind the link finds its bundle from its own file.
-  EXPECT_TRUE(ui::ApplicationBundle::containing(fs::canonical(launcher)));
+  EXPECT_TRUE(ApplicationBundle::containing(fs::canonical(launcher)));
 }
 
 TEST_F(AnInstall, HasADesktopEntryThatValidates) {

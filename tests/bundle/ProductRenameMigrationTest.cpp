@@ -9,10 +9,10 @@
 #include "ChildProcess.h"
 #include "FolderSnapshot.h"
 #include "TemporaryFolder.h"
+#include "bundle/TreeRemoval.h"
 #include "platform/PropertyListReader.h"
 #include "platform/PropertyListWriter.h"
 #include "ui/ProductRenameMigration.h"
-#include "ui/platform/TreeRemoval.h"
 
 namespace fotolode::bundle_tests {
 namespace {
@@ -250,7 +250,7 @@ TEST_F(AProductRenameMigration, LeavesAnOlderCopyTooDeepToRemoveAndDoesNotMove) 
   makeBundle(apps() / "Snapmend.app", "Snapmend");
   fs::path deep = apps() / "Fotolode.app";
   makeBundle(deep, "Fotolode");
-  for (int level = 0; level <= ui::TreeRemoval::kMaxDepth + 1; ++level) deep /= "d";
+  for (int level = 0; level <= TreeRemoval::kMaxDepth + 1; ++level) deep /= "d";
   fs::create_directories(deep);
 
   EXPECT_EQ(migrate(apps() / "Snapmend.app"), Outcome::QuitWithoutRelaunch);

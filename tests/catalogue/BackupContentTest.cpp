@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "TestDecoder.h"
+#include "ThreadWatch.h"
 #include "catalogue/BackupModel.h"
 #include "catalogue/LoadingNotifications.h"
 #include "items/ImageItem.h"
@@ -15,6 +16,7 @@ namespace fotolode {
 namespace {
 
 using fixtures::TestDecoder;
+using fixtures::ThreadWatch;
 
 // A backup over a test decoder, with a record of the notifications it posts.
 class ABackupsContent : public ::testing::Test {
@@ -98,15 +100,29 @@ TEST_F(ABackupsContent, RacedFromManyThreadsRunsOneLoadAtATime) {
   EXPECT_EQ(decoder_->loads(), 1);
 }
 
+// Both threads are seen waiting inside imageItems while the load is held, so they surely ask
+// during the load: one waits for the load's content, the other for the first to build the items.
 TEST_F(ABackupsContent, BuildsItsPhotoItemsOnceWhenTwoThreadsAskDuringALoad) {
   decoder_->holdLoads();
   backup_->prepareContent();
   decoder_->waitUntilLoading();
   const std::vector<std::unique_ptr<ImageItem>>* first = nullptr;
   const std::vector<std::unique_ptr<ImageItem>>* second = nullptr;
-  std::thread a([&] { first = &backup_->imageItems(); });
-  std::thread b([&] { second = &backup_->imageItems(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::atomic<pid_t> asking{0};
+  std::thread a([&] {
+    asking = ThreadWatch::currentThread();
+    first = &backup_->imageItems();
+  });
+  while (asking == 0) std::this_thread::yield();
+  ThreadWatch::waitUntilBlocked(asking);
+  asking = 0;
+  std::thread b([&] {
+    asking = ThreadWatch::currentThread();
+    second = &backup_->imageItems();
+  });
+  while (asking == 0) std::this_thread::yield();
+  ThreadWatch::waitUntilBlocked(asking);
+  EXPECT_EQ(decoder_->loads(), 1) << "neither thread loads again while the load runs";
   decoder_->releaseLoads();
   a.join();
   b.join();

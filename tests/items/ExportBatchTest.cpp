@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "FolderSnapshot.h"
 #include "LimitedFileSystem.h"
 #include "TemporaryFolder.h"
@@ -24,6 +24,7 @@
 namespace fotolode {
 namespace {
 
+using fixtures::ChildProcess;
 using fixtures::LimitedFileSystem;
 using fixtures::TemporaryFolder;
 using fixtures::TestDecoder;
@@ -107,17 +108,14 @@ TEST_F(AnExportBatch, OfTwoBackupsIntoOneFolderKeepsEveryPhotoOfBoth) {
                                             {".fotolode-partial-999999999-0.JPG", toBytes("b2"), std::nullopt}});
     // Each export in a process of its own, as two runs of the command line are.
     for (BackupModel* backup : {first.get(), second.get()}) {
-      pid_t child = ::fork();
-      if (child == 0) {
+      ChildProcess child = ChildProcess::fork([&] {
         auto batch = ExportBatch::create(itemsOf(*backup), folder.path(), ExportWriter(fileSystem));
         OperationQueue queue(4);
         batch->addTo(queue);
         queue.waitUntilAllOperationsAreFinished();
-        std::_Exit(static_cast<int>(batch->failureCount()));
-      }
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << limits.name;
+        return static_cast<int>(batch->failureCount());
+      });
+      EXPECT_EQ(child.wait().exitStatus, 0) << limits.name;
     }
     std::vector<std::string> contents;
     for (const std::string& name : namesIn(folder.path())) {

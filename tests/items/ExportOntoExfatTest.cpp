@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "FolderSnapshot.h"
 #include "LimitedFileSystem.h"
 #include "TemporaryFolder.h"
@@ -29,6 +30,7 @@
 namespace fotolode {
 namespace {
 
+using fixtures::ChildProcess;
 using fixtures::LimitedFileSystem;
 using fixtures::TemporaryFolder;
 using fixtures::TestDecoder;
@@ -155,8 +157,7 @@ TEST_F(AnExportOntoExfat, KilledBeforeTheNameIsGivenLeavesOnlyATemporary) {
       std::fwrite(photo.data(), 1, photo.size(), out);
       std::fclose(out);
     }
-    pid_t child = ::fork();
-    if (child == 0) {
+    ChildProcess child = ChildProcess::fork([&] {
       LimitedFileSystem kernel;  // every call as the kernel answers it
       kernel.setHook([&](const std::string& call) {
         if (call == step) ::kill(::getpid(), SIGKILL);
@@ -164,11 +165,9 @@ TEST_F(AnExportOntoExfat, KilledBeforeTheNameIsGivenLeavesOnlyATemporary) {
       });
       auto file = ReadOnlyFile::open(source);
       bool written = file && ExportWriter(kernel).write(folder, "beach.JPG", *file, std::nullopt);
-      std::_Exit(written ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status)) << step;
+      return written ? 0 : 1;
+    });
+    EXPECT_TRUE(child.wait().signal) << step;
     std::vector<std::string> names = namesIn(folder);
     ASSERT_EQ(names.size(), 1u) << step;
     EXPECT_TRUE(ExportWriter::isTemporaryName(names[0])) << step << ": " << names[0];

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "FolderSnapshot.h"
 #include "LimitedFileSystem.h"
 #include "TemporaryFolder.h"
@@ -21,6 +21,7 @@
 namespace fotolode {
 namespace {
 
+using fixtures::ChildProcess;
 using fixtures::LimitedFileSystem;
 using fixtures::TemporaryFolder;
 
@@ -152,8 +153,7 @@ TEST_P(AnExportWriter, KilledAtAnyStepLeavesNoPartialPhotoUnderAFinalName) {
   for (const char* step : {"copyRange", "syncData", "nameUnnamed", "link", "renameNoReplace", "rename"}) {
     TemporaryFolder folder;
     ReadOnlyFile file = sourceFile(photo);
-    pid_t child = ::fork();
-    if (child == 0) {
+    ChildProcess child = ChildProcess::fork([&] {
       int seen = 0;
       fileSystem_.setHook([&](const std::string& call) {
         // Mid-copy for the copy, at once for the others.
@@ -161,22 +161,21 @@ TEST_P(AnExportWriter, KilledAtAnyStepLeavesNoPartialPhotoUnderAFinalName) {
         return 0;
       });
       bool written = static_cast<bool>(writer_.write(folder.path(), "beach.JPG", file, std::nullopt));
-      std::_Exit(written ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+      return written ? 0 : 1;
+    });
+    const ChildProcess::Ending ending = child.wait();
     for (const std::string& name : namesIn(folder.path())) {
       if (name == "beach.JPG") EXPECT_EQ(contentsOf(folder.path() / name), photo) << step;
       else EXPECT_TRUE(ExportWriter::isTemporaryName(name)) << step << ": " << name;
     }
-    if (WIFSIGNALED(status)) {
+    if (ending.signal) {
       std::vector<std::string> names = namesIn(folder.path());
       // Killed before the name was given: the final name is not there at all.
       if (std::string(step) == "copyRange" || std::string(step) == "syncData") {
         EXPECT_EQ(std::count(names.begin(), names.end(), "beach.JPG"), 0) << step;
       }
     } else {
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << step;
+      EXPECT_EQ(ending.exitStatus, 0) << step;
     }
   }
 }

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -30,23 +31,30 @@ TEST(AnOperationQueue, RunsEveryOperationAndAnnouncesEachAdditionAndCompletion) 
   EXPECT_EQ(counts.back(), 0u);
 }
 
+// Operations hold until as many run at once as the queue is wide, so the queue is seen full
+// without leaning on how long anything takes; the most seen at once is then exactly its width.
 TEST(AnOperationQueue, RunsNoMoreAtOnceThanItsWidth) {
-  OperationQueue queue(3);
-  std::atomic<int> running{0};
-  std::atomic<int> most{0};
+  constexpr int kWidth = 3;
+  OperationQueue queue(kWidth);
+  std::mutex mutex;
+  std::condition_variable changed;
+  int running = 0;
+  int most = 0;
+  bool full = false;
   for (int i = 0; i < 30; ++i) {
     queue.addOperation([&] {
-      int now = ++running;
-      int seen = most;
-      while (now > seen && !most.compare_exchange_weak(seen, now)) {
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::unique_lock lock(mutex);
+      most = std::max(most, ++running);
+      if (running == kWidth) full = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return full; });
       --running;
     });
   }
   queue.waitUntilAllOperationsAreFinished();
-  EXPECT_LE(most.load(), 3);
-  EXPECT_GE(most.load(), 2);
+  std::lock_guard lock(mutex);
+  EXPECT_TRUE(full);
+  EXPECT_EQ(most, kWidth);
 }
 
 TEST(AnOperationQueue, CountsQueuedAndRunningOperations) {
@@ -63,19 +71,24 @@ TEST(AnOperationQueue, CountsQueuedAndRunningOperations) {
   EXPECT_EQ(queue.operationCount(), 0u);
 }
 
+// The running operation keeps adding until the queue refuses, which it does from the moment its
+// destruction begins: so destruction surely begins while that operation runs, whatever the timing.
 TEST(AnOperationQueue, WhenDestroyedDropsWhatHasNotStarted) {
   std::atomic<int> ran{0};
   std::atomic<bool> started{false};
+  std::atomic<bool> refused{false};
   {
     OperationQueue queue(1);
     queue.addOperation([&] {
       started = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      while (queue.addOperation([] {})) std::this_thread::yield();
+      refused = true;
       ++ran;
     });
     for (int i = 0; i < 10; ++i) queue.addOperation([&] { ++ran; });
     while (!started) std::this_thread::yield();
   }
+  EXPECT_TRUE(refused.load());
   EXPECT_EQ(ran.load(), 1);
 }
 

@@ -3,8 +3,8 @@
 #include "BackupFixture.h"
 #include "TemporaryFolder.h"
 #include "WindowTestSupport.h"
+#include "catalogue/BackupLibrary.h"
 #include "items/ExportDestination.h"
-#include "ui/BackupLibrary.h"
 
 namespace fotolode::ui {
 namespace {

@@ -201,8 +201,8 @@ TEST(TheSpinner, RestsWithItsBrightestSpokePointingUp) {
   auto spokes = KLVSourceList::spinnerSpokes(row, 1.0);
   double cx = 200 - 17, cy = 40 + 20 - 10;
   EXPECT_NEAR(spokes[0].from.x(), cx, 1e-5);
-  EXPECT_NEAR(spokes[0].from.y(), cy - 4.320000171661377, 1e-5);
-  EXPECT_NEAR(spokes[0].to.y(), cy - 7.679999828338623, 1e-5);
+  EXPECT_NEAR(spokes[0].from.y(), cy - 4.32, 1e-5);
+  EXPECT_NEAR(spokes[0].to.y(), cy - 7.68, 1e-5);
   // The next spoke trails 30 degrees counter-clockwise on the screen: up and to the left.
   EXPECT_LT(spokes[1].to.x(), cx);
   EXPECT_LT(spokes[1].to.y(), cy);
@@ -228,8 +228,9 @@ TEST(TheSpinner, AdvancesOneSpokeOnThreeTicksOutOfFive) {
 
 TEST(TheSpinner, IsWhiteOnlyOnTheSelectedRowOfTheActiveApplication) {
   EXPECT_EQ(KLVSourceList::spinnerGrey(true, true), 1.0);
-  EXPECT_EQ(KLVSourceList::spinnerGrey(true, false), 0.20000000298023224);
-  EXPECT_EQ(KLVSourceList::spinnerGrey(false, true), 0.20000000298023224);
+  // A grey of 0.2 elsewhere, whether it is worked out in float or in double.
+  EXPECT_NEAR(KLVSourceList::spinnerGrey(true, false), 0.2, 1e-6);
+  EXPECT_NEAR(KLVSourceList::spinnerGrey(false, true), 0.2, 1e-6);
 }
 
 }  // namespace

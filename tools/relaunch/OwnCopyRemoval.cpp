@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bundle/ApplicationBundle.h"
 #include "platform/FileDescriptor.h"
-#include "ui/platform/ApplicationBundle.h"
 
 namespace fotolode::relaunch {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 constexpr std::size_t kUniqueCharacters = 6;
 
 bool isCopyFolderName(const std::string& name) {
-  std::string_view prefix = ui::ApplicationBundle::kRelaunchCopyPrefix;
+  std::string_view prefix = ApplicationBundle::kRelaunchCopyPrefix;
   return name.size() == prefix.size() + kUniqueCharacters && name.starts_with(prefix);
 }
 

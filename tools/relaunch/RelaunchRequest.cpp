@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "ui/platform/ApplicationBundle.h"
+#include "bundle/ApplicationBundle.h"
 
 namespace fotolode::relaunch {
 
@@ -31,7 +31,7 @@ Result<RelaunchRequest, std::string> RelaunchRequest::parse(const std::vector<st
   std::error_code error;
   std::filesystem::path bundlePath = std::filesystem::absolute(arguments[0], error);
   if (error || arguments[0].empty()) return "not an application bundle: \"" + arguments[0] + "\"";
-  std::optional<ui::ApplicationBundle> bundle = ui::ApplicationBundle::at(bundlePath);
+  std::optional<ApplicationBundle> bundle = ApplicationBundle::at(bundlePath);
   if (!bundle) return "not an application bundle: \"" + arguments[0] + "\"";
   std::optional<std::filesystem::path> executable = bundle->executablePath();
   if (!executable ||

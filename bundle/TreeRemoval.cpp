@@ -1,4 +1,4 @@
-#include "ui/platform/TreeRemoval.h"
+#include "bundle/TreeRemoval.h"
 
 #include <vector>
 
@@ -9,7 +9,7 @@
 
 #include "platform/FileDescriptor.h"
 
-namespace fotolode::ui {
+namespace fotolode {
 namespace {
 
 bool removeBelow(int parent, const std::string& name, int depth);
@@ -97,4 +97,4 @@ bool TreeRemoval::removeFolder(int parent, const std::string& name) {
   return removeBelow(parent, name, 0);
 }
 
-}  // namespace fotolode::ui
+}  // namespace fotolode

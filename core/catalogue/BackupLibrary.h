@@ -10,7 +10,7 @@
 #include "catalogue/BackupController.h"
 #include "catalogue/BackupModel.h"
 
-namespace fotolode::ui {
+namespace fotolode {
 
 // Every backup the window lists, from every folder it looks in: the usual backup root, and the
 // folders a person added because their backups were copied elsewhere. Backups are grouped by
@@ -51,4 +51,4 @@ class BackupLibrary {
   std::vector<std::filesystem::path> listedBackups_;
 };
 
-}  // namespace fotolode::ui
+}  // namespace fotolode

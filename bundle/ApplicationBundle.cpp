@@ -1,10 +1,10 @@
-#include "ui/platform/ApplicationBundle.h"
+#include "bundle/ApplicationBundle.h"
 
 #include <system_error>
 
 #include "platform/PropertyListReader.h"
 
-namespace fotolode::ui {
+namespace fotolode {
 namespace {
 
 bool isRealFolder(const std::filesystem::path& path) {
@@ -75,4 +75,4 @@ std::optional<std::string> ApplicationBundle::textForKey(const char* key) const 
   return *text;
 }
 
-}  // namespace fotolode::ui
+}  // namespace fotolode

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -9,9 +10,10 @@
 
 #include <sys/types.h>
 
-namespace fotolode::bundle_tests {
+namespace fotolode::fixtures {
 
-// A program the test starts and is sure to end: killed and collected when the object goes.
+// A process the test starts and is sure to end: killed and collected when the object goes. It
+// runs a program, or a function of the test in a forked copy of the test itself.
 class ChildProcess {
  public:
   struct Options {
@@ -24,23 +26,49 @@ class ChildProcess {
     std::optional<uid_t> user;
     std::optional<gid_t> group;
   };
+  // The child's standard input: the test's own, or a pipe the test writes to through input().
+  enum class Input { Inherited, Piped };
 
-  static ChildProcess start(const Options& options);
+  // How the process ended: with an exit status, or by a signal.
+  struct Ending {
+    std::optional<int> exitStatus;
+    std::optional<int> signal;
+  };
+
+  static ChildProcess start(const Options& options, Input input = Input::Inherited);
+  // Runs `body` in a forked copy of this process, which then ends with the status `body` returns
+  // and runs no exit handlers of the test's.
+  static ChildProcess fork(const std::function<int()>& body);
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&&) = delete;
   ChildProcess(const ChildProcess&) = delete;
   ~ChildProcess();
 
   pid_t pid() const { return pid_; }
+  // The write end of the child's standard input when it is Input::Piped; else -1.
+  int input() const { return input_; }
+  // Ends the child's standard input.
+  void closeInput();
+  void signal(int number);
+
+  // Waits for the end, however long it takes.
+  Ending wait();
+  // The end, when it has come; does not wait.
+  std::optional<Ending> ended();
   // The exit status once the program has ended within `timeout`, else none; a program ended by
   // a signal answers 128 plus its number, as a shell would.
   std::optional<int> waitFor(std::chrono::milliseconds timeout);
   void kill();
 
  private:
-  explicit ChildProcess(pid_t pid) : pid_(pid) {}
+  ChildProcess(pid_t pid, int input) : pid_(pid), input_(input) {}
+  static std::optional<int> shellStatus(const std::optional<Ending>& ending);
+  // Collects the child's status if it has ended, or waits for it with `block`.
+  bool collect(bool block);
+
   pid_t pid_ = -1;
-  std::optional<int> status_;
+  int input_ = -1;
+  std::optional<Ending> ending_;
 };
 
 struct FinishedRun {
@@ -65,4 +93,4 @@ bool eventually(Condition condition, std::chrono::milliseconds timeout = std::ch
   return true;
 }
 
-}  // namespace fotolode::bundle_tests
+}  // namespace fotolode::fixtures

@@ -1,11 +1,11 @@
-#include "ui/BackupLibrary.h"
+#include "catalogue/BackupLibrary.h"
 
 #include <algorithm>
 #include <system_error>
 
 #include "platform/CaseInsensitiveLookup.h"
 
-namespace fotolode::ui {
+namespace fotolode {
 namespace {
 
 std::filesystem::path resolved(const std::filesystem::path& path) {
@@ -86,4 +86,4 @@ const BackupLibrary::Device* BackupLibrary::deviceAt(const void* address) const 
   return nullptr;
 }
 
-}  // namespace fotolode::ui
+}  // namespace fotolode

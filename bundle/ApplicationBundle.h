@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace fotolode::ui {
+namespace fotolode {
 
 // The folder the desktop application is installed as: Name.app/Contents/ with its Info.plist, the
 // executable under MacOS/, the resources and the updater's relaunch tool. Knows where things are
@@ -47,4 +47,4 @@ class ApplicationBundle {
   std::filesystem::path path_;
 };
 
-}  // namespace fotolode::ui
+}  // namespace fotolode

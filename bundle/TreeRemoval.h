@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace fotolode::ui {
+namespace fotolode {
 
 // Removes a folder and everything in it without ever following a symbolic link: a link inside is
 // removed as a link, and a folder swapped for a link while the removal runs stops it rather than
@@ -20,4 +20,4 @@ class TreeRemoval {
   static bool canRemoveFolder(int parent, const std::string& name);
 };
 
-}  // namespace fotolode::ui
+}  // namespace fotolode

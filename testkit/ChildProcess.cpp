@@ -1,6 +1,7 @@
 #include "ChildProcess.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -11,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace fotolode::bundle_tests {
+namespace fotolode::fixtures {
 namespace {
 
 std::vector<char*> pointersTo(std::vector<std::string>& texts) {
@@ -21,24 +22,29 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
   return pointers;
 }
 
-int shellStatus(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+ChildProcess::Ending endingOf(int status) {
+  ChildProcess::Ending ending;
+  if (WIFEXITED(status)) ending.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) ending.signal = WTERMSIG(status);
+  return ending;
 }
 
 }  // namespace
 
-ChildProcess ChildProcess::start(const Options& options) {
+ChildProcess ChildProcess::start(const Options& options, Input input) {
   // Everything the child needs is made before the fork: after it only system calls are safe.
   std::vector<std::string> arguments = options.arguments;
   std::vector<char*> argv = pointersTo(arguments);
   std::vector<std::string> environment = options.environment.value_or(std::vector<std::string>{});
   std::vector<char*> envp = pointersTo(environment);
   std::string output = options.output.string();
+  const bool piped = input == Input::Piped;
+  int ends[2] = {-1, -1};
+  if (piped && ::pipe2(ends, O_CLOEXEC) != 0) return ChildProcess(-1, -1);
 
   pid_t pid = ::fork();
   if (pid == 0) {
+    if (piped && ::dup2(ends[0], STDIN_FILENO) < 0) ::_exit(126);
     if (!output.empty()) {
       int file = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (file < 0) ::_exit(126);
@@ -54,43 +60,81 @@ ChildProcess ChildProcess::start(const Options& options) {
     else ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
-  return ChildProcess(pid);
+  if (piped) ::close(ends[0]);
+  return ChildProcess(pid, ends[1]);
+}
+
+ChildProcess ChildProcess::fork(const std::function<int()>& body) {
+  pid_t pid = ::fork();
+  if (pid == 0) std::_Exit(body());
+  return ChildProcess(pid, -1);
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), status_(other.status_) {}
+    : pid_(std::exchange(other.pid_, -1)), input_(std::exchange(other.input_, -1)), ending_(other.ending_) {}
 
 ChildProcess::~ChildProcess() {
+  closeInput();
   kill();
 }
 
+void ChildProcess::closeInput() {
+  if (input_ >= 0) ::close(std::exchange(input_, -1));
+}
+
+void ChildProcess::signal(int number) {
+  if (pid_ > 0 && !ending_) ::kill(pid_, number);
+}
+
+bool ChildProcess::collect(bool block) {
+  if (ending_) return true;
+  if (pid_ <= 0) return false;
+  int status = 0;
+  pid_t ended = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
+  if (ended == pid_) ending_ = endingOf(status);
+  return ending_.has_value();
+}
+
+ChildProcess::Ending ChildProcess::wait() {
+  collect(true);
+  return ending_.value_or(Ending{});
+}
+
+std::optional<ChildProcess::Ending> ChildProcess::ended() {
+  collect(false);
+  return ending_;
+}
+
+std::optional<int> ChildProcess::shellStatus(const std::optional<Ending>& ending) {
+  if (!ending) return std::nullopt;
+  if (ending->exitStatus) return *ending->exitStatus;
+  if (ending->signal) return 128 + *ending->signal;
+  return -1;
+}
+
 std::optional<int> ChildProcess::waitFor(std::chrono::milliseconds timeout) {
-  if (status_ || pid_ <= 0) return status_;
   auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (true) {
-    int status = 0;
-    pid_t ended = ::waitpid(pid_, &status, WNOHANG);
-    if (ended == pid_) {
-      status_ = shellStatus(status);
-      return status_;
-    }
-    if (ended < 0 || std::chrono::steady_clock::now() > deadline) return std::nullopt;
+  while (!collect(false)) {
+    if (pid_ <= 0 || std::chrono::steady_clock::now() > deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  return shellStatus(ending_);
 }
 
 void ChildProcess::kill() {
-  if (pid_ <= 0 || status_) return;
+  if (pid_ <= 0 || ending_) return;
   ::kill(pid_, SIGKILL);
-  int status = 0;
-  if (::waitpid(pid_, &status, 0) == pid_) status_ = shellStatus(status);
+  collect(true);
 }
 
 FinishedRun runToEnd(std::vector<std::string> arguments, std::chrono::milliseconds timeout) {
   char pattern[] = "/tmp/fotolode-run-XXXXXX";
   int file = ::mkstemp(pattern);
   if (file >= 0) ::close(file);
-  ChildProcess child = ChildProcess::start({std::move(arguments), std::nullopt, pattern, std::nullopt, std::nullopt});
+  ChildProcess::Options options;
+  options.arguments = std::move(arguments);
+  options.output = pattern;
+  ChildProcess child = ChildProcess::start(options);
   std::optional<int> status = child.waitFor(timeout);
   child.kill();
   FinishedRun run{status, readText(pattern)};
@@ -109,4 +153,4 @@ void writeText(const std::filesystem::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
 }
 
-}  // namespace fotolode::bundle_tests
+}  // namespace fotolode::fixtures
