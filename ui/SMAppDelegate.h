@@ -138,6 +138,7 @@ class SMAppDelegate : public QObject,
   void imageBrowserCellWasDoubleClickedAtIndex(KLVImageBrowserView* browser, std::size_t index);
   // The running or last double-click animation; none before the first.
   const KLVAdjustingValueAnimation* zoomAnimation() const { return zoomAnimation_.get(); }
+  KLVAdjustingValueAnimation* zoomAnimation() { return zoomAnimation_.get(); }
 
   bool applicationShouldHandleReopen(bool hasVisibleWindows);
   static double splitViewConstrainMinCoordinateOfSubviewAt(double proposedMinimum, int dividerIndex);

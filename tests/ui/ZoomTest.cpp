@@ -186,6 +186,13 @@ TEST_P(ADoubleClick, AnimatesToTheOtherEndOfTheZoom) {
   EXPECT_EQ(window().zoomAnimation()->targetValue(), static_cast<double>(GetParam().target));
   // Returned at once: the zoom moves on the event loop.
   EXPECT_NE(window().zoomLevel(), GetParam().target);
+  // Frames at a quarter, a half and three quarters, however slowly the machine turns its event
+  // loop: the test, not the clock, says how far the animation has come. No frame has come from the
+  // clock yet, so these go forward.
+  KLVAdjustingValueAnimation* running = window().zoomAnimation();
+  for (int quarter = 1; quarter <= 3; ++quarter) {
+    running->setCurrentTime(KLVAdjustingValueAnimation::kDurationMilliseconds * quarter / 4);
+  }
   ASSERT_TRUE(waitUntil([&] { return animationDone(); }));
   EXPECT_EQ(window().zoomLevel(), GetParam().target);
   EXPECT_EQ(browser()->zoomValue(), GetParam().target);
@@ -226,9 +233,11 @@ TEST_P(ADoubleClickDuringAnAnimation, StartsFromWhereTheZoomIs) {
   window().setZoomLevel(GetParam().from);
   doubleClick();
   const bool down = GetParam().from >= 1.0f;
-  ASSERT_TRUE(waitUntil(
-      [&] { return down ? window().zoomLevel() < GetParam().passed : window().zoomLevel() > GetParam().passed; }));
-  const KLVAdjustingValueAnimation* first = window().zoomAnimation();
+  // Half way, put there by the test rather than waited for, so that a slow machine cannot let the
+  // animation end before the second double-click.
+  KLVAdjustingValueAnimation* first = window().zoomAnimation();
+  first->setCurrentTime(KLVAdjustingValueAnimation::kDurationMilliseconds / 2);
+  ASSERT_TRUE(down ? window().zoomLevel() < GetParam().passed : window().zoomLevel() > GetParam().passed);
   ASSERT_EQ(first->state(), QAbstractAnimation::Running);
   levels.clear();
   doubleClick();
