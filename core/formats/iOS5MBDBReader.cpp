@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "formats/BinaryMethods.h"
@@ -19,6 +20,15 @@ struct FileBytes {
   std::size_t size = 0;
 };
 
+// A catalogue of tens of megabytes read into small pages takes a fault for every 4 KB of it.
+void preferHugePages(std::byte* bytes, std::size_t size) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  if (size < 4 * kHugePage) return;
+  const auto start = (reinterpret_cast<std::uintptr_t>(bytes) + kHugePage - 1) & ~(kHugePage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(bytes) + size) & ~(kHugePage - 1);
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 // The whole file, read into memory that was never zero-filled; a file that shrinks meanwhile
 // gives what is there.
 Result<FileBytes, FileReadError> readWhole(const std::filesystem::path& path) {
@@ -27,6 +37,7 @@ Result<FileBytes, FileReadError> readWhole(const std::filesystem::path& path) {
   if (file->size() > ReadOnlyFile::kDefaultLimit) return FileReadError::TooLarge;
   const auto wanted = static_cast<std::size_t>(file->size());
   FileBytes read{std::unique_ptr<std::byte[]>(new std::byte[wanted]), 0};
+  preferHugePages(read.bytes.get(), wanted);
   while (read.size < wanted) {
     ssize_t got =
         ::pread(file->descriptor(), read.bytes.get() + read.size, wanted - read.size, static_cast<off_t>(read.size));
