@@ -49,8 +49,14 @@ void blockFunctionFloor(std::uint32_t sha256Rounds, std::uint32_t sha1Rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto sha256Rounds = static_cast<std::uint32_t>(argc > 1 ? std::atol(argv[1]) : 10'000'000);
-  const auto sha1Rounds = static_cast<std::uint32_t>(argc > 2 ? std::atol(argv[2]) : 10'000);
+  // Arguments that are not counts (scripts/bench.sh passes its own to every benchmark) leave the
+  // defaults.
+  auto count = [&](int index, std::uint32_t otherwise) {
+    const long given = argc > index ? std::atol(argv[index]) : 0;
+    return given > 0 ? static_cast<std::uint32_t>(given) : otherwise;
+  };
+  const std::uint32_t sha256Rounds = count(1, 10'000'000);
+  const std::uint32_t sha1Rounds = count(2, 10'000);
   const Bytes password = toBytes("correct horse battery staple");
   const Bytes salt(20, std::byte{0x5A});
 

@@ -119,10 +119,9 @@ int listMbdb(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "mbdb") return listMbdb(argc, argv);
-  if (argc > 1 && std::string(argv[1]) != "db") {
-    std::fprintf(stderr, "usage: bench_listing [db|mbdb [RECORDS [PHOTOS [WORK_FOLDER [FOTOLODE]]]]]\n");
-    return 2;
-  }
+  // Without "db" first, the arguments are another benchmark's (scripts/bench.sh passes its own to
+  // every one): the defaults hold.
+  if (argc < 2 || std::string(argv[1]) != "db") argc = 1;
   const int rows = argc > 2 ? std::atoi(argv[2]) : 300000;
   const int photos = argc > 3 ? std::atoi(argv[3]) : 30000;
   fixtures::TemporaryFolder scratch;
