@@ -212,7 +212,8 @@ BENCHMARK(BM_CatalogueFileRead)->Unit(benchmark::kMillisecond);
 // Parsing alone, from a buffer already in memory.
 void BM_RecordParse(benchmark::State& state) {
   const auto path = cameraRollBackup().backup.path() / "Manifest.mbdb";
-  const Bytes bytes = iOS5MBDBReader(path).data();
+  const iOS5MBDBReader source(path);
+  const Bytes bytes(source.data().begin(), source.data().end());
   std::size_t records = 0;
   for (auto _ : state) {
     state.PauseTiming();

@@ -11,6 +11,7 @@
 #include "ExitStatus.h"
 #include "JsonWriter.h"
 #include "catalogue/UserTexts.h"
+#include "formats/ContentFolders.h"
 #include "items/ImageItem.h"
 
 namespace fotolode::cli {
@@ -33,9 +34,12 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
   // Each size as an export would write it, from the list the backup publishes now: decrypted,
   // once unlocked.
   auto media = backup->media();
+  // The backup's folders opened once for the whole listing, not once for each photo.
+  std::optional<ContentFolders> folders;
+  if (media) folders.emplace(media->contentFolders());
   auto sizeOf = [&](const ImageItem& item) -> std::optional<std::uint64_t> {
     if (!media) return std::nullopt;
-    return media->sizeOf(item.record());
+    return media->sizeOf(item.record(), *folders);
   };
   // What a locked backup lists (its names, where its catalogue is not encrypted) is shown all the
   // same, but the status says that the photos cannot be had.

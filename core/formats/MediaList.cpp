@@ -100,13 +100,23 @@ std::optional<Bytes> MediaList::read(const MediaRecord& record) const {
 }
 
 std::optional<std::uint64_t> MediaList::sizeOf(const MediaRecord& record) const {
+  return sizeOf(record, [&](const std::string& name) { return contentFileSize(shared_->backupFolder, name); });
+}
+
+std::optional<std::uint64_t> MediaList::sizeOf(const MediaRecord& record, ContentFolders& folders) const {
+  return sizeOf(record, [&](const std::string& name) { return folders.sizeOf(name); });
+}
+
+std::optional<std::uint64_t> MediaList::sizeOf(
+    const MediaRecord& record,
+    const std::function<std::optional<std::uint64_t>(const std::string& name)>& fileSize) const {
   if (const auto* held = std::get_if<HeldBytes>(&record.access)) {
     if (!held->bytes) return std::nullopt;
     return held->bytes->size();
   }
   const auto* file = std::get_if<BackupFileBytes>(&record.access);
   if (!file) return std::nullopt;
-  auto size = contentFileSize(shared_->backupFolder, entryOf(*file));
+  auto size = fileSize(entryOf(*file));
   if (!size || !keys_) return size;
   if (!file->storedKey || !record.size || !canHoldEncrypted(*size, *record.size)) return std::nullopt;
   return *record.size;

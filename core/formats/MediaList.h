@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "formats/ContentFolders.h"
 #include "formats/MediaContent.h"
 #include "formats/MediaRecord.h"
 
@@ -48,6 +50,10 @@ class MediaList {
   // The byte count an export of the record writes, from the file system without reading the file:
   // once unlocked, the catalogue's size where the encrypted file can hold it.
   std::optional<std::uint64_t> sizeOf(const MediaRecord& record) const;
+  // The same for a pass over many records, each folder of the backup opened once in `folders`,
+  // which contentFolders() of this list made.
+  std::optional<std::uint64_t> sizeOf(const MediaRecord& record, ContentFolders& folders) const;
+  ContentFolders contentFolders() const { return ContentFolders(shared_->backupFolder); }
 
  private:
   struct Shared {
@@ -56,6 +62,10 @@ class MediaList {
     // Keys view the records' own paths, which never move once the list is made.
     std::unordered_map<std::string_view, std::size_t> indexByPath;
   };
+  std::optional<std::uint64_t> sizeOf(
+      const MediaRecord& record,
+      const std::function<std::optional<std::uint64_t>(const std::string& name)>& fileSize) const;
+
   MediaList(std::shared_ptr<const Shared> shared, std::shared_ptr<const BackupKeys> keys)
       : shared_(std::move(shared)), keys_(std::move(keys)) {}
 

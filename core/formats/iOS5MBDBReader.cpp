@@ -1,5 +1,10 @@
 #include "formats/iOS5MBDBReader.h"
 
+#include <cerrno>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "formats/BinaryMethods.h"
 #include "platform/ReadOnlyFile.h"
 
@@ -10,10 +15,40 @@ constexpr std::uint64_t kAbsentString = 0xFFFF;
 // Mode (2), passed over (16), three stamps (12), length (8), a byte and the property count.
 constexpr std::uint64_t kFixedBlockSize = 40;
 
-Bytes contentsOf(const std::filesystem::path& path) {
-  auto contents = ReadOnlyFile::readAll(path);
-  if (!contents) return {};
-  return std::move(contents->bytes);
+struct FileBytes {
+  std::unique_ptr<std::byte[]> bytes;
+  std::size_t size = 0;
+};
+
+// A catalogue of tens of megabytes read into small pages takes a fault for every 4 KB of it.
+void preferHugePages(std::byte* bytes, std::size_t size) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  if (size < 4 * kHugePage) return;
+  const auto start = (reinterpret_cast<std::uintptr_t>(bytes) + kHugePage - 1) & ~(kHugePage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(bytes) + size) & ~(kHugePage - 1);
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+// The whole file, read into memory that was never zero-filled; a file that shrinks meanwhile
+// gives what is there.
+Result<FileBytes, FileReadError> readWhole(const std::filesystem::path& path) {
+  auto file = ReadOnlyFile::open(path);
+  if (!file) return file.error();
+  if (file->size() > ReadOnlyFile::kDefaultLimit) return FileReadError::TooLarge;
+  const auto wanted = static_cast<std::size_t>(file->size());
+  FileBytes read{std::unique_ptr<std::byte[]>(new std::byte[wanted]), 0};
+  preferHugePages(read.bytes.get(), wanted);
+  while (read.size < wanted) {
+    ssize_t got =
+        ::pread(file->descriptor(), read.bytes.get() + read.size, wanted - read.size, static_cast<off_t>(read.size));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return FileReadError::Unreadable;
+    }
+    if (got == 0) break;
+    read.size += static_cast<std::size_t>(got);
+  }
+  return read;
 }
 
 bool isHexValued(std::string_view propertyName) {
@@ -23,28 +58,35 @@ bool isHexValued(std::string_view propertyName) {
 }  // namespace
 
 Result<iOS5MBDBReader, ReadFailure> iOS5MBDBReader::open(const std::filesystem::path& mbdbFilePath) {
-  auto contents = ReadOnlyFile::readAll(mbdbFilePath);
+  auto contents = readWhole(mbdbFilePath);
   if (!contents) {
     auto kind = contents.error() == FileReadError::NotFound ? ReadFailure::Kind::Missing : ReadFailure::Kind::Damaged;
     return ReadFailure{kind, mbdbFilePath, describe(contents.error())};
   }
-  Bytes& bytes = contents->bytes;
+  const ByteView bytes(contents->bytes.get(), contents->size);
   if (bytes.empty()) return ReadFailure{ReadFailure::Kind::Damaged, mbdbFilePath, "the file is empty"};
   if (bytes.size() < kHeaderSize) {
     return ReadFailure{ReadFailure::Kind::Damaged, mbdbFilePath, "the file ends inside its header"};
   }
-  if (asText(ByteView(bytes).first(kMagic.size())) != kMagic) {
+  if (asText(bytes.first(kMagic.size())) != kMagic) {
     return ReadFailure{ReadFailure::Kind::Damaged, mbdbFilePath, "the file does not begin with \"mbdb\""};
   }
-  iOS5MBDBReader reader(std::move(bytes));
+  iOS5MBDBReader reader(std::move(contents->bytes), contents->size);
   reader.file_ = mbdbFilePath;
   return reader;
 }
 
-iOS5MBDBReader::iOS5MBDBReader(const std::filesystem::path& mbdbFilePath)
-    : data_(contentsOf(mbdbFilePath)), file_(mbdbFilePath) {}
+iOS5MBDBReader::iOS5MBDBReader(const std::filesystem::path& mbdbFilePath) : file_(mbdbFilePath) {
+  if (auto contents = readWhole(mbdbFilePath)) {
+    fileBytes_ = std::move(contents->bytes);
+    data_ = ByteView(fileBytes_.get(), contents->size);
+  }
+}
 
-iOS5MBDBReader::iOS5MBDBReader(Bytes data) : data_(std::move(data)) {}
+iOS5MBDBReader::iOS5MBDBReader(Bytes data) : givenBytes_(std::move(data)), data_(givenBytes_) {}
+
+iOS5MBDBReader::iOS5MBDBReader(std::unique_ptr<std::byte[]> bytes, std::size_t size)
+    : fileBytes_(std::move(bytes)), data_(fileBytes_.get(), size) {}
 
 std::optional<RecordDictionary> iOS5MBDBReader::nextEntry() {
   if (position_ >= data_.size()) return std::nullopt;
@@ -60,34 +102,34 @@ LoadOutcome iOS5MBDBReader::outcome() const {
 
 std::optional<std::uint64_t> iOS5MBDBReader::int8fromOffset(std::uint64_t& offset) const {
   if (!fits(offset, 1)) return std::nullopt;
-  auto value = static_cast<std::uint64_t>(bigEndianInt(ByteView(data_).subspan(offset, 1)));
+  auto value = static_cast<std::uint64_t>(bigEndianInt(data_.subspan(offset, 1)));
   offset += 1;
   return value;
 }
 
 std::optional<std::int64_t> iOS5MBDBReader::int32fromOffset(std::uint64_t& offset) const {
   if (!fits(offset, 4)) return std::nullopt;
-  std::int64_t value = bigEndianInt(ByteView(data_).subspan(offset, 4));
+  std::int64_t value = bigEndianInt(data_.subspan(offset, 4));
   offset += 4;
   return value;
 }
 
 std::optional<std::uint64_t> iOS5MBDBReader::int64fromOffset(std::uint64_t& offset) const {
   if (!fits(offset, 8)) return std::nullopt;
-  std::uint64_t value = number(ByteView(data_).subspan(offset, 8));
+  std::uint64_t value = number(data_.subspan(offset, 8));
   offset += 8;
   return value;
 }
 
 std::optional<ByteView> iOS5MBDBReader::stringBytes(std::uint64_t& offset) const {
   if (!fits(offset, 2)) return std::nullopt;
-  auto length = static_cast<std::uint64_t>(bigEndianInt(ByteView(data_).subspan(offset, 2)));
+  auto length = static_cast<std::uint64_t>(bigEndianInt(data_.subspan(offset, 2)));
   if (length == kAbsentString) {
     offset += 2;
     return ByteView();
   }
   if (!fits(offset + 2, length)) return std::nullopt;
-  ByteView bytes = ByteView(data_).subspan(offset + 2, length);
+  ByteView bytes = data_.subspan(offset + 2, length);
   offset += 2 + length;
   return bytes;
 }
@@ -127,7 +169,7 @@ std::optional<RecordDictionary> iOS5MBDBReader::dictionaryFromOffset(std::uint64
 
     // Fields 6 to 14 are fixed in size: once the block fits, none of its reads can fail.
     if (!fits(at, kFixedBlockSize)) return std::nullopt;
-    ByteView block = ByteView(data_).subspan(at, kFixedBlockSize);
+    ByteView block = data_.subspan(at, kFixedBlockSize);
     auto field = [&block](std::size_t from, std::size_t width) { return bigEndianInt(block.subspan(from, width)); };
     record.mode_ = static_cast<std::uint8_t>(field(0, 1));
     record.mode2_ = static_cast<std::uint8_t>(field(1, 1));

@@ -35,6 +35,8 @@ class iOS5MBDBReader {
   // Reads the whole file; a missing or unreadable one reads as no records.
   explicit iOS5MBDBReader(const std::filesystem::path& mbdbFilePath);
   explicit iOS5MBDBReader(Bytes data);
+  iOS5MBDBReader(iOS5MBDBReader&&) noexcept = default;
+  iOS5MBDBReader& operator=(iOS5MBDBReader&&) noexcept = default;
 
   // The next record, or none at the end of the records.
   std::optional<RecordDictionary> nextEntry();
@@ -53,7 +55,7 @@ class iOS5MBDBReader {
   // As stringFromOffset, the bytes written as upper-case hexadecimal.
   std::optional<std::string> hexStringFromOffset(std::uint64_t& offset) const;
 
-  const Bytes& data() const { return data_; }
+  ByteView data() const { return data_; }
   std::uint64_t position() const { return position_; }
 
   // How the pass went so far: Complete, or Truncated once a record did not fit, with the record's
@@ -61,13 +63,19 @@ class iOS5MBDBReader {
   LoadOutcome outcome() const;
 
  private:
+  iOS5MBDBReader(std::unique_ptr<std::byte[]> bytes, std::size_t size);
+
   // The bytes of a string field and the offset past it.
   std::optional<ByteView> stringBytes(std::uint64_t& offset) const;
   bool fits(std::uint64_t offset, std::uint64_t count) const {
     return offset <= data_.size() && count <= data_.size() - offset;
   }
 
-  Bytes data_;
+  // The bytes parsed: a file's, read into a buffer that was never zero-filled (a catalogue is tens
+  // of megabytes, filled only to be overwritten), or those given.
+  std::unique_ptr<std::byte[]> fileBytes_;
+  Bytes givenBytes_;
+  ByteView data_;
   std::filesystem::path file_;
   std::uint64_t position_ = kHeaderSize;
   // Records handed out, and where the one that did not fit starts.

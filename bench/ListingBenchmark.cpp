@@ -1,0 +1,179 @@
+// The command line's listing end to end, as in a real backup with every photo's content file
+// present (a listing takes each photo's size from its content file): `fotolode photos BACKUP`
+// against the floor of its catalogue in the same run. Three runs of each, in turns; the best of
+// each counts.
+//  - Manifest.db: the floor is the sqlite3 command-line tool's query of the same rows.
+//  - Manifest.mbdb: the floor is `cat` of the file plus this process's parse of its records.
+//
+//   bench_listing [db|mbdb [RECORDS [PHOTOS [WORK_FOLDER [FOTOLODE]]]]]
+//     (default db: 300,000 rows, 30,000 photos; mbdb: 200,000 records, 14,000 photos;
+//      FOTOLODE: another build's tool, to compare)
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "BackupFixture.h"
+#include "ManifestDatabaseWriter.h"
+#include "MbdbWriter.h"
+#include "TemporaryFolder.h"
+#include "formats/ManifestDatabase.h"
+#include "formats/iOS5MBDBReader.h"
+
+namespace {
+
+using namespace fotolode;
+using Clock = std::chrono::steady_clock;
+
+// Runs a program, its output thrown away; its wall time in seconds, or negative on failure.
+double timed(std::vector<std::string> arguments) {
+  std::fflush(stdout);
+  auto start = Clock::now();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!std::freopen("/dev/null", "w", stdout)) std::_Exit(126);
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    std::_Exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+// A backup of iOS 5: app files, then the camera roll's photos with their content files.
+void writeMbdbBackup(const std::filesystem::path& folder, int records, int photos) {
+  std::cout << "writing a Manifest.mbdb of " << records << " records with " << photos
+            << " Camera Roll photos and their content files\n";
+  fixtures::BackupFixture backup(folder);
+  backup.info(fixtures::infoPlist("iPhone", "5.1.1", fixtures::utcDate(2012, 6, 1)));
+  fixtures::MbdbWriter mbdb;
+  const TimePoint start = fixtures::utcDate(2012, 1, 1);
+  for (int i = 0; i < records - photos; ++i) {
+    mbdb.record(fixtures::fileRecord("AppDomain-com.example.app" + std::to_string(i % 400),
+                                     "Library/Caches/data/" + std::to_string(i) + ".dat",
+                                     2'000'000 + static_cast<std::uint64_t>(i), start + std::chrono::seconds(i)));
+  }
+  for (int i = 0; i < photos; ++i) {
+    const std::string path =
+        "Media/DCIM/" + std::to_string(100 + i / 1000) + "APPLE/IMG_" + std::to_string(i) + (i % 3 ? ".PNG" : ".JPG");
+    const Bytes content(static_cast<std::size_t>(100 + i % 900), std::byte{0x42});
+    mbdb.record(fixtures::fileRecord("CameraRollDomain", path, content.size(), start + std::chrono::seconds(i)));
+    fixtures::writeContentFile(backup, "CameraRollDomain", path, content);
+  }
+  fixtures::writeMbdb(backup, mbdb);
+}
+
+// This process's parse of every record, the part of the floor that `cat` does not do.
+double mbdbParse(const std::filesystem::path& file) {
+  const iOS5MBDBReader source(file);
+  const Bytes bytes(source.data().begin(), source.data().end());
+  const auto start = Clock::now();
+  iOS5MBDBReader reader{Bytes(bytes)};
+  std::size_t records = 0;
+  while (auto record = reader.nextEntry()) ++records;
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return records > 0 ? seconds : -1;
+}
+
+int listMbdb(int argc, char** argv) {
+  const int records = argc > 2 ? std::atoi(argv[2]) : 200000;
+  const int photos = argc > 3 ? std::atoi(argv[3]) : 14000;
+  fixtures::TemporaryFolder scratch;
+  const std::filesystem::path work = argc > 4 ? std::filesystem::path(argv[4]) : scratch.path();
+  const std::string tool = argc > 5 ? argv[5] : FOTOLODE_CLI_PATH;
+  const std::filesystem::path folder = work / "backup";
+  if (!std::filesystem::exists(folder / "Manifest.mbdb")) writeMbdbBackup(folder, records, photos);
+  const std::filesystem::path file = folder / "Manifest.mbdb";
+  std::cout << "Manifest.mbdb: " << std::filesystem::file_size(file) / 1024 << " KB\n";
+
+  double cat = 1e9, parse = 1e9, ours = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    const double read = timed({"cat", file.string()});
+    const double parsed = mbdbParse(file);
+    const double listing = timed({tool, "photos", folder.string()});
+    if (read < 0 || parsed < 0 || listing < 0) return 1;
+    cat = std::min(cat, read);
+    parse = std::min(parse, parsed);
+    ours = std::min(ours, listing);
+  }
+  std::printf("cat of Manifest.mbdb %.1f ms + record parse %.1f ms (floor): %.1f ms\n", cat * 1000, parse * 1000,
+              (cat + parse) * 1000);
+  std::printf("fotolode photos, content files present: %.1f ms\n", ours * 1000);
+  std::printf("ratio listing/floor: %.2f\n", ours / (cat + parse));
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "mbdb") return listMbdb(argc, argv);
+  // Without "db" first, the arguments are another benchmark's (scripts/bench.sh passes its own to
+  // every one): the defaults hold.
+  if (argc < 2 || std::string(argv[1]) != "db") argc = 1;
+  const int rows = argc > 2 ? std::atoi(argv[2]) : 300000;
+  const int photos = argc > 3 ? std::atoi(argv[3]) : 30000;
+  fixtures::TemporaryFolder scratch;
+  const std::filesystem::path work = argc > 4 ? std::filesystem::path(argv[4]) : scratch.path();
+  const std::string tool = argc > 5 ? argv[5] : FOTOLODE_CLI_PATH;
+  const std::filesystem::path folder = work / "backup";
+
+  // A work folder that already holds the generated backup is used again as it is.
+  if (!std::filesystem::exists(folder / "Manifest.db")) {
+    std::cout << "writing a Manifest.db of " << rows << " rows with " << photos
+              << " Camera Roll photos and their content files\n";
+    fixtures::BackupFixture backup(folder);
+    backup.info(fixtures::infoPlist("iPhone", "17.2", fixtures::utcDate(2024, 1, 5)));
+    std::vector<fixtures::DatabaseRow> table;
+    table.reserve(static_cast<std::size_t>(rows));
+    const int every = photos > 0 ? rows / photos : rows + 1;
+    for (int i = 0; i < rows; ++i) {
+      fixtures::DatabaseRow row;
+      if (i % every == 0 && i / every < photos) {
+        row.domain = "CameraRollDomain";
+        row.relativePath = "Media/DCIM/" + std::to_string(100 + i / every / 1000) + "APPLE/IMG_" + std::to_string(i) +
+                           (i % 3 ? ".HEIC" : ".JPG");
+        row.content = Bytes(static_cast<std::size_t>(100 + i % 900), std::byte{0x42});
+        row.size = row.content->size();
+      } else {
+        row.domain = "AppDomain-com.example.app" + std::to_string(i % 400);
+        row.relativePath = "Library/Caches/data/" + std::to_string(i) + ".dat";
+        row.size = 2'000'000 + static_cast<std::uint64_t>(i);
+      }
+      row.lastModified = fixtures::utcDate(2023, 1, 1) + std::chrono::seconds(i);
+      table.push_back(std::move(row));
+    }
+    fixtures::writeManifestDatabase(folder, table, false);
+  }
+
+  std::string query = ManifestDatabase::kRegularFilesQuery;
+  auto fill = [&](const std::string& name, const std::string& value) { query.replace(query.find(name), 2, value); };
+  fill("?1", "'CameraRollDomain'");
+  fill("?2", "'Media/DCIM/'");
+  fill("?3", "'Media/DCIM0'");
+  const std::string uri = ManifestDatabase::immutableUri(folder / "Manifest.db");
+
+  double floor = 1e9, ours = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    const double sqlite = timed({"sqlite3", "-readonly", uri, query});
+    const double listing = timed({tool, "photos", folder.string()});
+    if (sqlite < 0 || listing < 0) return 1;
+    floor = std::min(floor, sqlite);
+    ours = std::min(ours, listing);
+  }
+  std::printf("sqlite3 query (floor): %.1f ms\n", floor * 1000);
+  std::printf("fotolode photos, content files present: %.1f ms\n", ours * 1000);
+  std::printf("ratio listing/floor: %.2f\n", ours / floor);
+  return 0;
+}
