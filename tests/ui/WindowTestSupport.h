@@ -21,8 +21,10 @@ class QFileDialog;
 
 namespace fotolode::ui::testing {
 
-// Pumps the event loop until `done` holds or the time runs out; answers `done()`.
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000);
+// Pumps the event loop until `done` holds or the time runs out; answers `done()`. The time is
+// generous, since it only runs out where something is wrong, and a sanitized run on a busy
+// machine may take many times as long as a plain one.
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 30000);
 
 // An iOS 6 backup (Manifest.mbdb) with `photos` small JPEGs in its Camera Roll.
 std::filesystem::path writeCameraRollBackup(const std::filesystem::path& root, const std::string& folder,
