@@ -456,6 +456,18 @@ Result<std::vector<std::string>, ExportError> ExportWriter::writeTogether(const 
                                                                           const std::filesystem::path& subFolder,
                                                                           const std::vector<File>& files) const {
   if (files.empty()) return std::vector<std::string>{};
+  auto opened = fileSystem_->openFolder(folder);
+  if (!opened) return ExportError::fromErrno(opened.error());
+  FileDescriptor target = std::move(*opened);
+  for (const auto& component : subFolder) {
+    std::string name = component.string();
+    if (!isPlainFileName(name))
+      return ExportError{ExportFailure::NotAFileName, EINVAL, "not a folder name: " + subFolder.string()};
+    auto inner = fileSystem_->openSubFolder(target.get(), name);
+    if (!inner) return ExportError::fromErrno(inner.error());
+    target = std::move(*inner);
+  }
+  // After the folders: the staged files are removed through them.
   std::vector<Part> parts(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
     Part& part = parts[i];
@@ -472,17 +484,6 @@ Result<std::vector<std::string>, ExportError> ExportWriter::writeTogether(const 
     } else {
       return ExportError::noBytes("the backup holds no data for " + files[i].fileName);
     }
-  }
-  auto opened = fileSystem_->openFolder(folder);
-  if (!opened) return ExportError::fromErrno(opened.error());
-  FileDescriptor target = std::move(*opened);
-  for (const auto& component : subFolder) {
-    std::string name = component.string();
-    if (!isPlainFileName(name))
-      return ExportError{ExportFailure::NotAFileName, EINVAL, "not a folder name: " + subFolder.string()};
-    auto inner = fileSystem_->openSubFolder(target.get(), name);
-    if (!inner) return ExportError::fromErrno(inner.error());
-    target = std::move(*inner);
   }
   auto names = writeParts(*fileSystem_, target.get(), parts);
   if (!names) return names.error();
