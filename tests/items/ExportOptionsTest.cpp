@@ -9,9 +9,11 @@
 #include "FolderSnapshot.h"
 #include "HeldRecords.h"
 #include "LimitedFileSystem.h"
+#include "SampleImages.h"
 #include "TemporaryFolder.h"
 #include "items/ExportBatch.h"
 #include "items/ImageItem.h"
+#include "platform/LogCapture.h"
 #include "platform/OperationQueue.h"
 #include "platform/ReadOnlyFile.h"
 
@@ -239,6 +241,57 @@ TEST_F(AnExportWithOptions, SkippingExistingLooksAtNumberedNamesAndOnlyAtIdentic
   EXPECT_EQ(contentsOf(at("beach.JPG")), "another beach");
   EXPECT_EQ(contentsOf(at("dunes.JPG")), "dune");
   EXPECT_EQ(contentsOf(at("dunes 1.JPG")), "dunes");
+}
+
+// A TIFF header and one directory holding the orientation (6: turned right), as a camera writes.
+const unsigned char kExif[] = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
+
+ByteView exifBytes() {
+  return ByteView(reinterpret_cast<const std::byte*>(kExif), sizeof kExif);
+}
+
+TEST_F(AnExportWithOptions, CompatibleWritesAHeicStillAsAJpegKeepingItsExifAndLeavesTheRestAlone) {
+  auto heic = fixtures::sampleHeicWithExif(64, 48, 3, exifBytes());
+  if (!heic) GTEST_SKIP() << "no HEVC encoder to make a HEIC with";
+  MediaRecord live = heldRecord("IMG_0002.HEIC", *heic);
+  live.liveVideo = companion(heldRecord("IMG_0002.MOV", "video", MediaKind::Video));
+  Bytes jpeg = fixtures::sampleJpeg(32, 24, 4);
+  // Named as a HEIC, but its bytes say otherwise: the bytes decide.
+  MediaRecord misnamed = heldRecord("IMG_0007.HEIC", jpeg);
+  ExportOptions options;
+  options.compatible = true;
+  const ExportBatch& batch =
+      exportAll({live, heldRecord("beach.JPG", jpeg), misnamed, heldRecord("clip.heic", "not an image")}, options);
+  ASSERT_EQ(batch.failureCount(), 0u);
+  EXPECT_EQ(namesIn(destination_.path()),
+            (std::vector<std::string>{"IMG_0002.JPG", "IMG_0002.MOV", "IMG_0007.HEIC", "beach.JPG", "clip.heic"}));
+  std::string written = contentsOf(at("IMG_0002.JPG"));
+  ASSERT_GT(written.size(), 4u);
+  EXPECT_EQ(written.substr(0, 2), "\xFF\xD8");
+  EXPECT_EQ(written.substr(written.size() - 2), "\xFF\xD9");
+  // The EXIF is the first segment, as the camera's own JPEGs have it.
+  std::string exif =
+      std::string("Exif") + std::string(2, '\0') + std::string(reinterpret_cast<const char*>(kExif), sizeof kExif);
+  EXPECT_EQ(written.substr(2, 2), "\xFF\xE1");
+  EXPECT_EQ(written.substr(6, exif.size()), exif);
+  EXPECT_EQ(contentsOf(at("IMG_0002.MOV")), "video");
+  EXPECT_EQ(ReadOnlyFile::readAll(at("beach.JPG"))->bytes, jpeg);
+  EXPECT_EQ(ReadOnlyFile::readAll(at("IMG_0007.HEIC"))->bytes, jpeg);
+  EXPECT_EQ(contentsOf(at("clip.heic")), "not an image");
+}
+
+TEST_F(AnExportWithOptions, CompatibleWritesAHeicThatDoesNotDecodeAsItIsAndSaysSo) {
+  auto heic = fixtures::sampleHeic(64, 48, 5);
+  if (!heic) GTEST_SKIP() << "no HEVC encoder to make a HEIC with";
+  Bytes cut(heic->begin(), heic->begin() + static_cast<std::ptrdiff_t>(heic->size() / 2));
+  LogCapture log;
+  ExportOptions options;
+  options.compatible = true;
+  ASSERT_EQ(exportAll({heldRecord("IMG_0008.HEIC", cut)}, options).failureCount(), 0u);
+  EXPECT_EQ(namesIn(destination_.path()), (std::vector<std::string>{"IMG_0008.HEIC"}));
+  EXPECT_EQ(ReadOnlyFile::readAll(at("IMG_0008.HEIC"))->bytes, cut);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].rfind("IMG_0008.HEIC is written as HEIC: ", 0), 0u);
 }
 
 std::string limitsName(const ::testing::TestParamInfo<LimitedFileSystem::Limits>& info) {
