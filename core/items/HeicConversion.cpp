@@ -117,6 +117,9 @@ bool HeicConversion::isHeic(ByteView prefix) {
 Result<Bytes, std::string> HeicConversion::toJpeg(ByteView heic) {
   heif::Context context(heif_context_alloc());
   if (!context) return std::string("libheif has no memory");
+  // Every image of the file, the tiles and the coded pictures inside too, not only the one it says
+  // it shows.
+  heif_context_set_maximum_image_size_limit(context.get(), static_cast<int>(kLargestSide));
   if (heif_context_read_from_memory_without_copy(context.get(), heic.data(), heic.size(), nullptr).code !=
       heif_error_Ok) {
     return std::string("not a HEIC image libheif can read");
@@ -125,6 +128,11 @@ Result<Bytes, std::string> HeicConversion::toJpeg(ByteView heic) {
   if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
     return std::string("the HEIC image has no primary image");
   heif::ImageHandle handle(rawHandle);
+  // The size is the file's own claim: a hostile one would have gigabytes decoded.
+  const long long width = heif_image_handle_get_width(handle.get());
+  const long long height = heif_image_handle_get_height(handle.get());
+  if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide || width * height > kLargestArea)
+    return std::string("the HEIC image claims a size no camera takes");
   std::vector<unsigned char> exif = exifPayload(handle.get());
   std::vector<unsigned char> icc = iccProfile(handle.get());
 
@@ -141,7 +149,8 @@ Result<Bytes, std::string> HeicConversion::toJpeg(ByteView heic) {
   pixels.width = heif_image_get_width(image.get(), heif_channel_interleaved);
   pixels.height = heif_image_get_height(image.get(), heif_channel_interleaved);
   pixels.rows = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &pixels.stride);
-  if (!pixels.rows || pixels.width <= 0 || pixels.height <= 0 || pixels.width > 65500 || pixels.height > 65500)
+  if (!pixels.rows || pixels.width <= 0 || pixels.height <= 0 || pixels.width > kLargestSide ||
+      pixels.height > kLargestSide)
     return std::string("the HEIC image has no pixels a JPEG can hold");
 
   unsigned char* out = nullptr;

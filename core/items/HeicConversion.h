@@ -15,6 +15,9 @@ namespace fotolode {
 class HeicConversion {
  public:
   static constexpr int kQuality = 92;
+  // Well above the 48 megapixels of today's phones, well below what would exhaust memory.
+  static constexpr long long kLargestSide = 16384;
+  static constexpr long long kLargestArea = 120'000'000;
 
   // Whether `prefix` (the file's first bytes; 12 are enough) begins a HEIC or HEIF still.
   static bool isHeic(ByteView prefix);
