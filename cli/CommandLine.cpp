@@ -24,11 +24,18 @@ constexpr Command kCommands[] = {
      "                       (- reads standard input; without the option, a terminal is asked)\n"
      "  --json      print the photos as JSON, with their unique paths\n",
      &runPhotosCommand},
-    {"export", "export BACKUP_DIR DEST_DIR [--password-file FILE] [--json] [PHOTO ...]",
+    {"export",
+     "export BACKUP_DIR DEST_DIR [--password-file FILE] [--edited] [--folders month] [--compatible] "
+     "[--skip-existing] [--json] [PHOTO ...]",
      "export all photos of a backup, or those named (by unique path or file name), into DEST_DIR",
      "  --password-file FILE  unlock an encrypted backup with the password on FILE's first line\n"
      "                       (- reads standard input; without the option, a terminal is asked)\n"
-     "  --json      print what was exported and what failed as JSON\n",
+     "  --edited    write the edited version of an edited photo or video, under its own name\n"
+     "  --folders month  sort into DEST_DIR/2023/06/... by the month each was taken\n"
+     "  --compatible     write HEIC photos as JPEG, their EXIF kept; videos stay as they are\n"
+     "  --skip-existing  write nothing for a photo whose bytes DEST_DIR holds already under its\n"
+     "                   name or a numbered form of it, so an interrupted export can run again\n"
+     "  --json      print what was exported, skipped and what failed as JSON\n",
      &runExportCommand},
 };
 

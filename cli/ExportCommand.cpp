@@ -75,8 +75,20 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
   ArgumentParser parser;
   parser.flag("--json");
   parser.option("--password-file");
+  parser.flag("--edited");
+  parser.option("--folders");
+  parser.flag("--compatible");
+  parser.flag("--skip-existing");
   std::string problem;
   if (!parser.parse(arguments, problem)) return usageError(command, streams, problem);
+  ExportOptions options;
+  options.edited = parser.has("--edited");
+  options.compatible = parser.has("--compatible");
+  options.skipExisting = parser.has("--skip-existing");
+  if (auto folders = parser.value("--folders")) {
+    if (*folders != "month") return usageError(command, streams, "--folders takes month");
+    options.folders = ExportFolders::Month;
+  }
   if (parser.positional().size() < 2) return usageError(command, streams, "expects a backup folder and a destination");
   const std::filesystem::path destination = parser.positional()[1];
   const std::vector<std::string> names(parser.positional().begin() + 2, parser.positional().end());
@@ -106,7 +118,7 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
     return kSomeFailed;
   }
 
-  auto batch = ExportBatch::create(ExportRequest{selected, destination, {}});
+  auto batch = ExportBatch::create(ExportRequest{selected, destination, options});
   {
     OperationQueue queue;
     ProgressBar progress(streams.err, ::isatty(STDERR_FILENO) == 1, selected.size());
@@ -120,12 +132,29 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
   std::size_t failures = 0;
   JsonWriter json;
   json.beginObject().key("catalogue").value(catalogueJsonValue(backup->loadOutcome().status));
+  const auto& outcomes = batch->outcomes();
+  // A Live Photo's video is named beside its still's file.
+  auto fileEntry = [&](std::size_t i) -> JsonWriter& {
+    json.beginObject().nameField("uniquePath", selected[i]->path()).nameField("file", *results[i]);
+    if (outcomes[i] && outcomes[i]->files.size() > 1) {
+      json.key("live").beginObject().nameField("file", outcomes[i]->files[1]).endObject();
+    }
+    return json.endObject();
+  };
   json.key("exported").beginArray();
   for (std::size_t i = 0; i < selected.size(); ++i) {
-    if (!results[i]) continue;
-    json.beginObject().nameField("uniquePath", selected[i]->path()).nameField("file", *results[i]).endObject();
+    if (results[i] && !outcomes[i]->skipped) fileEntry(i);
   }
-  json.endArray().key("failed").beginArray();
+  json.endArray();
+  // Only asked for skipping: the report of an export without it stays as it was.
+  if (options.skipExisting) {
+    json.key("skipped").beginArray();
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+      if (results[i] && outcomes[i]->skipped) fileEntry(i);
+    }
+    json.endArray();
+  }
+  json.key("failed").beginArray();
   for (std::size_t i = 0; i < selected.size(); ++i) {
     if (results[i]) continue;
     ++failures;
@@ -149,8 +178,11 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
       if (!results[i])
         streams.err << "not exported: " << selected[i]->path() << ": " << results[i].error().description << "\n";
     }
-    streams.out << "Exported " << selected.size() - failures << " of " << selected.size() << " photos to "
-                << destination.string() << "\n";
+    const std::size_t skipped = batch->skippedCount();
+    streams.out << "Exported " << selected.size() - failures - skipped << " of " << selected.size() << " photos to "
+                << destination.string();
+    if (skipped > 0) streams.out << " (" << skipped << " already there, skipped)";
+    streams.out << "\n";
   }
   if (batch->folderSyncError()) {
     streams.err << "fotolode export: " << kFolderNotSynced << ": " << batch->folderSyncError()->description << "\n";

@@ -11,6 +11,7 @@
 #include "LegacyLayoutWriter.h"
 #include "ManifestDatabaseWriter.h"
 #include "MbdbWriter.h"
+#include "SampleImages.h"
 #include "platform/PropertyListWriter.h"
 
 // fotolode-fuzz-seeds DIR: writes DIR/<fuzz target>/<seed> files, built by the same fixture code
@@ -168,6 +169,14 @@ void decryptingFileSeeds(const std::filesystem::path& folder) {
 
 }  // namespace
 
+// Small HEIC stills, with and without EXIF, for the conversion to JPEG.
+void heicConversionSeeds(const std::filesystem::path& folder) {
+  static const unsigned char kTiff[] = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0};
+  if (auto plain = fixtures::sampleHeic(16, 16, 1)) write(folder, "plain.heic", *plain);
+  ByteView tiff(reinterpret_cast<const std::byte*>(kTiff), sizeof kTiff);
+  if (auto withExif = fixtures::sampleHeicWithExif(16, 8, 2, tiff)) write(folder, "exif.heic", *withExif);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: fotolode-fuzz-seeds DIR\n";
@@ -180,5 +189,6 @@ int main(int argc, char** argv) {
   mbdbSeeds(root / "fuzz_mbdb_reader");
   keybagSeeds(root / "fuzz_keybag");
   decryptingFileSeeds(root / "fuzz_decrypting_file");
+  heicConversionSeeds(root / "fuzz_heic_conversion");
   return 0;
 }

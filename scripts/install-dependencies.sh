@@ -8,6 +8,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libplist-dev libicu-dev libssl-dev libsqlite3-dev libheif-dev
+  # libjpeg-turbo's library, which writes the JPEGs of a compatible export (export --compatible)
+  libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   openssl
   clang libclang-rt-14-dev

@@ -7,7 +7,7 @@ _fotolode() {
   local command="" positional=0 i word
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
-    if [[ $word == --root ]]; then
+    if [[ $word == --root || $word == --folders ]]; then
       ((i++))
     elif [[ $word != -* ]]; then
       if [[ -z $command ]]; then command=$word; else ((positional++)); fi
@@ -37,7 +37,11 @@ _fotolode() {
       # photos takes the backup folder; export the backup folder and the destination.
       local folders=1
       [[ $command == export ]] && folders=2
-      if [[ $cur == -* ]]; then
+      if [[ $command == export && $prev == --folders ]]; then
+        COMPREPLY=($(compgen -W "month" -- "$cur"))
+      elif [[ $command == export && $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "--edited --folders --compatible --skip-existing --json --verbose --help" -- "$cur"))
+      elif [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "--json --verbose --help" -- "$cur"))
       elif ((positional < folders)); then
         COMPREPLY=($(compgen -d -- "$cur"))

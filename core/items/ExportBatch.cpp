@@ -1,6 +1,8 @@
 #include "items/ExportBatch.h"
 
 #include <cerrno>
+#include <functional>
+#include <set>
 
 #include "items/ImageItem.h"
 #include "platform/OperationQueue.h"
@@ -25,6 +27,7 @@ ExportBatch::ExportBatch(ExportRequest request, ExportWriter writer)
     : request_(std::move(request)),
       pipeline_(request_.options, writer),
       results_(request_.items.size(), ExportError{ExportFailure::Io, ECANCELED, "not exported"}),
+      outcomes_(request_.items.size(), ExportError{ExportFailure::Io, ECANCELED, "not exported"}),
       remaining_(request_.items.size()) {}
 
 std::vector<std::string> ExportBatch::addTo(OperationQueue& queue, Finished onFinished) {
@@ -40,7 +43,10 @@ std::vector<std::string> ExportBatch::addTo(OperationQueue& queue, Finished onFi
   for (std::size_t i = 0; i < request_.items.size(); ++i) {
     names.push_back(request_.items[i]->fileName());
     bool queued = queue.addOperation([self, i] {
-      self->results_[i] = self->pipeline_.run(*self->request_.items[i], self->request_.destination);
+      auto& outcome = self->outcomes_[i];
+      outcome = self->pipeline_.exportItem(*self->request_.items[i], self->request_.destination);
+      if (outcome) self->results_[i] = outcome->files.front();
+      else self->results_[i] = outcome.error();
       self->finishOne();
     });
     // A queue that is being destroyed takes no more work: the photo stays "not exported", and the
@@ -52,9 +58,31 @@ std::vector<std::string> ExportBatch::addTo(OperationQueue& queue, Finished onFi
 
 void ExportBatch::finishOne() {
   if (remaining_.fetch_sub(1) != 1) return;
-  if (failureCount() < results_.size()) folderSyncError_ = pipeline_.writer().syncFolder(request_.destination);
+  if (failureCount() < results_.size()) {
+    // The folders' own names before the destination's, which holds the first of them.
+    std::set<std::filesystem::path, std::greater<>> folders;
+    for (const auto& outcome : outcomes_) {
+      if (!outcome || outcome->skipped) continue;
+      for (const std::string& file : outcome->files) {
+        for (auto folder = std::filesystem::path(file).parent_path(); !folder.empty(); folder = folder.parent_path())
+          folders.insert(folder);
+      }
+    }
+    for (const auto& folder : folders) {
+      auto failed = pipeline_.writer().syncFolder(request_.destination / folder);
+      if (failed && !folderSyncError_) folderSyncError_ = failed;
+    }
+    auto failed = pipeline_.writer().syncFolder(request_.destination);
+    if (failed && !folderSyncError_) folderSyncError_ = failed;
+  }
   finished_ = true;
   if (onFinished_) onFinished_(*this);
+}
+
+std::size_t ExportBatch::skippedCount() const {
+  std::size_t skipped = 0;
+  for (const auto& outcome : outcomes_) skipped += outcome && outcome->skipped ? 1 : 0;
+  return skipped;
 }
 
 std::size_t ExportBatch::failureCount() const {

@@ -12,6 +12,7 @@
 #include "items/ExportPipeline.h"
 #include "items/ExportRequest.h"
 #include "items/ExportWriter.h"
+#include "items/ExportedItem.h"
 #include "platform/Result.h"
 
 namespace fotolode {
@@ -24,8 +25,9 @@ class OperationQueue;
 // that runs. The batch lives until its last operation has run, whoever started it.
 //
 // Each photo's bytes reach the disk before the photo gets its name; when the last operation has
-// run, the batch writes the folder's names to the disk once, so that after a power cut a photo
-// is there whole or not at all.
+// run, the batch writes the names of each folder it wrote into to the disk once (the month
+// folders it made, and the destination that holds them), so that after a power cut a photo is
+// there whole or not at all.
 class ExportBatch : public std::enable_shared_from_this<ExportBatch> {
  public:
   using Finished = std::function<void(const ExportBatch&)>;
@@ -51,9 +53,15 @@ class ExportBatch : public std::enable_shared_from_this<ExportBatch> {
   std::size_t remaining() const { return remaining_.load(); }
   // True once every photo is done and the folder's names are on the disk.
   bool finished() const { return finished_.load(); }
-  // Valid once the batch has finished: the name written for each photo, or why nothing was.
+  // Valid once the batch has finished: the name written for each photo (relative to the
+  // destination: "2023/06/IMG_0001.JPG" where sorted by month), or why nothing was.
   const std::vector<Result<std::string, ExportError>>& results() const { return results_; }
+  // Valid once the batch has finished: every file of each item (a Live Photo's video too), and
+  // whether it was skipped as there already; or why nothing was written.
+  const std::vector<Result<ExportedItem, ExportError>>& outcomes() const { return outcomes_; }
   std::size_t failureCount() const;
+  // The items the destination held already (ExportOptions::skipExisting), written again nowhere.
+  std::size_t skippedCount() const;
   // Valid once the batch has finished: why the folder's names may not have reached the disk,
   // when that failed; the photos then stand written but may not survive a power cut.
   const std::optional<ExportError>& folderSyncError() const { return folderSyncError_; }
@@ -65,6 +73,7 @@ class ExportBatch : public std::enable_shared_from_this<ExportBatch> {
   ExportRequest request_;
   ExportPipeline pipeline_;
   std::vector<Result<std::string, ExportError>> results_;
+  std::vector<Result<ExportedItem, ExportError>> outcomes_;
   std::optional<ExportError> folderSyncError_;
   std::atomic<std::size_t> remaining_{0};
   std::atomic<bool> finished_{false};

@@ -7,6 +7,7 @@
 #include "items/ExportRequest.h"
 #include "items/ExportTransform.h"
 #include "items/ExportWriter.h"
+#include "items/ExportedItem.h"
 #include "platform/Result.h"
 
 namespace fotolode {
@@ -22,9 +23,13 @@ class ExportPipeline {
   // With stages of the caller's choosing (tests, and each new option's own stage).
   ExportPipeline(ExportStages stages, ExportWriter writer);
 
-  // Writes the photo into `folder` under its own name, or the first free numbered name. Logs the
-  // failure line, with the system's error number, when nothing was written. The name written, or
-  // why nothing was.
+  // Writes the item into `folder` under its own name, or the first free numbered name; a Live
+  // Photo's video goes beside its still under the same number. Each file keeps the time the item
+  // was taken, or the catalogue's date where that is not known. Logs the failure line, with the
+  // system's error number, when nothing was written. The files written or found already, or why
+  // nothing was.
+  Result<ExportedItem, ExportError> exportItem(const ImageItem& item, const std::filesystem::path& folder) const;
+  // The same, answering only the item's own file, relative to `folder`.
   Result<std::string, ExportError> run(const ImageItem& item, const std::filesystem::path& folder) const;
   // The same into a private folder of its own (mode 0700) made beneath `parent`, for a clipboard
   // or a drag that wants a file; the path written. The folder goes again when nothing was.

@@ -17,15 +17,15 @@
 
 namespace fotolode {
 
+namespace {
+
 // Where the bytes come from: memory, an open file of `size` bytes, or a stream.
-struct ExportWriter::Source {
+struct Source {
   ByteView bytes;
   int file = -1;
   std::uint64_t size = 0;
   ByteStream* stream = nullptr;
 };
-
-namespace {
 
 constexpr std::size_t kRandomDigits = 32;
 
@@ -97,11 +97,11 @@ void stamp(int fd, std::optional<TimePoint> modified) {
   if (!modified) return;
   auto since = modified->time_since_epoch();
   auto seconds = std::chrono::floor<std::chrono::seconds>(since);
+  // Both times, so a program sorting by either sees when the photo was taken.
   timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = static_cast<time_t>(seconds.count());
   times[1].tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
+  times[0] = times[1];
   ::futimens(fd, times);
 }
 
@@ -184,11 +184,12 @@ enum class Placed { Done, Taken, Restage, Failed };
 
 class Placer {
  public:
-  Placer(StagedFileSystem& fileSystem, int folder, FileIdentity folderIdentity, Staged& staged)
+  // `folderLocked`: the caller holds the folder's lock around a whole set of names.
+  Placer(StagedFileSystem& fileSystem, int folder, Staged& staged, bool folderLocked)
       : fileSystem_(fileSystem),
         folder_(folder),
-        folderIdentity_(folderIdentity),
         staged_(staged),
+        folderLocked_(folderLocked),
         method_(staged.named() ? Method::Link : Method::NameUnnamed) {}
 
   Placed place(const std::string& name, int& error) {
@@ -229,12 +230,11 @@ class Placer {
 
  private:
   // The rename replaces whatever has the name, so nothing may take it between the check and the
-  // rename: our own threads wait their turn through the registry, and every writer, of this
-  // process or another, holds the folder's lock for the two.
+  // rename: our own threads keep off the names being placed (the caller holds them in the
+  // registry), and every writer, of this process or another, holds the folder's lock for the two.
   Placed checkThenRename(const std::string& name, int& error) {
-    auto hold = NamesBeingPlaced::hold(folderIdentity_, name);
-    if (!hold) return Placed::Taken;
-    FolderLock lock(fileSystem_, folder_);
+    std::optional<FolderLock> lock;
+    if (!folderLocked_) lock.emplace(fileSystem_, folder_);
     auto existing = fileSystem_.identify(folder_, name);
     if (existing) return Placed::Taken;
     if (existing.error() != ENOENT) {
@@ -249,10 +249,171 @@ class Placer {
 
   StagedFileSystem& fileSystem_;
   int folder_;
-  FileIdentity folderIdentity_;
   Staged& staged_;
+  bool folderLocked_;
   Method method_;
 };
+
+// One file of a set: its bytes, and once staged, the staged file and how it gets its name.
+struct Part {
+  std::string fileName;
+  Source source;
+  std::optional<TimePoint> date;
+  // A stream already copied once must be rewound to be staged again.
+  bool copied = false;
+  std::unique_ptr<Staged> staged;
+  std::unique_ptr<Placer> placer;
+  std::string placedName;
+};
+
+std::optional<ExportError> stage(StagedFileSystem& fileSystem, int folder, Part& part, bool unnamed,
+                                 bool folderLocked) {
+  for (;;) {
+    auto staged = std::make_unique<Staged>(fileSystem, folder);
+    int error = staged->create(unnamed);
+    // Where the file system has no unnamed files, stage under a temporary name.
+    if (unnamed && (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)) {
+      unnamed = false;
+      continue;
+    }
+    if (error == 0 && part.source.stream) {
+      // Staged again under a name, the stream must give its bytes again from the start.
+      if (part.copied && !part.source.stream->rewind()) return ExportError::fromErrno(EOPNOTSUPP);
+      part.copied = true;
+      // The staged file goes with `staged`: a stream that fails halfway leaves no name behind.
+      if (auto failed = copyStream(*part.source.stream, staged->fd())) return *failed;
+    } else if (error == 0) {
+      error = part.source.file >= 0 ? copyFile(fileSystem, part.source.file, part.source.size, staged->fd())
+                                    : writeAll(staged->fd(), part.source.bytes.data(), part.source.bytes.size());
+    }
+    if (error == 0) {
+      stamp(staged->fd(), part.date);
+      // The bytes reach the disk before any name shows them.
+      error = fileSystem.syncData(staged->fd());
+    }
+    if (error != 0) return ExportError::fromErrno(error);
+    part.staged = std::move(staged);
+    part.placer = std::make_unique<Placer>(fileSystem, folder, *part.staged, folderLocked);
+    return std::nullopt;
+  }
+}
+
+std::string nameAt(const std::string& fileName, int number) {
+  return number == 0 ? fileName : ExportWriter::numberedName(fileName, number);
+}
+
+// Gives the staged part the name it has at `number`, staging it again under a temporary name
+// where the file system cannot name an unnamed file. Done, Taken or Failed (with `failure`).
+Placed placeAt(StagedFileSystem& fileSystem, int folder, Part& part, int number, bool folderLocked,
+               ExportError& failure) {
+  std::string name = nameAt(part.fileName, number);
+  for (;;) {
+    int error = 0;
+    switch (part.placer->place(name, error)) {
+      case Placed::Done:
+        part.placedName = name;
+        return Placed::Done;
+      case Placed::Taken:
+        return Placed::Taken;
+      case Placed::Restage:
+        if (auto failed = stage(fileSystem, folder, part, false, folderLocked)) {
+          failure = *failed;
+          return Placed::Failed;
+        }
+        continue;
+      case Placed::Failed:
+        failure = ExportError::fromErrno(error);
+        return Placed::Failed;
+    }
+  }
+}
+
+// Holds every name of the set at `number` in this process's registry: none of our own writers
+// takes one of them meanwhile. Empty where one of them is being placed already.
+std::vector<NamesBeingPlaced::Hold> holdNames(const FileIdentity& folder, const std::vector<Part>& parts, int number) {
+  std::vector<NamesBeingPlaced::Hold> holds;
+  for (const Part& part : parts) {
+    auto hold = NamesBeingPlaced::hold(folder, nameAt(part.fileName, number));
+    if (!hold) return {};
+    holds.push_back(std::move(hold));
+  }
+  return holds;
+}
+
+// Places the staged parts under the first number free for them all; see writeTogether.
+Result<std::vector<std::string>, ExportError> placeAll(StagedFileSystem& fileSystem, int folder,
+                                                       const FileIdentity& folderIdentity, std::vector<Part>& parts,
+                                                       bool together) {
+  for (int number = 0; number <= ExportWriter::kNumberedNames; ++number) {
+    auto holds = holdNames(folderIdentity, parts, number);
+    if (holds.empty()) continue;
+    std::optional<FolderLock> lock;
+    if (together) {
+      // Every name of the set must be free before the first is given, or the set would be split.
+      lock.emplace(fileSystem, folder);
+      bool free = true;
+      for (const Part& part : parts) {
+        auto existing = fileSystem.identify(folder, nameAt(part.fileName, number));
+        if (existing) free = false;
+        else if (existing.error() != ENOENT) return ExportError::fromErrno(existing.error());
+        if (!free) break;
+      }
+      if (!free) continue;
+    }
+    ExportError failure;
+    Placed first = placeAt(fileSystem, folder, parts.front(), number, together, failure);
+    if (first == Placed::Taken) continue;
+    if (first == Placed::Failed) return failure;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+      Placed placed = placeAt(fileSystem, folder, parts[i], number, together, failure);
+      if (placed == Placed::Failed) return failure;
+      // Another process took the name since the check: this file alone goes on to a free number.
+      for (int next = number + 1; placed == Placed::Taken && next <= ExportWriter::kNumberedNames; ++next) {
+        auto hold = NamesBeingPlaced::hold(folderIdentity, nameAt(parts[i].fileName, next));
+        if (!hold) continue;
+        placed = placeAt(fileSystem, folder, parts[i], next, together, failure);
+        if (placed == Placed::Failed) return failure;
+      }
+      if (placed != Placed::Done) return ExportError::fromErrno(EEXIST);
+    }
+    std::vector<std::string> names;
+    for (const Part& part : parts) names.push_back(part.placedName);
+    return names;
+  }
+  return ExportError::fromErrno(EEXIST);
+}
+
+Result<std::vector<std::string>, ExportError> writeParts(StagedFileSystem& fileSystem, int folder,
+                                                         std::vector<Part>& parts) {
+  for (const Part& part : parts) {
+    if (!ExportWriter::isPlainFileName(part.fileName))
+      return ExportError{ExportFailure::NotAFileName, EINVAL, "not a file name: " + part.fileName};
+  }
+  auto folderIdentity = fileSystem.identify(folder);
+  if (!folderIdentity) return ExportError::fromErrno(folderIdentity.error());
+  const bool together = parts.size() > 1;
+  // Every file's bytes are on the disk before the first of the set is named.
+  for (Part& part : parts) {
+    if (auto failed = stage(fileSystem, folder, part, true, together)) return *failed;
+  }
+  return placeAll(fileSystem, folder, *folderIdentity, parts, together);
+}
+
+Result<std::string, ExportError> writeOne(StagedFileSystem& fileSystem, const std::filesystem::path& folder,
+                                          const std::string& fileName, const Source& source,
+                                          std::optional<TimePoint> modified) {
+  if (!ExportWriter::isPlainFileName(fileName))
+    return ExportError{ExportFailure::NotAFileName, EINVAL, "not a file name: " + fileName};
+  auto opened = fileSystem.openFolder(folder);
+  if (!opened) return ExportError::fromErrno(opened.error());
+  std::vector<Part> parts(1);
+  parts[0].fileName = fileName;
+  parts[0].source = source;
+  parts[0].date = modified;
+  auto names = writeParts(fileSystem, opened->get(), parts);
+  if (!names) return names.error();
+  return names->front();
+}
 
 }  // namespace
 
@@ -277,72 +438,59 @@ std::string ExportWriter::numberedName(const std::string& fileName, int number) 
 
 Result<std::string, ExportError> ExportWriter::write(const std::filesystem::path& folder, const std::string& fileName,
                                                      ByteView bytes, std::optional<TimePoint> modified) const {
-  return write(folder, fileName, Source{bytes, -1, bytes.size()}, modified);
+  return writeOne(*fileSystem_, folder, fileName, Source{bytes, -1, bytes.size()}, modified);
 }
 
 Result<std::string, ExportError> ExportWriter::write(const std::filesystem::path& folder, const std::string& fileName,
                                                      const ReadOnlyFile& file,
                                                      std::optional<TimePoint> modified) const {
-  return write(folder, fileName, Source{{}, file.descriptor(), file.size()}, modified);
+  return writeOne(*fileSystem_, folder, fileName, Source{{}, file.descriptor(), file.size()}, modified);
 }
 
 Result<std::string, ExportError> ExportWriter::write(const std::filesystem::path& folder, const std::string& fileName,
                                                      ByteStream& stream, std::optional<TimePoint> modified) const {
-  return write(folder, fileName, Source{{}, -1, 0, &stream}, modified);
+  return writeOne(*fileSystem_, folder, fileName, Source{{}, -1, 0, &stream}, modified);
 }
 
-Result<std::string, ExportError> ExportWriter::write(const std::filesystem::path& folder, const std::string& fileName,
-                                                     const Source& source, std::optional<TimePoint> modified) const {
-  if (!isPlainFileName(fileName))
-    return ExportError{ExportFailure::NotAFileName, EINVAL, "not a file name: " + fileName};
+Result<std::vector<std::string>, ExportError> ExportWriter::writeTogether(const std::filesystem::path& folder,
+                                                                          const std::filesystem::path& subFolder,
+                                                                          const std::vector<File>& files) const {
+  if (files.empty()) return std::vector<std::string>{};
   auto opened = fileSystem_->openFolder(folder);
   if (!opened) return ExportError::fromErrno(opened.error());
-  const int folderFd = opened->get();
-  auto folderIdentity = fileSystem_->identify(folderFd);
-  if (!folderIdentity) return ExportError::fromErrno(folderIdentity.error());
-
-  bool copied = false;
-  for (bool unnamed : {true, false}) {
-    Staged staged(*fileSystem_, folderFd);
-    int error = staged.create(unnamed);
-    // Where the file system has no unnamed files, stage under a temporary name.
-    if (unnamed && (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)) continue;
-    if (error == 0 && source.stream) {
-      // Staged again under a name, the stream must give its bytes again from the start.
-      if (copied && !source.stream->rewind()) return ExportError::fromErrno(EOPNOTSUPP);
-      copied = true;
-      // The staged file goes with `staged`: a stream that fails halfway leaves no name behind.
-      if (auto failed = copyStream(*source.stream, staged.fd())) return *failed;
-    } else if (error == 0) {
-      error = source.file >= 0 ? copyFile(*fileSystem_, source.file, source.size, staged.fd())
-                               : writeAll(staged.fd(), source.bytes.data(), source.bytes.size());
-    }
-    if (error == 0) {
-      stamp(staged.fd(), modified);
-      // The bytes reach the disk before any name shows them.
-      error = fileSystem_->syncData(staged.fd());
-    }
-    if (error != 0) return ExportError::fromErrno(error);
-
-    Placer placer(*fileSystem_, folderFd, *folderIdentity, staged);
-    bool restage = false;
-    for (int number = 0; number <= kNumberedNames && !restage; ++number) {
-      std::string name = number == 0 ? fileName : numberedName(fileName, number);
-      switch (placer.place(name, error)) {
-        case Placed::Done:
-          return name;
-        case Placed::Taken:
-          continue;
-        case Placed::Restage:
-          restage = true;
-          break;
-        case Placed::Failed:
-          return ExportError::fromErrno(error);
-      }
-    }
-    if (!restage) return ExportError::fromErrno(EEXIST);
+  FileDescriptor target = std::move(*opened);
+  for (const auto& component : subFolder) {
+    std::string name = component.string();
+    if (!isPlainFileName(name))
+      return ExportError{ExportFailure::NotAFileName, EINVAL, "not a folder name: " + subFolder.string()};
+    auto inner = fileSystem_->openSubFolder(target.get(), name);
+    if (!inner) return ExportError::fromErrno(inner.error());
+    target = std::move(*inner);
   }
-  return ExportError::fromErrno(EOPNOTSUPP);
+  // After the folders: the staged files are removed through them.
+  std::vector<Part> parts(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    Part& part = parts[i];
+    part.fileName = files[i].fileName;
+    part.date = files[i].date;
+    MediaContent* content = files[i].content;
+    if (auto* file = content ? std::get_if<ReadOnlyFile>(content) : nullptr) {
+      part.source = Source{{}, file->descriptor(), file->size()};
+    } else if (auto* stream = content ? std::get_if<std::unique_ptr<ByteStream>>(content) : nullptr;
+               stream && *stream) {
+      part.source = Source{{}, -1, 0, stream->get()};
+    } else if (auto* bytes = content ? std::get_if<Bytes>(content) : nullptr) {
+      part.source = Source{*bytes, -1, bytes->size()};
+    } else {
+      return ExportError::noBytes("the backup holds no data for " + files[i].fileName);
+    }
+  }
+  auto names = writeParts(*fileSystem_, target.get(), parts);
+  if (!names) return names.error();
+  if (!subFolder.empty()) {
+    for (std::string& name : *names) name = (subFolder / name).generic_string();
+  }
+  return names;
 }
 
 std::optional<ExportError> ExportWriter::syncFolder(const std::filesystem::path& folder) const {

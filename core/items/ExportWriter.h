@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "formats/MediaContent.h"
 #include "items/ExportError.h"
 #include "platform/ByteStream.h"
 #include "platform/Bytes.h"
@@ -25,6 +27,11 @@ namespace fotolode {
 // the file system can only rename by replacing (exFAT through FUSE), a writer holds the folder's
 // advisory lock from finding the name free until the rename, and so do the writers of any other
 // process running this code.
+//
+// Files that leave together (a Live Photo's still and its video) get one number between them:
+// "IMG_0002 1.HEIC" with "IMG_0002 1.MOV", the first number at which every one of their names is
+// free. All are staged and on the disk before the first is named, and this process's writers keep
+// off the names while the set is placed.
 //
 // The writer removes nothing but the temporary file it made itself. A writer that is killed
 // leaves at most such a temporary behind, never a file under a final name.
@@ -49,6 +56,23 @@ class ExportWriter {
   // check out) and reason.
   Result<std::string, ExportError> write(const std::filesystem::path& folder, const std::string& fileName,
                                          ByteStream& stream, std::optional<TimePoint> modified) const;
+  // One file of a set that is written together.
+  struct File {
+    std::string fileName;
+    // The bytes; nothing (std::monostate) is a failure of the whole set.
+    MediaContent* content = nullptr;
+    // The modification and access time the file keeps.
+    std::optional<TimePoint> date;
+  };
+  // Writes `files` into `folder`, or into `subFolder` beneath it (made where missing, never
+  // reached through a link), under one number between them: their own names, or "name n.ext"
+  // for the first n at which every name is free. The names written, relative to `folder`, in
+  // the order of `files`; or why nothing was. Should another process take one of the names in
+  // the instant between the check and the naming, that file alone takes its next free number:
+  // nothing is ever replaced.
+  Result<std::vector<std::string>, ExportError> writeTogether(const std::filesystem::path& folder,
+                                                              const std::filesystem::path& subFolder,
+                                                              const std::vector<File>& files) const;
   // Writes the names given in `folder` to the disk. Once after the last photo of a batch: a name
   // given before it may be lost by a power cut, but never holds a partial photo.
   std::optional<ExportError> syncFolder(const std::filesystem::path& folder) const;
@@ -63,10 +87,6 @@ class ExportWriter {
   static bool isTemporaryName(std::string_view name);
 
  private:
-  struct Source;
-  Result<std::string, ExportError> write(const std::filesystem::path& folder, const std::string& fileName,
-                                         const Source& source, std::optional<TimePoint> modified) const;
-
   StagedFileSystem* fileSystem_;
 };
 

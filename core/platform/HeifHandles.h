@@ -7,7 +7,7 @@
 namespace fotolode::heif {
 
 // libheif's objects, each released with its own call when its owner goes. For the code that links
-// libheif; the core library itself does not.
+// libheif: the thumbnails, the test kit and the compatible export of the items layer.
 struct ContextFree {
   void operator()(heif_context* context) const { heif_context_free(context); }
 };

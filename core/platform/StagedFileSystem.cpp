@@ -35,6 +35,11 @@ Result<FileDescriptor, int> StagedFileSystem::openFolder(const std::filesystem::
   return opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
+Result<FileDescriptor, int> StagedFileSystem::openSubFolder(int folder, const std::string& name) {
+  if (::mkdirat(folder, name.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+  return opened(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
 Result<FileDescriptor, int> StagedFileSystem::createUnnamed(int folder) {
   return opened(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
 }

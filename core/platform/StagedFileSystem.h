@@ -34,6 +34,9 @@ class StagedFileSystem {
   static StagedFileSystem& system();
 
   virtual Result<FileDescriptor, int> openFolder(const std::filesystem::path& folder);
+  // The folder `name` inside `folder`, made first where it is missing; never by way of a link, so
+  // a folder reached this way stays beneath `folder`.
+  virtual Result<FileDescriptor, int> openSubFolder(int folder, const std::string& name);
   // A file in `folder` without a name (O_TMPFILE), for writing.
   virtual Result<FileDescriptor, int> createUnnamed(int folder);
   // A new file under `name`; fails with EEXIST when the name is taken, never following a link.

@@ -128,6 +128,25 @@ TEST_F(ABackupOnTheCommandLine, ExportsThePhotosNamedByFileNameOrUniquePathUnder
   EXPECT_TRUE(std::filesystem::exists(destination_.path() / "dog.PNG"));
 }
 
+TEST_F(ABackupOnTheCommandLine, ExportsAgainWithSkipExistingWritingNothingTwiceAndSaysSo) {
+  const std::string destination = destination_.path().string();
+  ASSERT_EQ(run({"export", backup_, destination, "--folders", "month", "beach.JPG"}).status, 0);
+  CliRun again = run({"export", backup_, destination, "--folders", "month", "--skip-existing", "beach.JPG", "dog.PNG"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.out, "Exported 1 of 2 photos to " + destination + " (1 already there, skipped)\n");
+  CliRun json = run({"export", backup_, destination, "--folders", "month", "--skip-existing", "--json", "beach.JPG"});
+  EXPECT_EQ(json.out, "{\"catalogue\":\"complete\",\"exported\":[],\"skipped\":[{\"uniquePath\":\"" + backup_ +
+                          "/Media/DCIM/100APPLE/beach.JPG\",\"file\":\"2010/05/beach.JPG\"}],\"failed\":[]}\n");
+  EXPECT_EQ(fixtures::namesIn(destination_.path() / "2010/05"), (std::vector<std::string>{"beach.JPG", "dog.PNG"}));
+  EXPECT_EQ(ReadOnlyFile::readAll(destination_.path() / "2010/05/beach.JPG")->bytes, beach_);
+}
+
+TEST_F(ABackupOnTheCommandLine, RefusesAFolderSortingItDoesNotKnow) {
+  CliRun result = run({"export", backup_, destination_.path().string(), "--folders", "year"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_TRUE(std::filesystem::is_empty(destination_.path()));
+}
+
 TEST_F(ABackupOnTheCommandLine, ExportsNothingWhenANameMatchesNoPhoto) {
   CliRun result = run({"export", backup_, destination_.path().string(), "beach.JPG", "nowhere.JPG"});
   EXPECT_EQ(result.status, 1);

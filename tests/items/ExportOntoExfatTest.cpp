@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -144,6 +146,42 @@ TEST_F(AnExportOntoExfat, WritesEveryPhotoWholeUnderANameOfItsOwnAndNoTemporary)
     written.push_back(ReadOnlyFile::readAll(volume_.path() / name)->bytes);
   }
   for (const auto& photo : photos) EXPECT_NE(std::find(written.begin(), written.end(), *photo.bytes), written.end());
+}
+
+TEST_F(AnExportOntoExfat, GivesLivePhotosOfOneNameANumberEachSharedByTheirStillAndVideo) {
+  // Taken in another letter case, which this file system takes for the same name.
+  {
+    std::FILE* out = std::fopen((volume_.path() / "img_0002.mov").c_str(), "wb");
+    std::fputs("someone else's", out);
+    std::fclose(out);
+  }
+  constexpr int kPairs = 4;
+  std::vector<Result<std::vector<std::string>, ExportError>> written(kPairs, ExportError{});
+  std::vector<std::thread> writers;
+  for (int i = 0; i < kPairs; ++i) {
+    writers.emplace_back([&, i] {
+      MediaContent still = patterned(200'000, i);
+      MediaContent video = patterned(300'000, 100 + i);
+      written[static_cast<std::size_t>(i)] = ExportWriter().writeTogether(
+          volume_.path(), {}, {{"IMG_0002.HEIC", &still, {}}, {"IMG_0002.MOV", &video, {}}});
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  std::set<std::string> numbers;
+  for (int i = 0; i < kPairs; ++i) {
+    const auto& names = written[static_cast<std::size_t>(i)];
+    ASSERT_TRUE(names) << names.error().description;
+    ASSERT_EQ(names->size(), 2u);
+    std::string stem = (*names)[0].substr(0, (*names)[0].size() - 5);
+    EXPECT_EQ((*names)[1], stem + ".MOV");
+    EXPECT_NE(stem, "IMG_0002");
+    numbers.insert(stem);
+    EXPECT_EQ(ReadOnlyFile::readAll(volume_.path() / (*names)[0])->bytes, patterned(200'000, i));
+    EXPECT_EQ(ReadOnlyFile::readAll(volume_.path() / (*names)[1])->bytes, patterned(300'000, 100 + i));
+  }
+  EXPECT_EQ(numbers.size(), static_cast<std::size_t>(kPairs));
+  EXPECT_EQ(asText(ReadOnlyFile::readAll(volume_.path() / "img_0002.mov")->bytes), "someone else's");
+  for (const std::string& name : namesIn(volume_.path())) EXPECT_FALSE(ExportWriter::isTemporaryName(name)) << name;
 }
 
 TEST_F(AnExportOntoExfat, KilledBeforeTheNameIsGivenLeavesOnlyATemporary) {
