@@ -13,6 +13,7 @@
 #include "CatalogueReport.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
+#include "ItemFilter.h"
 #include "JsonWriter.h"
 #include "ProgressBar.h"
 #include "catalogue/UserTexts.h"
@@ -75,8 +76,11 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
   ArgumentParser parser;
   parser.flag("--json");
   parser.option("--password-file");
+  ItemFilter::declare(parser);
   std::string problem;
   if (!parser.parse(arguments, problem)) return usageError(command, streams, problem);
+  auto filter = ItemFilter::fromArguments(parser, problem);
+  if (!filter) return usageError(command, streams, problem);
   if (parser.positional().size() < 2) return usageError(command, streams, "expects a backup folder and a destination");
   const std::filesystem::path destination = parser.positional()[1];
   const std::vector<std::string> names(parser.positional().begin() + 2, parser.positional().end());
@@ -99,6 +103,7 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
     streams.err << "fotolode export: no photo named " << unmatched << " in " << backup->path().string() << "\n";
     return kNothingFound;
   }
+  std::erase_if(selected, [&](const ImageItem* item) { return !filter->keeps(*item); });
   std::error_code error;
   std::filesystem::create_directories(destination, error);
   if (error) {

@@ -1,0 +1,77 @@
+#include "formats/CameraRollListing.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/CaseInsensitiveLookup.h"
+
+namespace fotolode {
+namespace {
+
+struct NameParts {
+  std::string_view base;
+  std::string_view extension;
+};
+
+NameParts partsOf(std::string_view path) {
+  std::size_t dot = path.rfind('.');
+  std::size_t slash = path.rfind('/');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {path, {}};
+  return {path.substr(0, dot), path.substr(dot + 1)};
+}
+
+bool isLiveStill(const MediaRecord& record) {
+  if (record.kind != MediaKind::Photo) return false;
+  std::string_view extension = partsOf(record.uniquePath).extension;
+  return CaseInsensitiveLookup::equalIgnoringCase(extension, "heic") ||
+         CaseInsensitiveLookup::equalIgnoringCase(extension, "jpg") ||
+         CaseInsensitiveLookup::equalIgnoringCase(extension, "jpeg");
+}
+
+bool isLiveVideo(const MediaRecord& record) {
+  return record.kind == MediaKind::Video &&
+         CaseInsensitiveLookup::equalIgnoringCase(partsOf(record.uniquePath).extension, "mov");
+}
+
+}  // namespace
+
+std::vector<MediaRecord> cameraRollListing(std::vector<MediaRecord> listed, std::vector<MediaRecord> additions) {
+  std::vector<MediaRecord> all = std::move(listed);
+  const std::size_t firstAddition = all.size();
+  for (MediaRecord& record : additions) {
+    record.inLayoutList = false;
+    all.push_back(std::move(record));
+  }
+
+  // The first still of each base name takes the video; a second still of that name (a HEIC and a
+  // JPG both) keeps none, so one video never leaves twice.
+  std::unordered_map<std::string, std::size_t> stillByBase;
+  for (std::size_t index = 0; index < all.size(); ++index) {
+    if (isLiveStill(all[index])) stillByBase.emplace(std::string(partsOf(all[index].uniquePath).base), index);
+  }
+  std::vector<bool> companion(all.size(), false);
+  for (std::size_t index = firstAddition; index < all.size(); ++index) {
+    if (!isLiveVideo(all[index])) continue;
+    auto still = stillByBase.find(std::string(partsOf(all[index].uniquePath).base));
+    if (still == stillByBase.end() || all[still->second].liveVideo) continue;
+    all[still->second].liveVideo = std::make_shared<const MediaRecord>(all[index]);
+    if (!all[still->second].subtype) all[still->second].subtype = MediaSubtype::LivePhoto;
+    companion[index] = true;
+  }
+
+  std::vector<MediaRecord> result;
+  result.reserve(all.size());
+  for (std::size_t index = 0; index < all.size(); ++index) {
+    if (companion[index]) continue;
+    // Until something better says when it was taken, the file's own date does.
+    if (!all[index].taken && all[index].date) {
+      all[index].taken = all[index].date;
+      all[index].takenSource = TakenSource::FileDate;
+    }
+    result.push_back(std::move(all[index]));
+  }
+  return result;
+}
+
+}  // namespace fotolode
