@@ -75,7 +75,8 @@ std::optional<PhotoLibraryAsset> photoLibraryAssetOf(const PhotoLibraryRow& row)
   }
   PhotoLibraryAsset asset;
   asset.primaryKey = row.primaryKey.value_or(0);
-  asset.devicePath = "Media/" + *row.directory + "/" + *row.fileName;
+  asset.libraryPath = *row.directory + "/" + *row.fileName;
+  asset.devicePath = (row.directory->starts_with("CPLAssets/") ? "Media/PhotoData/" : "Media/") + asset.libraryPath;
   asset.kind = row.kind == 1 ? MediaKind::Video : MediaKind::Photo;
   asset.subtype = subtypeOf(row.kindSubtype);
   asset.taken = takenOf(row.dateCreated);

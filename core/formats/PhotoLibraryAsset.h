@@ -10,10 +10,13 @@
 namespace fotolode {
 
 // What a library row says of one item, checked: the file's path relative to the backup's Camera
-// Roll domain ("Media/DCIM/100APPLE/IMG_0001.HEIC"), and the facts the record takes.
+// Roll domain ("Media/DCIM/100APPLE/IMG_0001.HEIC"; an iCloud original's directory,
+// "CPLAssets/…", lies in Media/PhotoData), and the facts the record takes.
 struct PhotoLibraryAsset {
   std::int64_t primaryKey = 0;
   std::string devicePath;
+  // ZDIRECTORY/ZFILENAME, as the library names the file (its edited rendering is found by it).
+  std::string libraryPath;
   MediaKind kind = MediaKind::Photo;
   std::optional<MediaSubtype> subtype;
   std::optional<TimePoint> taken;

@@ -73,8 +73,8 @@ PhotoLibraryListing photoLibraryListing(std::vector<MediaRecord> listed, const s
     if (asset.originalFileName) record.name = *asset.originalFileName;
 
     if (!asset.edited) continue;
-    // Media/<directory>/<name> is edited in Media/PhotoData/Mutations/<directory>/<base>/Adjustments.
-    std::string_view relative = std::string_view(asset.devicePath).substr(std::string_view("Media/").size());
+    // <directory>/<name> is edited in Media/PhotoData/Mutations/<directory>/<base>/Adjustments.
+    std::string_view relative = asset.libraryPath;
     const std::string folder =
         "Media/PhotoData/Mutations/" + std::string(baseNameOf(relative)) + "/Adjustments/FullSizeRender.";
     static constexpr std::array<const char*, 2> kVideoRenderings{"mov", "MOV"};
