@@ -168,6 +168,13 @@ void decryptingFileSeeds(const std::filesystem::path& folder) {
 
 }  // namespace
 
+// Rows are drawn by FuzzedDataProvider, so any bytes are rows; a few shapes to start from.
+void photoLibraryRowSeeds(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  write(folder, "plain", asBytes(std::string(64, '\x01') + "DCIM/100APPLE\\IMG_0001.HEIC\\"));
+  write(folder, "climbing", asBytes(std::string(32, '\xff') + "../../etc\\passwd\\CPLAssets/x\\"));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: fotolode-fuzz-seeds DIR\n";
@@ -180,5 +187,6 @@ int main(int argc, char** argv) {
   mbdbSeeds(root / "fuzz_mbdb_reader");
   keybagSeeds(root / "fuzz_keybag");
   decryptingFileSeeds(root / "fuzz_decrypting_file");
+  photoLibraryRowSeeds(root / "fuzz_photo_library_rows");
   return 0;
 }
