@@ -32,8 +32,10 @@ iOS5BackupReader& iOS5Decoder::reader() {
 }
 
 bool iOS5Decoder::catalogueNeedsKeys() {
-  if (!reader_ || !reader_->fromManifestDatabase()) return false;
+  // A plain Manifest.mbdb stays as read, unless the photo library beside it waited for the keys.
+  if (!reader_ || (!reader_->fromManifestDatabase() && !libraryAwaitsKeys_)) return false;
   reader_.reset();
+  libraryAwaitsKeys_ = false;
   return true;
 }
 
@@ -82,6 +84,11 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::readRecords() {
 
   auto library = byPath.find(kPhotoLibraryPath);
   if (library == byPath.end()) return listed;
+  // Its bytes are encrypted until the backup is unlocked; the folder listing stands until then.
+  if (encrypted_ && !unlocked()) {
+    libraryAwaitsKeys_ = true;
+    return listed;
+  }
   std::vector<MediaRecord> libraryFiles{recordFor(*library->second, MediaKind::Photo)};
   if (auto log = byPath.find(kPhotoLibraryLogPath); log != byPath.end()) {
     libraryFiles.push_back(recordFor(*log->second, MediaKind::Photo));

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "BackupFixture.h"
 #include "CliRun.h"
+#include "EncryptedBackupWriter.h"
 #include "ManifestDatabaseWriter.h"
 #include "PhotoLibraryWriter.h"
 #include "TemporaryFolder.h"
@@ -155,6 +157,43 @@ TEST_F(APhotoLibraryOnTheCommandLine, RefusesAKindThatIsNeither) {
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.err.find("--kind takes photo or video, not gif"), std::string::npos) << result.err;
 }
+
+// An unlocked encrypted backup decrypts its library on the way into the private copy.
+class AnEncryptedPhotoLibrary : public ::testing::TestWithParam<fixtures::EncryptedLayout> {};
+
+TEST_P(AnEncryptedPhotoLibrary, IsReadOnceTheBackupIsUnlocked) {
+  TemporaryFolder root;
+  const std::filesystem::path backup = root.path() / "backup";
+  fixtures::EncryptedBackupWriter writer("a password", GetParam() == fixtures::EncryptedLayout::ManifestDatabase
+                                                           ? fixtures::KeybagScheme::Current
+                                                           : fixtures::KeybagScheme::Legacy);
+  LibraryAsset photo;
+  photo.fileName = "IMG_0001.JPG";
+  photo.favorite = true;
+  photo.albums = {"Trip"};
+  photo.dateCreated = librarySeconds(unixSeconds(utcDate(2023, 6, 1, 8, 0)));
+  fixtures::PhotoLibrarySpec spec;
+  spec.assets = {photo};
+  fixtures::writeEncryptedBackup(GetParam(), backup, writer,
+                                 {{"Media/DCIM/100APPLE/IMG_0001.JPG", toBytes("jpeg")},
+                                  {"Media/PhotoData/Photos.sqlite", fixtures::writePhotoLibrary(spec).database}});
+  std::ofstream(root.path() / "password") << "a password\n";
+  LogCapture log;
+  CliRun result = run({"photos", backup.string(), "--json", "--password-file", (root.path() / "password").string()});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("\"fileName\":\"IMG_0001.JPG\",\"size\":4,\"kind\":\"photo\",\"subtype\":\"still\","
+                            "\"taken\":\"2023-06-01T08:00:00Z\",\"albums\":[\"Trip\"],\"favorite\":true"),
+            std::string::npos)
+      << result.out << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, AnEncryptedPhotoLibrary,
+                         ::testing::Values(fixtures::EncryptedLayout::ManifestDatabase,
+                                           fixtures::EncryptedLayout::ManifestMbdb),
+                         [](const auto& row) {
+                           return std::string(row.param == fixtures::EncryptedLayout::ManifestDatabase ? "iOS14"
+                                                                                                       : "iOS8");
+                         });
 
 }  // namespace
 }  // namespace fotolode::cli
