@@ -37,8 +37,12 @@ _fotolode() {
       # photos takes the backup folder; export the backup folder and the destination.
       local folders=1
       [[ $command == export ]] && folders=2
-      if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--json --verbose --help" -- "$cur"))
+      if [[ $prev == --kind ]]; then
+        COMPREPLY=($(compgen -W "photo video" -- "$cur"))
+      elif [[ $prev == --album ]]; then
+        COMPREPLY=()
+      elif [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "--album --kind --json --verbose --help" -- "$cur"))
       elif ((positional < folders)); then
         COMPREPLY=($(compgen -d -- "$cur"))
       fi
