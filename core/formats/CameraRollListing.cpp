@@ -1,6 +1,5 @@
 #include "formats/CameraRollListing.h"
 
-#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -39,29 +38,33 @@ bool isLiveVideo(const MediaRecord& record) {
 std::vector<MediaRecord> cameraRollListing(std::vector<MediaRecord> listed, std::vector<MediaRecord> additions) {
   std::vector<MediaRecord> all = std::move(listed);
   const std::size_t firstAddition = all.size();
+  all.reserve(all.size() + additions.size());
   for (MediaRecord& record : additions) {
     record.inLayoutList = false;
     all.push_back(std::move(record));
   }
 
   // The first still of each base name takes the video; a second still of that name (a HEIC and a
-  // JPG both) keeps none, so one video never leaves twice.
-  std::unordered_map<std::string, std::size_t> stillByBase;
-  for (std::size_t index = 0; index < all.size(); ++index) {
-    if (isLiveStill(all[index])) stillByBase.emplace(std::string(partsOf(all[index].uniquePath).base), index);
-  }
+  // JPG both) keeps none, so one video never leaves twice. The names view the records' own paths,
+  // which stay put until the pairing is done.
+  std::unordered_map<std::string_view, std::size_t> stillByBase;
   std::vector<bool> companion(all.size(), false);
-  for (std::size_t index = firstAddition; index < all.size(); ++index) {
-    if (!isLiveVideo(all[index])) continue;
-    auto still = stillByBase.find(std::string(partsOf(all[index].uniquePath).base));
-    if (still == stillByBase.end() || all[still->second].liveVideo) continue;
-    all[still->second].liveVideo = std::make_shared<const MediaRecord>(all[index]);
-    if (!all[still->second].subtype) all[still->second].subtype = MediaSubtype::LivePhoto;
-    companion[index] = true;
+  if (firstAddition < all.size()) {
+    for (std::size_t index = 0; index < all.size(); ++index) {
+      if (isLiveStill(all[index])) stillByBase.emplace(partsOf(all[index].uniquePath).base, index);
+    }
+    for (std::size_t index = firstAddition; index < all.size(); ++index) {
+      if (!isLiveVideo(all[index])) continue;
+      auto still = stillByBase.find(partsOf(all[index].uniquePath).base);
+      if (still == stillByBase.end() || all[still->second].liveVideo) continue;
+      all[still->second].liveVideo = std::make_shared<const MediaRecord>(all[index]);
+      if (!all[still->second].subtype) all[still->second].subtype = MediaSubtype::LivePhoto;
+      companion[index] = true;
+    }
   }
 
-  std::vector<MediaRecord> result;
-  result.reserve(all.size());
+  // In place, so that a large Camera Roll is never held twice.
+  std::size_t kept = 0;
   for (std::size_t index = 0; index < all.size(); ++index) {
     if (companion[index]) continue;
     // Until something better says when it was taken, the file's own date does.
@@ -69,9 +72,11 @@ std::vector<MediaRecord> cameraRollListing(std::vector<MediaRecord> listed, std:
       all[index].taken = all[index].date;
       all[index].takenSource = TakenSource::FileDate;
     }
-    result.push_back(std::move(all[index]));
+    if (kept != index) all[kept] = std::move(all[index]);
+    ++kept;
   }
-  return result;
+  all.erase(all.begin() + static_cast<std::ptrdiff_t>(kept), all.end());
+  return all;
 }
 
 }  // namespace fotolode
