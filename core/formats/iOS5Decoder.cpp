@@ -68,10 +68,9 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::readRecords() {
   };
   std::vector<MediaRecord> photos;
   std::vector<MediaRecord> additions;
-  std::unordered_map<std::string_view, const RecordDictionary*> byPath;
-  byPath.reserve(cameraRoll->second.size());
+  const RecordDictionary* library = nullptr;
   for (const RecordDictionary& record : cameraRoll->second) {
-    byPath.insert_or_assign(record.path(), &record);
+    if (record.path() == kPhotoLibraryPath) library = &record;
     if (auto kind = mediaKindOf(family, record.path());
         kind && (!onlyOriginals || record.path().starts_with("Media/DCIM/"))) {
       photos.push_back(recordFor(record, *kind));
@@ -82,14 +81,17 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::readRecords() {
   std::vector<MediaRecord> listed = cameraRollListing(std::move(photos), std::move(additions));
   listing_.reset();
 
-  auto library = byPath.find(kPhotoLibraryPath);
-  if (library == byPath.end()) return listed;
+  if (!library) return listed;
   // Its bytes are encrypted until the backup is unlocked; the folder listing stands until then.
   if (encrypted_ && !unlocked()) {
     libraryAwaitsKeys_ = true;
     return listed;
   }
-  std::vector<MediaRecord> libraryFiles{recordFor(*library->second, MediaKind::Photo)};
+  // Only a backup with a library needs its Camera Roll by path.
+  std::unordered_map<std::string_view, const RecordDictionary*> byPath;
+  byPath.reserve(cameraRoll->second.size());
+  for (const RecordDictionary& record : cameraRoll->second) byPath.insert_or_assign(record.path(), &record);
+  std::vector<MediaRecord> libraryFiles{recordFor(*library, MediaKind::Photo)};
   if (auto log = byPath.find(kPhotoLibraryLogPath); log != byPath.end()) {
     libraryFiles.push_back(recordFor(*log->second, MediaKind::Photo));
   }
