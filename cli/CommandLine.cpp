@@ -19,17 +19,22 @@ constexpr Command kCommands[] = {
      "              (default: ~/Library/Application Support/MobileSync/Backup)\n"
      "  --json      print the devices and backups as JSON\n",
      &runDevicesCommand},
-    {"photos", "photos BACKUP_DIR [--password-file FILE] [--json]", "list the photos of one backup",
+    {"photos", "photos BACKUP_DIR [--password-file FILE] [--album NAME] [--kind photo|video] [--json]",
+     "list the photos and videos of one backup",
      "  --password-file FILE  unlock an encrypted backup with the password on FILE's first line\n"
      "                       (- reads standard input; without the option, a terminal is asked)\n"
+     "  --album NAME          only the items of the user album NAME\n"
+     "  --kind photo|video    only photos, or only videos\n"
      "  --json      print the photos as JSON, with their unique paths\n",
      &runPhotosCommand},
     {"export",
-     "export BACKUP_DIR DEST_DIR [--password-file FILE] [--edited] [--folders month] [--compatible] "
-     "[--skip-existing] [--json] [PHOTO ...]",
+     "export BACKUP_DIR DEST_DIR [--password-file FILE] [--album NAME] [--kind photo|video] [--edited] "
+     "[--folders month] [--compatible] [--skip-existing] [--json] [PHOTO ...]",
      "export all photos of a backup, or those named (by unique path or file name), into DEST_DIR",
      "  --password-file FILE  unlock an encrypted backup with the password on FILE's first line\n"
      "                       (- reads standard input; without the option, a terminal is asked)\n"
+     "  --album NAME          only the items of the user album NAME\n"
+     "  --kind photo|video    only photos, or only videos\n"
      "  --edited    write the edited version of an edited photo or video, under its own name\n"
      "  --folders month  sort into DEST_DIR/2023/06/... by the month each was taken\n"
      "  --compatible     write HEIC photos as JPEG, their EXIF kept; videos stay as they are\n"

@@ -13,6 +13,7 @@
 #include "CatalogueReport.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
+#include "ItemFilter.h"
 #include "JsonWriter.h"
 #include "ProgressBar.h"
 #include "catalogue/UserTexts.h"
@@ -79,8 +80,11 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
   parser.option("--folders");
   parser.flag("--compatible");
   parser.flag("--skip-existing");
+  ItemFilter::declare(parser);
   std::string problem;
   if (!parser.parse(arguments, problem)) return usageError(command, streams, problem);
+  auto filter = ItemFilter::fromArguments(parser, problem);
+  if (!filter) return usageError(command, streams, problem);
   ExportOptions options;
   options.edited = parser.has("--edited");
   options.compatible = parser.has("--compatible");
@@ -111,6 +115,7 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
     streams.err << "fotolode export: no photo named " << unmatched << " in " << backup->path().string() << "\n";
     return kNothingFound;
   }
+  std::erase_if(selected, [&](const ImageItem* item) { return !filter->keeps(*item); });
   std::error_code error;
   std::filesystem::create_directories(destination, error);
   if (error) {

@@ -1,5 +1,9 @@
 #include "JsonWriter.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 #include <cstdio>
 
 namespace fotolode::cli {
@@ -119,6 +123,24 @@ JsonWriter& JsonWriter::value(std::int64_t number) {
 JsonWriter& JsonWriter::value(std::uint64_t number) {
   beforeValue();
   out_ += std::to_string(number);
+  return *this;
+}
+
+JsonWriter& JsonWriter::value(double number) {
+  beforeValue();
+  // JSON has no text for infinities or NaN.
+  if (!std::isfinite(number)) {
+    out_ += "null";
+    return *this;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", number);
+  // The shortest text that reads back as the same number.
+  for (int precision = 1; precision <= 17; ++precision) {
+    std::snprintf(text, sizeof text, "%.*g", precision, number);
+    if (std::strtod(text, nullptr) == number) break;
+  }
+  out_ += text;
   return *this;
 }
 

@@ -24,6 +24,8 @@ class JsonWriter {
   JsonWriter& value(const std::optional<std::string>& text);
   JsonWriter& value(std::int64_t number);
   JsonWriter& value(std::uint64_t number);
+  // The shortest text that reads back as the number; null for what JSON cannot write.
+  JsonWriter& value(double number);
   JsonWriter& value(bool flag);
   JsonWriter& null();
   // A file name or path: "key" with its text and, only where the bytes are not valid UTF-8,

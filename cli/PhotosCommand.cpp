@@ -9,6 +9,7 @@
 #include "CatalogueReport.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
+#include "ItemFilter.h"
 #include "JsonWriter.h"
 #include "catalogue/UserTexts.h"
 #include "formats/ContentFolders.h"
@@ -16,21 +17,53 @@
 
 namespace fotolode::cli {
 using namespace user_texts;
+namespace {
+
+// The words --json gives the library's finer kinds.
+const char* subtypeWord(MediaSubtype subtype) {
+  switch (subtype) {
+    case MediaSubtype::Still:
+      return "still";
+    case MediaSubtype::Panorama:
+      return "panorama";
+    case MediaSubtype::LivePhoto:
+      return "live";
+    case MediaSubtype::Screenshot:
+      return "screenshot";
+    case MediaSubtype::Video:
+      return "video";
+    case MediaSubtype::SlowMotion:
+      return "slow-motion";
+    case MediaSubtype::TimeLapse:
+      return "time-lapse";
+    case MediaSubtype::ScreenRecording:
+      return "screen-recording";
+  }
+  return "still";
+}
+
+}  // namespace
 
 int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams streams) {
   const Command& command = *findCommand("photos");
   ArgumentParser parser;
   parser.flag("--json");
   parser.option("--password-file");
+  ItemFilter::declare(parser);
   std::string problem;
   if (!parser.parse(arguments, problem)) return usageError(command, streams, problem);
+  auto filter = ItemFilter::fromArguments(parser, problem);
+  if (!filter) return usageError(command, streams, problem);
   if (parser.positional().size() != 1) return usageError(command, streams, "expects one backup folder");
 
   auto backup = openAndLoadBackup(parser.positional().front());
   if (!backup) return kNothingFound;
   if (auto status = unlockIfEncrypted(command, *backup, parser.value("--password-file"), streams)) return *status;
   if (auto status = reportCatalogue(command, *backup, streams.err)) return *status;
-  const auto& items = backup->imageItems();
+  std::vector<const ImageItem*> items;
+  for (const auto& item : backup->imageItems()) {
+    if (filter->keeps(*item)) items.push_back(item.get());
+  }
   // Each size as an export would write it, from the list the backup publishes now: decrypted,
   // once unlocked.
   auto media = backup->media();
@@ -40,6 +73,10 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
   auto sizeOf = [&](const ImageItem& item) -> std::optional<std::uint64_t> {
     if (!media) return std::nullopt;
     return media->sizeOf(item.record(), *folders);
+  };
+  auto companionSize = [&](const MediaRecord& record) -> std::optional<std::uint64_t> {
+    if (!media) return std::nullopt;
+    return media->sizeOf(record);
   };
   // What a locked backup lists (its names, where its catalogue is not encrypted) is shown all the
   // same, but the status says that the photos cannot be had.
@@ -62,10 +99,37 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
         .value(catalogueJsonValue(backup->loadOutcome().status))
         .key("photos")
         .beginArray();
-    for (const auto& item : items) {
+    for (const ImageItem* item : items) {
+      const MediaRecord& record = item->record();
       json.beginObject().nameField("uniquePath", item->path()).nameField("fileName", item->fileName()).key("size");
       if (auto size = sizeOf(*item)) json.value(*size);
       else json.null();
+      json.key("kind").value(kindWord(record.kind));
+      if (record.subtype) json.key("subtype").value(subtypeWord(*record.subtype));
+      if (record.taken) json.key("taken").value(iso8601Utc(*record.taken));
+      json.key("albums").beginArray();
+      for (const std::string& album : record.albums) json.value(album);
+      json.endArray();
+      json.key("favorite").value(record.favorite).key("hidden").value(record.hidden);
+      json.key("recentlyDeleted").value(record.recentlyDeleted);
+      if (record.place) {
+        json.key("location").beginObject().key("latitude").value(record.place->latitude);
+        json.key("longitude").value(record.place->longitude).endObject();
+      }
+      if (record.kind == MediaKind::Video && record.duration) json.key("duration").value(*record.duration);
+      if (record.liveVideo) {
+        json.key("live").beginObject().nameField("uniquePath", record.liveVideo->uniquePath);
+        json.nameField("fileName", record.liveVideo->name).key("size");
+        if (auto size = companionSize(*record.liveVideo)) json.value(*size);
+        else json.null();
+        json.endObject();
+      }
+      if (record.edited) {
+        json.key("edited").beginObject().nameField("uniquePath", record.edited->uniquePath).key("size");
+        if (auto size = companionSize(*record.edited)) json.value(*size);
+        else json.null();
+        json.endObject();
+      }
       json.endObject();
     }
     json.endArray();
@@ -75,9 +139,12 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
     return finish();
   }
 
-  for (const auto& item : items) {
+  for (const ImageItem* item : items) {
     auto size = sizeOf(*item);
-    streams.out << item->fileName() << "  " << (size ? std::to_string(*size) : std::string("-")) << "\n";
+    const MediaRecord& record = item->record();
+    streams.out << item->fileName() << "  " << (size ? std::to_string(*size) : std::string("-")) << "  "
+                << kindWord(record.kind) << "  " << (record.taken ? iso8601Utc(*record.taken) : std::string("-"))
+                << "\n";
   }
   streams.out << items.size() << (items.size() == 1 ? " photo" : " photos");
   if (locked) streams.out << ", " << kBackupIsEncrypted;

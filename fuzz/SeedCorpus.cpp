@@ -177,6 +177,13 @@ void heicConversionSeeds(const std::filesystem::path& folder) {
   if (auto withExif = fixtures::sampleHeicWithExif(16, 8, 2, tiff)) write(folder, "exif.heic", *withExif);
 }
 
+// Rows are drawn by FuzzedDataProvider, so any bytes are rows; a few shapes to start from.
+void photoLibraryRowSeeds(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  write(folder, "plain", asBytes(std::string(64, '\x01') + "DCIM/100APPLE\\IMG_0001.HEIC\\"));
+  write(folder, "climbing", asBytes(std::string(32, '\xff') + "../../etc\\passwd\\CPLAssets/x\\"));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: fotolode-fuzz-seeds DIR\n";
@@ -190,5 +197,6 @@ int main(int argc, char** argv) {
   keybagSeeds(root / "fuzz_keybag");
   decryptingFileSeeds(root / "fuzz_decrypting_file");
   heicConversionSeeds(root / "fuzz_heic_conversion");
+  photoLibraryRowSeeds(root / "fuzz_photo_library_rows");
   return 0;
 }

@@ -39,10 +39,14 @@ _fotolode() {
       [[ $command == export ]] && folders=2
       if [[ $command == export && $prev == --folders ]]; then
         COMPREPLY=($(compgen -W "month" -- "$cur"))
+      elif [[ $prev == --kind ]]; then
+        COMPREPLY=($(compgen -W "photo video" -- "$cur"))
+      elif [[ $prev == --album ]]; then
+        COMPREPLY=()
       elif [[ $command == export && $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--edited --folders --compatible --skip-existing --json --verbose --help" -- "$cur"))
+        COMPREPLY=($(compgen -W "--album --kind --edited --folders --compatible --skip-existing --json --verbose --help" -- "$cur"))
       elif [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--json --verbose --help" -- "$cur"))
+        COMPREPLY=($(compgen -W "--album --kind --json --verbose --help" -- "$cur"))
       elif ((positional < folders)); then
         COMPREPLY=($(compgen -d -- "$cur"))
       fi

@@ -223,9 +223,10 @@ const std::vector<std::unique_ptr<ImageItem>>& BackupModel::imageItems() {
     auto items = std::make_unique<Items>();
     items->list = loadedMedia();
     if (items->list) {
-      items->items.reserve(items->list->size());
-      for (const MediaRecord& record : items->list->records()) {
-        items->items.push_back(std::make_unique<ImageItem>(record, *this));
+      const auto& records = items->list->records();
+      items->items.reserve(items->list->listing().size());
+      for (std::size_t index : items->list->listing()) {
+        items->items.push_back(std::make_unique<ImageItem>(records[index], *this));
       }
     }
     imageItems_ = std::move(items);

@@ -119,7 +119,10 @@ class BackupModel : public PhotoSource {
   // The decoder's photo paths; loads on the calling thread if nothing is loaded, and waits for a
   // background load that is running instead of starting another.
   std::vector<std::string> imagePaths();
-  // The photos, built once from the records of the published list, in the order of imagePaths().
+  // The items, built once from the published list's listing: every record of it (the layout's
+  // photos, and beside them videos and the stills its rule leaves out), in the layout's order, or
+  // by the time taken where the backup's photo library speaks. A Live Photo's video and an edited
+  // rendering ride with their item and are no items of their own.
   const std::vector<std::unique_ptr<ImageItem>>& imageItems();
   // The list the decoder published; none until the content is ready.
   std::shared_ptr<const MediaList> media() const;

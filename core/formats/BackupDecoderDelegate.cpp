@@ -28,7 +28,8 @@ BackupDecoderDelegate::Found BackupDecoderDelegate::find(const std::string& uniq
 
 std::optional<Bytes> BackupDecoderDelegate::dataForFileAtPath(const std::string& uniquePath) const {
   Found found = find(uniquePath);
-  if (!found.record) return std::nullopt;
+  // What the layout's photo list names, and nothing beside it.
+  if (!found.record || !found.record->inLayoutList) return std::nullopt;
   return read(*found.record);
 }
 

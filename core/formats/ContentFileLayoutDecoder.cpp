@@ -20,7 +20,12 @@ void ContentFileLayoutDecoder::loadContents() {
   encrypted_ = manifestSaysEncrypted(backupPath_);
   auto records = readRecords();
   if (!records) return;
-  publish(std::make_shared<const MediaList>(backupPath_, std::move(*records), currentKeys()));
+  if (listing_) {
+    publish(std::make_shared<const MediaList>(backupPath_, std::move(*records), currentKeys(), std::move(*listing_)));
+  } else {
+    publish(std::make_shared<const MediaList>(backupPath_, std::move(*records), currentKeys()));
+  }
+  listing_.reset();
 }
 
 bool ContentFileLayoutDecoder::unlockWithKeys(std::shared_ptr<const BackupKeys> keys) {

@@ -50,6 +50,8 @@ class ContentFileLayoutDecoder : public BackupDecoderDelegate {
   std::shared_ptr<const BackupKeys> currentKeys() const;
 
   std::filesystem::path backupPath_;
+  // The order a listing shows the records readRecords gave, where it is not theirs (MediaList).
+  std::optional<std::vector<std::size_t>> listing_;
   bool encrypted_ = false;
   LoadOutcome outcome_;
 

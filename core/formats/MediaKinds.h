@@ -17,4 +17,10 @@ namespace fotolode {
 //   photos.
 std::optional<MediaKind> mediaKindOf(LayoutFamily family, std::string_view devicePath);
 
+// What the Camera Roll folder (Media/DCIM) holds beyond the family's rule, listed beside it: the
+// videos (MOV, MP4, M4V) and the stills the rule misses (JPEG, GIF, DNG, HEIF, HEIC, TIF), by the
+// part after the last dot in any letter case. None for what the rule already lists and for
+// anything outside that folder (thumbnails, caches and the like are never items).
+std::optional<MediaKind> additionalMediaKindOf(LayoutFamily family, std::string_view devicePath);
+
 }  // namespace fotolode

@@ -23,7 +23,15 @@ bool canHoldEncrypted(std::uint64_t fileSize, std::uint64_t plainSize) {
 
 MediaList::MediaList(std::filesystem::path backupFolder, std::vector<MediaRecord> records,
                      std::shared_ptr<const BackupKeys> keys)
-    : keys_(std::move(keys)) {
+    : shared_(makeShared(std::move(backupFolder), std::move(records), std::nullopt)), keys_(std::move(keys)) {}
+
+MediaList::MediaList(std::filesystem::path backupFolder, std::vector<MediaRecord> records,
+                     std::shared_ptr<const BackupKeys> keys, std::vector<std::size_t> listing)
+    : shared_(makeShared(std::move(backupFolder), std::move(records), std::move(listing))), keys_(std::move(keys)) {}
+
+std::shared_ptr<const MediaList::Shared> MediaList::makeShared(std::filesystem::path backupFolder,
+                                                               std::vector<MediaRecord> records,
+                                                               std::optional<std::vector<std::size_t>> listing) {
   auto shared = std::make_shared<Shared>();
   shared->backupFolder = std::move(backupFolder);
   shared->records = std::move(records);
@@ -31,7 +39,15 @@ MediaList::MediaList(std::filesystem::path backupFolder, std::vector<MediaRecord
   for (std::size_t i = 0; i < shared->records.size(); ++i) {
     shared->indexByPath.insert_or_assign(shared->records[i].uniquePath, i);
   }
-  shared_ = std::move(shared);
+  if (listing) {
+    for (std::size_t index : *listing) {
+      if (index < shared->records.size()) shared->listing.push_back(index);
+    }
+  } else {
+    shared->listing.resize(shared->records.size());
+    for (std::size_t i = 0; i < shared->listing.size(); ++i) shared->listing[i] = i;
+  }
+  return shared;
 }
 
 std::shared_ptr<const MediaList> MediaList::withKeys(std::shared_ptr<const BackupKeys> keys) const {
@@ -41,7 +57,9 @@ std::shared_ptr<const MediaList> MediaList::withKeys(std::shared_ptr<const Backu
 std::vector<std::string> MediaList::uniquePaths() const {
   std::vector<std::string> paths;
   paths.reserve(size());
-  for (const MediaRecord& record : records()) paths.push_back(record.uniquePath);
+  for (const MediaRecord& record : records()) {
+    if (record.inLayoutList) paths.push_back(record.uniquePath);
+  }
   return paths;
 }
 

@@ -26,6 +26,12 @@ class MediaList {
   // The records of the backup in `backupFolder`, read with `keys` where the backup is unlocked.
   MediaList(std::filesystem::path backupFolder, std::vector<MediaRecord> records,
             std::shared_ptr<const BackupKeys> keys = nullptr);
+  // The same, with the order in which a listing shows them (`listing`, indexes into `records`),
+  // where it is not the records' own: a photo library orders by the time taken, and a record that
+  // only rides with another (an edited rendering the layout also lists) is not shown on its own.
+  // Indexes out of range are dropped.
+  MediaList(std::filesystem::path backupFolder, std::vector<MediaRecord> records,
+            std::shared_ptr<const BackupKeys> keys, std::vector<std::size_t> listing);
 
   // The same records, read with the keys an unlock gave; the records themselves are shared.
   std::shared_ptr<const MediaList> withKeys(std::shared_ptr<const BackupKeys> keys) const;
@@ -33,8 +39,12 @@ class MediaList {
   const std::vector<MediaRecord>& records() const { return shared_->records; }
   std::size_t size() const { return shared_->records.size(); }
   bool empty() const { return shared_->records.empty(); }
-  // The unique paths in list order.
+  // The unique paths of the records the layout's own rule lists (inLayoutList), in list order.
   std::vector<std::string> uniquePaths() const;
+  // What a listing of the backup's items shows, in its order: every record, in list order, unless
+  // the load chose another.
+  const std::vector<std::size_t>& listing() const { return shared_->listing; }
+  const std::filesystem::path& backupFolder() const { return shared_->backupFolder; }
   // The record that answers for a unique path: the last one, where a catalogue lists it twice.
   const MediaRecord* find(std::string_view uniquePath) const;
   bool unlocked() const { return keys_ != nullptr; }
@@ -61,11 +71,14 @@ class MediaList {
     std::vector<MediaRecord> records;
     // Keys view the records' own paths, which never move once the list is made.
     std::unordered_map<std::string_view, std::size_t> indexByPath;
+    std::vector<std::size_t> listing;
   };
   std::optional<std::uint64_t> sizeOf(
       const MediaRecord& record,
       const std::function<std::optional<std::uint64_t>(const std::string& name)>& fileSize) const;
 
+  static std::shared_ptr<const Shared> makeShared(std::filesystem::path backupFolder, std::vector<MediaRecord> records,
+                                                  std::optional<std::vector<std::size_t>> listing);
   MediaList(std::shared_ptr<const Shared> shared, std::shared_ptr<const BackupKeys> keys)
       : shared_(std::move(shared)), keys_(std::move(keys)) {}
 

@@ -1,5 +1,6 @@
 #include "formats/iOS4Decoder.h"
 
+#include "formats/CameraRollListing.h"
 #include "formats/MediaKinds.h"
 
 namespace fotolode {
@@ -20,10 +21,12 @@ std::optional<std::vector<MediaRecord>> iOS4Decoder::readRecords() {
   if (media == records.end()) return std::nullopt;
 
   std::vector<MediaRecord> photos;
+  std::vector<MediaRecord> additions;
   for (const MBDBXRow& row : media->second) {
     if (row.type() != MBDBXRow::kFile) continue;
     auto kind = mediaKindOf(LayoutFamily::ManifestMbdb, row.path());
-    if (!kind) continue;
+    auto extra = kind ? std::nullopt : additionalMediaKindOf(LayoutFamily::ManifestMbdb, row.path());
+    if (!kind && !extra) continue;
     // A record without a key is read as it is stored, and gives nothing once unlocked rather
     // than bytes that are still encrypted.
     std::optional<std::string> storedKey;
@@ -32,10 +35,11 @@ std::optional<std::vector<MediaRecord>> iOS4Decoder::readRecords() {
       storedKey = encryption->storedKey;
       size = encryption->plainSize;
     }
-    photos.push_back(
-        recordOf(*kind, row.uniquePath(), BackupFileBytes{row.hash(), std::move(storedKey)}, size, row.creationDate()));
+    (kind ? photos : additions)
+        .push_back(recordOf(kind ? *kind : *extra, row.uniquePath(), BackupFileBytes{row.hash(), std::move(storedKey)},
+                            size, row.creationDate()));
   }
-  return photos;
+  return cameraRollListing(std::move(photos), std::move(additions));
 }
 
 }  // namespace fotolode

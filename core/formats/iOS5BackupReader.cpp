@@ -172,6 +172,13 @@ void iOS5BackupReader::readManifestDatabase(const std::optional<std::filesystem:
   // Only the rows the photo list can use are fetched: a real catalogue has hundreds of thousands.
   auto rows = database->regularFiles("CameraRollDomain", "Media/DCIM/");
   if (!rows) return damaged(failure(rows.error().reason));
+  // Besides the originals: the phone's photo library with its log, the edited renderings and the
+  // originals downloaded from iCloud that the library names.
+  for (const char* prefix : kPhotoLibraryPrefixes) {
+    auto more = database->regularFiles("CameraRollDomain", prefix);
+    if (!more) continue;
+    for (ManifestDatabaseRow& row : *more) rows->push_back(std::move(row));
+  }
   // With the log unread, rows may be missing: the photos found are listed with a warning, and none
   // found is no proof that there are none.
   if (unreadLog) {

@@ -39,7 +39,8 @@ class iOS5BackupReader {
   void setKeys(std::shared_ptr<const BackupKeys> keys) { keys_ = std::move(keys); }
 
   // Whether the catalogue came from Manifest.db (backups since iOS 10) rather than Manifest.mbdb.
-  // It then holds the Camera Roll originals alone: the regular files under Media/DCIM/.
+  // It then holds the Camera Roll originals (the regular files under Media/DCIM/) and the files of
+  // the photo library (kPhotoLibraryPrefixes) alone.
   bool fromManifestDatabase() const { return fromManifestDatabase_; }
 
   // How building the catalogue went; NotLoaded until records() has been called. Never Encrypted:
@@ -49,6 +50,9 @@ class iOS5BackupReader {
   // The reason given when Manifest.db has a write-ahead log beside it that holds changes. The
   // immutable open, the only one that writes nothing beside the backup, does not read that log, so
   // the catalogue read is older than the backup and may lack rows.
+  static constexpr const char* kPhotoLibraryPrefixes[] = {"Media/PhotoData/Photos.sqlite", "Media/PhotoData/Mutations/",
+                                                          "Media/PhotoData/CPLAssets/"};
+
   static constexpr std::string_view kUnreadLogReason =
       "the catalogue's recent changes are in Manifest.db-wal, which is not read";
 

@@ -1,9 +1,23 @@
 #include "formats/iOS5Decoder.h"
 
+#include <unordered_map>
 #include "formats/ContentFile.h"
+
+#include "formats/CameraRollListing.h"
+#include "formats/FormatMessages.h"
 #include "formats/MediaKinds.h"
+#include "formats/PhotoLibrary.h"
+#include "formats/PhotoLibraryListing.h"
+#include "formats/UniquePath.h"
+#include "platform/SystemLog.h"
 
 namespace fotolode {
+namespace {
+
+constexpr std::string_view kPhotoLibraryPath = "Media/PhotoData/Photos.sqlite";
+constexpr std::string_view kPhotoLibraryLogPath = "Media/PhotoData/Photos.sqlite-wal";
+
+}  // namespace
 
 iOS5Decoder::iOS5Decoder(std::filesystem::path backupPath) : ContentFileLayoutDecoder(std::move(backupPath)) {}
 
@@ -18,8 +32,10 @@ iOS5BackupReader& iOS5Decoder::reader() {
 }
 
 bool iOS5Decoder::catalogueNeedsKeys() {
-  if (!reader_ || !reader_->fromManifestDatabase()) return false;
+  // A plain Manifest.mbdb stays as read, unless the photo library beside it waited for the keys.
+  if (!reader_ || (!reader_->fromManifestDatabase() && !libraryAwaitsKeys_)) return false;
   reader_.reset();
+  libraryAwaitsKeys_ = false;
   return true;
 }
 
@@ -38,20 +54,70 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::readRecords() {
 
   const LayoutFamily family =
       reader().fromManifestDatabase() ? LayoutFamily::ManifestDatabase : LayoutFamily::ManifestMbdb;
-  std::vector<MediaRecord> photos;
-  for (const RecordDictionary& record : cameraRoll->second) {
-    auto kind = mediaKindOf(family, record.path());
-    if (!kind) continue;
+  // Manifest.db is read for the library's files too, but its photo list stays the originals'.
+  const bool onlyOriginals = family == LayoutFamily::ManifestDatabase;
+  auto recordFor = [&](const RecordDictionary& record, MediaKind kind) {
     // Manifest.db names each content file; Manifest.mbdb leaves the name to its digest. The key
     // field is read even where it is empty: an unlocked backup then gives nothing for the record,
     // never its encrypted bytes.
     BackupFileBytes file{
         record.isCatalogueRow() ? *record.filename() : contentFileDigestText(record.domain(), record.path()),
         std::string(asText(record.encryptionKey())), !record.isCatalogueRow()};
-    photos.push_back(recordOf(*kind, *record.uniquePath(), std::move(file), record.filelength(),
-                              record.isCatalogueRow() ? record.modificationDate() : record.creationDate()));
+    return recordOf(kind, *record.uniquePath(), std::move(file), record.filelength(),
+                    record.isCatalogueRow() ? record.modificationDate() : record.creationDate());
+  };
+  std::vector<MediaRecord> photos;
+  std::vector<MediaRecord> additions;
+  const RecordDictionary* library = nullptr;
+  for (const RecordDictionary& record : cameraRoll->second) {
+    if (record.path() == kPhotoLibraryPath) library = &record;
+    if (auto kind = mediaKindOf(family, record.path());
+        kind && (!onlyOriginals || record.path().starts_with("Media/DCIM/"))) {
+      photos.push_back(recordFor(record, *kind));
+    } else if (auto extra = additionalMediaKindOf(family, record.path())) {
+      additions.push_back(recordFor(record, *extra));
+    }
   }
-  return photos;
+  std::vector<MediaRecord> listed = cameraRollListing(std::move(photos), std::move(additions));
+  listing_.reset();
+
+  if (!library) return listed;
+  // Its bytes are encrypted until the backup is unlocked; the folder listing stands until then.
+  if (encrypted_ && !unlocked()) {
+    libraryAwaitsKeys_ = true;
+    return listed;
+  }
+  // Only a backup with a library needs its Camera Roll by path.
+  std::unordered_map<std::string_view, const RecordDictionary*> byPath;
+  byPath.reserve(cameraRoll->second.size());
+  for (const RecordDictionary& record : cameraRoll->second) byPath.insert_or_assign(record.path(), &record);
+  std::vector<MediaRecord> libraryFiles{recordFor(*library, MediaKind::Photo)};
+  if (auto log = byPath.find(kPhotoLibraryLogPath); log != byPath.end()) {
+    libraryFiles.push_back(recordFor(*log->second, MediaKind::Photo));
+  }
+  MediaList files(backupPath_, std::move(libraryFiles), currentKeys());
+  auto assets =
+      PhotoLibrary::readFromBackup(files, files.records()[0], files.size() > 1 ? &files.records()[1] : nullptr);
+  if (!assets) {
+    SystemLog::write(format_messages::kPhotoLibraryUnreadable, {assets.error()});
+    return listed;
+  }
+  auto fileRecord = [&](std::string_view devicePath, MediaKind kind) -> std::optional<MediaRecord> {
+    auto found = byPath.find(devicePath);
+    if (found == byPath.end()) return std::nullopt;
+    MediaRecord record = recordFor(*found->second, kind);
+    record.inLayoutList = false;
+    return record;
+  };
+  auto uniquePathOf = [&](std::string_view devicePath) { return uniquePath(backupPath_, devicePath); };
+  PhotoLibraryListing result = photoLibraryListing(std::move(listed), *assets, fileRecord, uniquePathOf);
+  if (result.missing > 0) {
+    SystemLog::write(format_messages::kLibraryItemsMissing,
+                     {static_cast<std::uint64_t>(result.missing), result.missing == 1 ? "photo" : "photos",
+                      result.missing == 1 ? "is" : "are"});
+  }
+  listing_ = std::move(result.listing);
+  return std::move(result.records);
 }
 
 }  // namespace fotolode

@@ -27,11 +27,14 @@ class iOS5Decoder final : public ContentFileLayoutDecoder {
 
  private:
   std::optional<std::vector<MediaRecord>> readRecords() override;
-  // Manifest.mbdb is not encrypted: its photos stay as listed and are now read decrypted. An
-  // encrypted Manifest.db gave no photos and is read again, decrypted.
+  // Manifest.mbdb is not encrypted: its photos stay as listed and are now read decrypted, unless a
+  // photo library waited for the keys. An encrypted Manifest.db gave no photos and is read again,
+  // decrypted.
   bool catalogueNeedsKeys() override;
 
   std::unique_ptr<iOS5BackupReader> reader_;
+  // A locked backup's photo library, read once the keys come.
+  bool libraryAwaitsKeys_ = false;
 };
 
 }  // namespace fotolode

@@ -117,8 +117,11 @@ class AnEncryptedBackupOnTheCommandLine : public ::testing::TestWithParam<Scheme
 TEST_P(AnEncryptedBackupOnTheCommandLine, ListsItsPhotosWithThePasswordOfAFile) {
   CliRun result = run({"photos", backup(), "--password-file", passwordFile()});
   EXPECT_EQ(result.status, kSuccess) << result.err;
-  EXPECT_EQ(result.out, "IMG_0001.JPG  " + std::to_string(photos_[0].plain.size()) + "\nIMG_0002.PNG  " +
-                            std::to_string(photos_[1].plain.size()) + "\n2 photos\n");
+  const std::string first = "IMG_0001.JPG  " + std::to_string(photos_[0].plain.size()) + "  photo  ";
+  const std::string second = "\nIMG_0002.PNG  " + std::to_string(photos_[1].plain.size()) + "  photo  ";
+  ASSERT_EQ(result.out.substr(0, first.size()), first) << result.out;
+  EXPECT_NE(result.out.find(second), std::string::npos) << result.out;
+  EXPECT_TRUE(result.out.ends_with("\n2 photos\n")) << result.out;
   CliRun json = run({"photos", backup(), "--json", "--password-file=" + passwordFile()});
   EXPECT_NE(json.out.find("\"encrypted\":true,\"catalogue\":\"complete\""), std::string::npos) << json.out;
   EXPECT_NE(json.out.find("],\"unlocked\":true}"), std::string::npos) << json.out;

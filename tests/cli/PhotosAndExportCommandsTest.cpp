@@ -25,7 +25,7 @@ using fixtures::BackupFixture;
 using fixtures::TemporaryFolder;
 using fixtures::utcDate;
 
-// An iOS 3 backup of three photos (one whose bytes are missing) and a movie.
+// An iOS 3 backup of three photos (one whose bytes are missing) and a movie, listed after them.
 class ABackupOnTheCommandLine : public ::testing::Test {
  protected:
   void SetUp() override { write(false); }
@@ -61,32 +61,45 @@ class ABackupOnTheCommandLine : public ::testing::Test {
 TEST_F(ABackupOnTheCommandLine, ListsItsPhotosAsJsonInItemOrder) {
   CliRun result = run({"photos", backup_, "--json"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "{\"path\":\"" + backup_ +
-                            "\",\"decoder\":\"iOS3Decoder\",\"encrypted\":false,"
-                            "\"catalogue\":\"complete\",\"photos\":["
-                            "{\"uniquePath\":\"" +
-                            backup_ +
-                            "/Media/DCIM/100APPLE/dog.PNG\",\"fileName\":\"dog.PNG\","
-                            "\"size\":" +
-                            std::to_string(dog_.size()) +
-                            "},"
-                            "{\"uniquePath\":\"" +
-                            backup_ +
-                            "/Media/DCIM/100APPLE/beach.JPG\",\"fileName\":\"beach.JPG\","
-                            "\"size\":" +
-                            std::to_string(beach_.size()) +
-                            "},"
-                            "{\"uniquePath\":\"" +
-                            backup_ +
-                            "/Media/DCIM/100APPLE/lost.JPG\",\"fileName\":\"lost.JPG\","
-                            "\"size\":null}]}\n");
+  // Without a photo library nothing is known of albums or flags, and the file's date is the time
+  // taken; the movie the photo rule leaves out follows the photos.
+  const std::string unknown = ",\"albums\":[],\"favorite\":false,\"hidden\":false,\"recentlyDeleted\":false}";
+  EXPECT_EQ(result.out,
+            "{\"path\":\"" + backup_ +
+                "\",\"decoder\":\"iOS3Decoder\",\"encrypted\":false,"
+                "\"catalogue\":\"complete\",\"photos\":["
+                "{\"uniquePath\":\"" +
+                backup_ +
+                "/Media/DCIM/100APPLE/dog.PNG\",\"fileName\":\"dog.PNG\","
+                "\"size\":" +
+                std::to_string(dog_.size()) + ",\"kind\":\"photo\",\"taken\":\"2010-05-04T10:00:00Z\"" + unknown +
+                ","
+                "{\"uniquePath\":\"" +
+                backup_ +
+                "/Media/DCIM/100APPLE/beach.JPG\",\"fileName\":\"beach.JPG\","
+                "\"size\":" +
+                std::to_string(beach_.size()) + ",\"kind\":\"photo\",\"taken\":\"2010-05-03T10:00:00Z\"" + unknown +
+                ","
+                "{\"uniquePath\":\"" +
+                backup_ +
+                "/Media/DCIM/100APPLE/lost.JPG\",\"fileName\":\"lost.JPG\","
+                "\"size\":null,\"kind\":\"photo\",\"taken\":\"2010-05-01T10:00:00Z\"" +
+                unknown +
+                ","
+                "{\"uniquePath\":\"" +
+                backup_ +
+                "/Media/DCIM/100APPLE/clip.MOV\",\"fileName\":\"clip.MOV\","
+                "\"size\":5,\"kind\":\"video\",\"taken\":\"2010-05-05T12:00:00Z\"" +
+                unknown + "]}\n");
 }
 
 TEST_F(ABackupOnTheCommandLine, ListsItsPhotosAsTextWithACount) {
   CliRun result = run({"photos", backup_});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "dog.PNG  " + std::to_string(dog_.size()) + "\nbeach.JPG  " + std::to_string(beach_.size()) +
-                            "\nlost.JPG  -\n3 photos\n");
+  EXPECT_EQ(result.out, "dog.PNG  " + std::to_string(dog_.size()) + "  photo  2010-05-04T10:00:00Z\nbeach.JPG  " +
+                            std::to_string(beach_.size()) +
+                            "  photo  2010-05-03T10:00:00Z\nlost.JPG  -  photo  2010-05-01T10:00:00Z\n"
+                            "clip.MOV  5  video  2010-05-05T12:00:00Z\n4 photos\n");
 }
 
 TEST_F(ABackupOnTheCommandLine, ExportsEveryPhotoItCanAndReportsTheRest) {
@@ -101,7 +114,10 @@ TEST_F(ABackupOnTheCommandLine, ExportsEveryPhotoItCanAndReportsTheRest) {
                 "/Media/DCIM/100APPLE/dog.PNG\",\"file\":\"dog.PNG\"},"
                 "{\"uniquePath\":\"" +
                 backup_ +
-                "/Media/DCIM/100APPLE/beach.JPG\",\"file\":\"beach.JPG\"}],"
+                "/Media/DCIM/100APPLE/beach.JPG\",\"file\":\"beach.JPG\"},"
+                "{\"uniquePath\":\"" +
+                backup_ +
+                "/Media/DCIM/100APPLE/clip.MOV\",\"file\":\"clip.MOV\"}],"
                 "\"failed\":[{\"uniquePath\":\"" +
                 backup_ +
                 "/Media/DCIM/100APPLE/lost.JPG\","
@@ -188,7 +204,7 @@ TEST_F(ABackupOnTheCommandLine, RefusesABindMountOfTheBackup) {
 TEST_F(ABackupOnTheCommandLine, RefusesToExportAnEncryptedBackup) {
   write(true);
   CliRun listed = run({"photos", backup_});
-  EXPECT_EQ(listed.out.substr(listed.out.rfind("3 photos")), "3 photos, Backup is Encrypted\n");
+  EXPECT_EQ(listed.out.substr(listed.out.rfind("4 photos")), "4 photos, Backup is Encrypted\n");
   CliRun result = run({"export", backup_, destination_.path().string()});
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.err,

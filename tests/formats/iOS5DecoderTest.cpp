@@ -70,7 +70,9 @@ TEST_F(AnIOS5Decoder, ListsTheCameraRollPhotosInCatalogueOrderWithTheirBytes) {
   EXPECT_EQ(d.dataForFileAtPath(unique("Media/DCIM/100APPLE/IMG_0004.JPG")), std::nullopt);
   EXPECT_EQ(d.dataForFileAtPath(unique("Library/Wallpaper.png")), std::nullopt);
   EXPECT_FALSE(d.encrypted());
-  EXPECT_TRUE(log.lines().empty());
+  // The Photos.sqlite of fifty zero bytes is no library: said once, and the folder listing stands.
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("photo library of this backup cannot be read"), std::string::npos);
 }
 
 struct SelectionCase {
