@@ -13,6 +13,7 @@
 #include "ChildProcess.h"
 #include "FolderSnapshot.h"
 #include "HeldFiles.h"
+#include "ScopedVariable.h"
 #include "TemporaryFolder.h"
 #include "TemporaryRoot.h"
 #include "platform/PrivateTemporaryFile.h"
@@ -22,6 +23,7 @@ namespace {
 
 using fixtures::ChildProcess;
 using fixtures::holdsAFileIn;
+using fixtures::ScopedVariable;
 
 // The sanitizers keep their own handler for SIGSEGV and end the program by an exit of their own.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -126,26 +128,6 @@ TEST(AProgramThatExits, LeavesNoPrivateTemporaryFileItStillHeld) {
   EXPECT_EQ(child.wait().exitStatus, 0);
   EXPECT_TRUE(temporary.empty());
 }
-
-// Sets (or, with none, unsets) an environment variable while it lives.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* previous = std::getenv(name)) previous_ = previous;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedVariable() {
-    if (previous_) ::setenv(name_, previous_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
 
 // The folders a test offers: a backup, a folder of the user's own for XDG_RUNTIME_DIR, and room
 // for the TMPDIR a case makes.

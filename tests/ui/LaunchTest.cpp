@@ -15,6 +15,7 @@
 #include "BackupFixture.h"
 #include "ChildProcess.h"
 #include "SampleBackups.h"
+#include "ScopedVariable.h"
 #include "WindowTestSupport.h"
 #include "catalogue/UserTexts.h"
 #include "ui/WindowTexts.h"
@@ -50,12 +51,10 @@ TEST_F(ALaunch, RemovesTheCopiesThatAKilledRunLeftBehind) {
   fixtures::TemporaryFolder temporary;
   const std::string left = "fotolode-files-" + std::to_string(fixtures::endedProcessId()) + "-Ab12Cd";
   fixtures::BackupFixture(temporary.path() / left / "fotolode-a1b2c3").file("IMG_0001.JPG", std::string_view("x"));
-  const char* before = std::getenv("TMPDIR");
-  const std::string restore = before ? before : "";
-  ::setenv("TMPDIR", temporary.path().c_str(), 1);
-  launch();
-  if (before) ::setenv("TMPDIR", restore.c_str(), 1);
-  else ::unsetenv("TMPDIR");
+  {
+    fixtures::ScopedVariable tmpdir("TMPDIR", temporary.path().string());
+    launch();
+  }
   EXPECT_FALSE(std::filesystem::exists(temporary.path() / left));
 }
 
