@@ -397,19 +397,8 @@ struct CatalogueDamage {
   friend void PrintTo(const CatalogueDamage& damage, std::ostream* out) { *out << damage.name; }
 };
 
-class AnEncryptedManifestDatabaseDamagedSo : public ::testing::TestWithParam<CatalogueDamage> {
- protected:
-  void SetUp() override {
-    fixtures::writeEncryptedCurrentBackup(path(), writer_, {{"Media/DCIM/100APPLE/IMG_0001.JPG", toBytes("jpeg")}});
-  }
-  std::filesystem::path path() const { return root_.path() / "backup"; }
-
-  LogCapture log_;
-  fixtures::TemporaryFolder root_;
-  // After root_, so that the backup does not lie in it.
-  fixtures::TemporaryRoot temporary_;
-  EncryptedBackupWriter writer_{kPassword, KeybagScheme::Current};
-};
+class AnEncryptedManifestDatabaseDamagedSo : public AnEncryptedManifestDatabase,
+                                             public ::testing::WithParamInterface<CatalogueDamage> {};
 
 TEST_P(AnEncryptedManifestDatabaseDamagedSo, IsDamagedBeforeAnyOfItIsDecryptedToTheTemporaryFolder) {
   GetParam().damage(path() / "Manifest.db", writer_);
