@@ -73,16 +73,19 @@ TEST(APrivateTemporaryFile, RefusesANameThatIsNotPlain) {
 // A child makes a file and then waits; the test ends it and looks at what is left.
 class AProgramWithAPrivateTemporaryFile : public ::testing::TestWithParam<int> {
  protected:
-  // The child's fate: `finish` runs in it once the file exists.
-  template <typename Finish>
-  ChildProcess runChild(Finish finish) {
+  // The child, to be ended by `signal`, once it holds the file.
+  ChildProcess runChild(int signal) {
     ChildProcess child = ChildProcess::forkUntilReady([&](const ChildProcess::Ready& ready) {
       // A crash must not leave a core file in the test's folder.
       struct rlimit none {};
       ::setrlimit(RLIMIT_CORE, &none);
+      // The program handles only these; a sanitizer's own handler for the others (which would end
+      // the child by an exit of its own) is not the program's, nor the SIGPIPE a forked child
+      // ignores. Before the word that it is ready, so that the signal cannot come first.
+      if (signal != SIGINT && signal != SIGTERM && signal != SIGHUP) std::signal(signal, SIG_DFL);
       auto made = PrivateTemporaryFile::create("Manifest.db");
       ready(static_cast<bool>(made));
-      finish();
+      for (;;) ::pause();
       return 2;
     });
     EXPECT_TRUE(child.readied());
@@ -98,12 +101,7 @@ class AProgramWithAPrivateTemporaryFile : public ::testing::TestWithParam<int> {
 // However the program ends, also by the signals no handler sees (SIGKILL) or that a crash raises.
 TEST_P(AProgramWithAPrivateTemporaryFile, EndedByTheSignalLeavesNothingAndEndsByThatSignal) {
   const int signal = GetParam();
-  ChildProcess child = runChild([signal] {
-    // The program handles only these; a sanitizer's own handler for the others (which would end
-    // the child by an exit of its own) is not the program's.
-    if (signal != SIGINT && signal != SIGTERM && signal != SIGHUP) std::signal(signal, SIG_DFL);
-    for (;;) ::pause();
-  });
+  ChildProcess child = runChild(signal);
   child.signal(GetParam());
   const ChildProcess::Ending ending = child.wait();
   if (!(kCrashesEndByAnExit && signal == SIGSEGV)) {
