@@ -140,7 +140,10 @@ ChildProcess ChildProcess::forkUntilReady(const std::function<int(const Ready& r
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), input_(std::exchange(other.input_, -1)), ending_(other.ending_) {}
+    : pid_(std::exchange(other.pid_, -1)),
+      input_(std::exchange(other.input_, -1)),
+      readied_(other.readied_),
+      ending_(other.ending_) {}
 
 ChildProcess::~ChildProcess() {
   closeInput();
