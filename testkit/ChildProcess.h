@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -25,7 +26,18 @@ class ChildProcess {
     // Run as this user and group (the test must be root to ask).
     std::optional<uid_t> user;
     std::optional<gid_t> group;
+    // Set on top of the environment the child gets, or removed where the value is none.
+    std::vector<std::pair<std::string, std::optional<std::string>>> variables{};
+    // Standard error alone goes here, apart from `output`.
+    std::filesystem::path errors{};
+    // The child's working folder; none leaves it the test's.
+    std::filesystem::path workingFolder{};
+    // The child runs in a mount namespace of its own in which this folder stands over /tmp. The
+    // program is opened before, so that one lying under /tmp is still reached. Where the system
+    // gives no such namespace the child ends with kNoMountNamespace.
+    std::filesystem::path privateTmp{};
   };
+  static constexpr int kNoMountNamespace = 125;
   // The child's standard input: the test's own, or a pipe the test writes to through input().
   enum class Input { Inherited, Piped };
 
@@ -38,13 +50,20 @@ class ChildProcess {
   static ChildProcess start(const Options& options, Input input = Input::Inherited);
   // Runs `body` in a forked copy of this process, which then ends with the status `body` returns
   // and runs no exit handlers of the test's.
+  // The child ignores SIGPIPE: one that writes to a pipe whose reader is gone must not die of it.
   static ChildProcess fork(const std::function<int()>& body);
+  // As fork, but returns only once `body` has said through `ready` whether it got ready (or has
+  // ended without a word); readied() answers what it said. What `body` holds when it says so
+  // stays while it runs on.
+  using Ready = std::function<void(bool)>;
+  static ChildProcess forkUntilReady(const std::function<int(const Ready& ready)>& body);
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&&) = delete;
   ChildProcess(const ChildProcess&) = delete;
   ~ChildProcess();
 
   pid_t pid() const { return pid_; }
+  bool readied() const { return readied_; }
   // The write end of the child's standard input when it is Input::Piped; else -1.
   int input() const { return input_; }
   // Ends the child's standard input.
@@ -61,15 +80,20 @@ class ChildProcess {
   void kill();
 
  private:
-  ChildProcess(pid_t pid, int input) : pid_(pid), input_(input) {}
+  ChildProcess(pid_t pid, int input, bool readied = false) : pid_(pid), input_(input), readied_(readied) {}
   static std::optional<int> shellStatus(const std::optional<Ending>& ending);
   // Collects the child's status if it has ended, or waits for it with `block`.
   bool collect(bool block);
 
   pid_t pid_ = -1;
   int input_ = -1;
+  bool readied_ = false;
   std::optional<Ending> ending_;
 };
+
+// The id of a process that has ended, which therefore names none that runs (until the system
+// gives it again).
+pid_t endedProcessId();
 
 struct FinishedRun {
   std::optional<int> status;  // none when it did not end in time

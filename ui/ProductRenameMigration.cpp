@@ -20,6 +20,7 @@
 #include "platform/ReadOnlyFile.h"
 #include "platform/StagedFileSystem.h"
 #include "platform/VersionComparison.h"
+#include "platform/WriteAll.h"
 
 namespace fotolode::ui {
 namespace {
@@ -27,17 +28,6 @@ namespace {
 // An Info.plist is a few kilobytes; anything far larger is not one.
 constexpr std::uint64_t kMaxInfoPlistBytes = 1 << 20;
 constexpr int kTemporaryNameAttempts = 16;
-
-bool writeAll(int file, const Bytes& bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t result = ::write(file, bytes.data() + written, bytes.size() - written);
-    if (result < 0 && errno == EINTR) continue;
-    if (result <= 0) return false;
-    written += static_cast<std::size_t>(result);
-  }
-  return true;
-}
 
 // "CFBundleIdentifier" and "CFBundleShortVersionString" of the bundle at `folder`, each when it is
 // text; both none when the folder is no bundle or its property list is no dictionary.
@@ -142,7 +132,7 @@ bool ProductRenameMigration::rewriteFormerName(const std::filesystem::path& info
     else if (created.error() != EEXIST) return false;
   }
   if (!file) return false;
-  bool written = ::fchmod(file.get(), old.st_mode & 07777) == 0 && writeAll(file.get(), encoded) &&
+  bool written = ::fchmod(file.get(), old.st_mode & 07777) == 0 && writeAll(file.get(), encoded) == 0 &&
                  files.syncData(file.get()) == 0;
   file.reset();
   if (!written || files.rename(folder->get(), staged, infoPlist.filename().string()) != 0) {

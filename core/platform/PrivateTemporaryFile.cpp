@@ -13,6 +13,7 @@
 
 #include "platform/TemporaryFileCleanup.h"
 #include "platform/TemporaryFolderChoice.h"
+#include "platform/WriteAll.h"
 
 namespace fotolode {
 namespace {
@@ -83,15 +84,9 @@ bool PrivateTemporaryFile::write(ByteView bytes, std::string& reason) {
     reason = "the file is closed";
     return false;
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t wrote = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      reason = "cannot write the private " + label_ + " in " + folder_.string() + ": " + errorText(errno);
-      return false;
-    }
-    done += static_cast<std::size_t>(wrote);
+  if (int error = writeAll(fd_.get(), bytes)) {
+    reason = "cannot write the private " + label_ + " in " + folder_.string() + ": " + errorText(error);
+    return false;
   }
   return true;
 }

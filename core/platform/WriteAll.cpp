@@ -14,6 +14,8 @@ int writeAll(int fd, const std::byte* data, std::size_t size) {
       if (errno == EINTR) continue;
       return errno;
     }
+    // A file system that takes nothing (a FUSE one may) would otherwise be asked forever.
+    if (wrote == 0) return EIO;
     done += static_cast<std::size_t>(wrote);
   }
   return 0;

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
 #include "BackupFixture.h"
+#include "ChildProcess.h"
 #include "CliRun.h"
 #include "MbdbWriter.h"
 #include "SampleImages.h"
@@ -15,30 +12,21 @@ namespace fotolode::cli {
 namespace {
 
 using fixtures::BackupFixture;
+using fixtures::ChildProcess;
+using fixtures::readText;
 using fixtures::TemporaryFolder;
-
-std::string quoted(const std::string& argument) {
-  std::string out = "'";
-  for (char c : argument) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string contentsOf(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The real program in a process of its own, so that what reaches its standard error is seen.
 CliRun runProgram(const std::vector<std::string>& arguments) {
   TemporaryFolder streams;
-  std::string command = quoted(FOTOLODE_CLI_PATH);
-  for (const std::string& argument : arguments) command += " " + quoted(argument);
-  command += " >" + quoted((streams.path() / "out").string()) + " 2>" + quoted((streams.path() / "err").string());
-  int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, contentsOf(streams.path() / "out"),
-          contentsOf(streams.path() / "err")};
+  ChildProcess::Options options;
+  options.arguments = {FOTOLODE_CLI_PATH};
+  options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+  options.output = streams.path() / "out";
+  options.errors = streams.path() / "err";
+  ChildProcess program = ChildProcess::start(options);
+  const int status = program.wait().exitStatus.value_or(-1);
+  return {status, readText(streams.path() / "out"), readText(streams.path() / "err")};
 }
 
 struct VersionCase {

@@ -2,23 +2,21 @@
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "BackupUnlocking.h"
+#include "ChildProcess.h"
 #include "CliRun.h"
 #include "EncryptedBackupWriter.h"
 #include "ExitStatus.h"
 #include "FolderSnapshot.h"
+#include "HeldFiles.h"
 #include "ManifestDatabaseWriter.h"
 #include "SampleImages.h"
 #include "TemporaryFolder.h"
@@ -27,64 +25,33 @@
 namespace fotolode::cli {
 namespace {
 
+using fixtures::ChildProcess;
 using fixtures::EncryptedBackupWriter;
 using fixtures::EncryptedLayout;
 using fixtures::EncryptedPhoto;
+using fixtures::holdsAFileIn;
 using fixtures::KeybagScheme;
+using fixtures::readText;
 using fixtures::TemporaryFolder;
+using fixtures::writeText;
 
 constexpr const char* kPassword = "hunter2 and more";
 
 Bytes contents(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return toBytes(text);
+  return toBytes(readText(file));
 }
 
-void writeText(const std::filesystem::path& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary) << text;
-}
-
-std::string textOf(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The real tool as a child: its standard input fed from `input`, its temporary folder `tmpdir`,
-// its standard error into `errors` where one is given.
-struct Child {
-  pid_t pid = -1;
-  int input = -1;  // the write end of the child's standard input
-};
-
-Child startTool(const std::vector<std::string>& arguments, const std::filesystem::path& tmpdir,
-                const std::filesystem::path& errors = {}) {
-  int in[2];
-  if (::pipe(in) != 0) return {};
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(in[0], STDIN_FILENO);
-    ::close(in[0]);
-    ::close(in[1]);
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDOUT_FILENO);
-    int err = errors.empty() ? null : ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(err, STDERR_FILENO);
-    ::setenv("TMPDIR", tmpdir.c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>(FOTOLODE_CLI_PATH)};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    ::execv(FOTOLODE_CLI_PATH, argv.data());
-    std::_Exit(127);
-  }
-  ::close(in[0]);
-  return {pid, in[1]};
-}
-
-int waitFor(const Child& child) {
-  int status = 0;
-  ::waitpid(child.pid, &status, 0);
-  return status;
+// The real tool as a child: its standard input a pipe of the test's, its temporary folder
+// `tmpdir`, its standard error into `errors`.
+ChildProcess startTool(const std::vector<std::string>& arguments, const std::filesystem::path& tmpdir,
+                       const std::filesystem::path& errors = "/dev/null") {
+  ChildProcess::Options options;
+  options.arguments = {FOTOLODE_CLI_PATH};
+  options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+  options.output = "/dev/null";
+  options.errors = errors;
+  options.variables = {{"TMPDIR", tmpdir.string()}};
+  return ChildProcess::start(options, ChildProcess::Input::Piped);
 }
 
 struct Scheme {
@@ -150,11 +117,9 @@ TEST_P(AnEncryptedBackupOnTheCommandLine, RefusesAWrongPasswordWithItsLineAndSta
 }
 
 TEST_P(AnEncryptedBackupOnTheCommandLine, WithoutAPasswordIsRefusedAsBefore) {
-  Child child = startTool({"export", backup(), destination()}, tmpdir_.path());
-  ::close(child.input);
-  int status = waitFor(child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), kEncrypted);
+  ChildProcess child = startTool({"export", backup(), destination()}, tmpdir_.path());
+  child.closeInput();
+  EXPECT_EQ(child.wait().exitStatus, kEncrypted);
   EXPECT_FALSE(std::filesystem::exists(destination()));
 }
 
@@ -163,12 +128,10 @@ TEST_P(AnEncryptedBackupOnTheCommandLine, ListedWithoutAPasswordEndsEncryptedAnd
     const auto errors = root_.path() / "errors";
     std::vector<std::string> arguments{"photos", backup()};
     if (*json) arguments.push_back(json);
-    Child child = startTool(arguments, tmpdir_.path(), errors);
-    ::close(child.input);
-    int status = waitFor(child);
-    ASSERT_TRUE(WIFEXITED(status)) << json;
-    EXPECT_EQ(WEXITSTATUS(status), kEncrypted) << json;
-    const std::string said = textOf(errors);
+    ChildProcess child = startTool(arguments, tmpdir_.path(), errors);
+    child.closeInput();
+    EXPECT_EQ(child.wait().exitStatus, kEncrypted) << json;
+    const std::string said = readText(errors);
     EXPECT_NE(said.find("--password-file"), std::string::npos) << said;
     EXPECT_EQ(said.find("iTunes"), std::string::npos) << said;
   }
@@ -176,22 +139,18 @@ TEST_P(AnEncryptedBackupOnTheCommandLine, ListedWithoutAPasswordEndsEncryptedAnd
 
 TEST_P(AnEncryptedBackupOnTheCommandLine, UnlockedWithTheRightPasswordSaysNothingOfAnEncryptedCatalogue) {
   const auto errors = root_.path() / "errors";
-  Child child = startTool({"photos", backup(), "--password-file", passwordFile()}, tmpdir_.path(), errors);
-  ::close(child.input);
-  int status = waitFor(child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), kSuccess);
-  EXPECT_EQ(textOf(errors), "");
+  ChildProcess child = startTool({"photos", backup(), "--password-file", passwordFile()}, tmpdir_.path(), errors);
+  child.closeInput();
+  EXPECT_EQ(child.wait().exitStatus, kSuccess);
+  EXPECT_EQ(readText(errors), "");
 }
 
 TEST_P(AnEncryptedBackupOnTheCommandLine, ReadsThePasswordFromStandardInput) {
-  Child child = startTool({"export", backup(), destination(), "--password-file", "-"}, tmpdir_.path());
+  ChildProcess child = startTool({"export", backup(), destination(), "--password-file", "-"}, tmpdir_.path());
   std::string line = std::string(kPassword) + "\n";
-  ASSERT_EQ(::write(child.input, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-  ::close(child.input);
-  int status = waitFor(child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), kSuccess);
+  ASSERT_EQ(::write(child.input(), line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  child.closeInput();
+  EXPECT_EQ(child.wait().exitStatus, kSuccess);
   EXPECT_EQ(contents(destination() + "/IMG_0002.PNG"), photos_[1].plain);
   EXPECT_TRUE(std::filesystem::is_empty(tmpdir_.path()));
 }
@@ -216,17 +175,6 @@ std::vector<std::string> namesBesidesTheSanitizers(const std::filesystem::path& 
   return names;
 }
 
-// Whether process `pid` holds a file whose storage lies in `folder` (the kernel names an unnamed
-// one "<folder>/#<inode> (deleted)").
-bool holdsAFileIn(pid_t pid, const std::filesystem::path& folder) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-    auto target = std::filesystem::read_symlink(entry.path(), error).string();
-    if (!error && target.rfind(folder.string() + "/", 0) == 0) return true;
-  }
-  return false;
-}
-
 // The decrypted catalogue is held in the temporary folder, without a name, while it is read; a
 // catalogue padded to 64 MB keeps it there long enough for the test to see the tool hold it and
 // end the tool by `signal`. Nothing may be left, and the tool must end by that signal.
@@ -248,26 +196,25 @@ void endTheToolWhileItHoldsTheDecryptedCatalogue(int signal) {
 
   bool seen = false;
   for (int attempt = 0; attempt < 5 && !seen; ++attempt) {
-    Child child =
+    ChildProcess child =
         startTool({"photos", backup.string(), "--password-file", (root.path() / "password").string()}, tmpdir.path());
-    ::close(child.input);
-    int status = 0;
-    pid_t ended = 0;
-    while ((ended = ::waitpid(child.pid, &status, WNOHANG)) == 0) {
-      if (holdsAFileIn(child.pid, tmpdir.path())) {
+    ASSERT_GT(child.pid(), 0);
+    child.closeInput();
+    std::optional<ChildProcess::Ending> ending;
+    while (!(ending = child.ended())) {
+      if (holdsAFileIn(child.pid(), tmpdir.path())) {
         seen = true;
         // Held, and named nowhere.
         EXPECT_EQ(namesBesidesTheSanitizers(tmpdir.path()), std::vector<std::string>{});
-        ::kill(child.pid, signal);
-        ended = ::waitpid(child.pid, &status, 0);
+        child.signal(signal);
+        ending = child.wait();
         break;
       }
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    ASSERT_EQ(ended, child.pid);
     if (seen) {
-      ASSERT_TRUE(WIFSIGNALED(status)) << status;
-      EXPECT_EQ(WTERMSIG(status), signal);
+      EXPECT_EQ(ending->exitStatus, std::nullopt);
+      EXPECT_EQ(ending->signal, signal);
     }
     EXPECT_EQ(namesBesidesTheSanitizers(tmpdir.path()), std::vector<std::string>{});
   }
@@ -288,35 +235,20 @@ TEST(AnEncryptedCatalogueWithNoSafeTemporaryFolder, IsSaidToLackOneAndNotToBeDam
   ::chmod((root.path() / "open").c_str(), 0777);
   const auto errors = root.path() / "errors";
 
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    // The tool reaches its files from its working folder, which the new /tmp does not hide.
-    // The tool itself too, which may lie under /tmp.
-    int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int null = ::open("/dev/null", O_RDWR);
-    int tool = ::open(FOTOLODE_CLI_PATH, O_RDONLY | O_CLOEXEC);
-    if (err < 0 || null < 0 || tool < 0 || ::chdir(root.path().c_str()) != 0) std::_Exit(98);
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount((root.path() / "open").c_str(), "/tmp", nullptr, MS_BIND, nullptr) != 0) {
-      std::_Exit(99);
-    }
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    ::setenv("TMPDIR", "", 1);
-    ::unsetenv("XDG_RUNTIME_DIR");
-    char* const argv[] = {const_cast<char*>(FOTOLODE_CLI_PATH), const_cast<char*>("photos"),
-                          const_cast<char*>("backup"),          const_cast<char*>("--password-file"),
-                          const_cast<char*>("password"),        nullptr};
-    ::fexecve(tool, argv, environ);
-    std::_Exit(127);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "no mount namespace of its own here";
-  EXPECT_EQ(WEXITSTATUS(status), kUsage);
-  const std::string said = textOf(errors);
+  ChildProcess::Options options;
+  // The tool reaches its files from its working folder, which the new /tmp does not hide.
+  options.arguments = {FOTOLODE_CLI_PATH, "photos", "backup", "--password-file", "password"};
+  options.workingFolder = root.path();
+  options.privateTmp = root.path() / "open";
+  options.variables = {{"TMPDIR", ""}, {"XDG_RUNTIME_DIR", std::nullopt}};
+  options.output = "/dev/null";
+  options.errors = errors;
+  ChildProcess tool = ChildProcess::start(options, ChildProcess::Input::Piped);
+  tool.closeInput();
+  const ChildProcess::Ending ending = tool.wait();
+  if (ending.exitStatus == ChildProcess::kNoMountNamespace) GTEST_SKIP() << "no mount namespace of its own here";
+  EXPECT_EQ(ending.exitStatus, kUsage);
+  const std::string said = readText(errors);
   EXPECT_NE(said.find("no temporary folder can hold a private Manifest.db"), std::string::npos) << said;
   EXPECT_NE(said.find("/tmp: others may write to it and it lacks the sticky bit"), std::string::npos) << said;
   EXPECT_EQ(said.find("cannot be read"), std::string::npos) << said;

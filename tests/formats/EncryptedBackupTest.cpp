@@ -14,6 +14,7 @@
 #include "FolderSnapshot.h"
 #include "MbdbWriter.h"
 #include "SampleImages.h"
+#include "ScopedVariable.h"
 #include "TemporaryFolder.h"
 #include "TemporaryRoot.h"
 #include "catalogue/BackupModel.h"
@@ -396,19 +397,8 @@ struct CatalogueDamage {
   friend void PrintTo(const CatalogueDamage& damage, std::ostream* out) { *out << damage.name; }
 };
 
-class AnEncryptedManifestDatabaseDamagedSo : public ::testing::TestWithParam<CatalogueDamage> {
- protected:
-  void SetUp() override {
-    fixtures::writeEncryptedCurrentBackup(path(), writer_, {{"Media/DCIM/100APPLE/IMG_0001.JPG", toBytes("jpeg")}});
-  }
-  std::filesystem::path path() const { return root_.path() / "backup"; }
-
-  LogCapture log_;
-  fixtures::TemporaryFolder root_;
-  // After root_, so that the backup does not lie in it.
-  fixtures::TemporaryRoot temporary_;
-  EncryptedBackupWriter writer_{kPassword, KeybagScheme::Current};
-};
+class AnEncryptedManifestDatabaseDamagedSo : public AnEncryptedManifestDatabase,
+                                             public ::testing::WithParamInterface<CatalogueDamage> {};
 
 TEST_P(AnEncryptedManifestDatabaseDamagedSo, IsDamagedBeforeAnyOfItIsDecryptedToTheTemporaryFolder) {
   GetParam().damage(path() / "Manifest.db", writer_);
@@ -450,19 +440,14 @@ class AnEncryptedManifestDatabaseWithAnUnsafeTmpdir : public AnEncryptedManifest
   // folder of the user's own; answers whether the photo was listed.
   bool listedWith(const std::filesystem::path& tmpdir) {
     ::setenv("TMPDIR", tmpdir.c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    fixtures::ScopedVariable runtime("XDG_RUNTIME_DIR", runtime_.path().string());
     auto backup = BackupModel::create(path());
     auto unlocked = backup->unlock(SecureBytes::fromText(kPassword));
     EXPECT_TRUE(unlocked) << unlocked.error().reason;
-    bool listed = backup->imagePaths().size() == 1 && backup->loadOutcome().status == LoadStatus::Complete;
-    if (previousRuntime_) ::setenv("XDG_RUNTIME_DIR", previousRuntime_->c_str(), 1);
-    else ::unsetenv("XDG_RUNTIME_DIR");
-    return listed;
+    return backup->imagePaths().size() == 1 && backup->loadOutcome().status == LoadStatus::Complete;
   }
 
   fixtures::TemporaryFolder runtime_;
-  std::optional<std::string> previousRuntime_ =
-      std::getenv("XDG_RUNTIME_DIR") ? std::optional<std::string>(std::getenv("XDG_RUNTIME_DIR")) : std::nullopt;
 };
 
 // Another user could rename what is made there and put a catalogue of their own in its place.

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "ChildProcess.h"
@@ -216,29 +215,14 @@ TEST_F(AnExportOntoExfat, KilledBeforeTheNameIsGivenLeavesOnlyATemporary) {
 // place (0 when every one has a name of its own).
 class TwoExportsAtOnce {
  public:
-  TwoExportsAtOnce(const std::function<int()>& first, const std::function<int()>& second) {
-    for (std::size_t i = 0; i < children_.size(); ++i) {
-      children_[i] = ::fork();
-      if (children_[i] == 0) {
-        // A child that signals the other after it has ended must not die of the closed pipe.
-        ::signal(SIGPIPE, SIG_IGN);
-        std::_Exit((i == 0 ? first : second)());
-      }
-    }
-  }
+  TwoExportsAtOnce(const std::function<int()>& first, const std::function<int()>& second)
+      : first_(ChildProcess::fork(first)), second_(ChildProcess::fork(second)) {}
   // The children's exit statuses, -1 for one that did not exit.
-  std::array<int, 2> wait() {
-    std::array<int, 2> statuses{-1, -1};
-    for (std::size_t i = 0; i < children_.size(); ++i) {
-      int status = 0;
-      if (children_[i] > 0 && ::waitpid(children_[i], &status, 0) == children_[i] && WIFEXITED(status))
-        statuses[i] = WEXITSTATUS(status);
-    }
-    return statuses;
-  }
+  std::array<int, 2> wait() { return {first_.wait().exitStatus.value_or(-1), second_.wait().exitStatus.value_or(-1)}; }
 
  private:
-  std::array<pid_t, 2> children_{};
+  ChildProcess first_;
+  ChildProcess second_;
 };
 
 // A pipe between the two children, so each can wait for the other at a chosen call.

@@ -8,16 +8,22 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "FolderSnapshot.h"
+#include "HeldFiles.h"
+#include "ScopedVariable.h"
 #include "TemporaryFolder.h"
 #include "TemporaryRoot.h"
 #include "platform/PrivateTemporaryFile.h"
 
 namespace fotolode {
 namespace {
+
+using fixtures::ChildProcess;
+using fixtures::holdsAFileIn;
+using fixtures::ScopedVariable;
 
 // The sanitizers keep their own handler for SIGSEGV and end the program by an exit of their own.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -31,17 +37,6 @@ constexpr bool kCrashesEndByAnExit = false;
 #else
 constexpr bool kCrashesEndByAnExit = false;
 #endif
-
-// Whether process `pid` holds a file whose storage lies in `folder` (the kernel names an unnamed
-// one "<folder>/#<inode> (deleted)").
-bool holdsAFileIn(pid_t pid, const std::filesystem::path& folder) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-    auto target = std::filesystem::read_symlink(entry.path(), error).string();
-    if (!error && target.rfind(folder.string() + "/", 0) == 0) return true;
-  }
-  return false;
-}
 
 TEST(APrivateTemporaryFile, IsOnlyItsOwnersHasNoNameAndGoesWhenItGoes) {
   fixtures::TemporaryRoot temporary;
@@ -78,32 +73,26 @@ TEST(APrivateTemporaryFile, RefusesANameThatIsNotPlain) {
 // A child makes a file and then waits; the test ends it and looks at what is left.
 class AProgramWithAPrivateTemporaryFile : public ::testing::TestWithParam<int> {
  protected:
-  // The child's fate: `finish` runs in it once the file exists.
-  template <typename Finish>
-  int runChild(Finish finish) {
-    int channel[2];
-    EXPECT_EQ(::pipe(channel), 0);
-    pid_t pid = ::fork();
-    if (pid == 0) {
+  // The child, to be ended by `signal`, once it holds the file.
+  ChildProcess runChild(int signal) {
+    ChildProcess child = ChildProcess::forkUntilReady([&](const ChildProcess::Ready& ready) {
       // A crash must not leave a core file in the test's folder.
       struct rlimit none {};
       ::setrlimit(RLIMIT_CORE, &none);
-      ::close(channel[0]);
+      // The program handles only these; a sanitizer's own handler for the others (which would end
+      // the child by an exit of its own) is not the program's, nor the SIGPIPE a forked child
+      // ignores. Before the word that it is ready, so that the signal cannot come first.
+      if (signal != SIGINT && signal != SIGTERM && signal != SIGHUP) std::signal(signal, SIG_DFL);
       auto made = PrivateTemporaryFile::create("Manifest.db");
-      char ready = made ? 'y' : 'n';
-      if (::write(channel[1], &ready, 1) != 1) std::_Exit(3);
-      finish();
-      std::_Exit(2);
-    }
-    ::close(channel[1]);
-    char ready = 0;
-    EXPECT_EQ(::read(channel[0], &ready, 1), 1);
-    EXPECT_EQ(ready, 'y');
-    ::close(channel[0]);
+      ready(static_cast<bool>(made));
+      for (;;) ::pause();
+      return 2;
+    });
+    EXPECT_TRUE(child.readied());
     // The child holds the file there, and it has no name even while the child runs.
-    EXPECT_TRUE(holdsAFileIn(pid, temporary_.path()));
+    EXPECT_TRUE(holdsAFileIn(child.pid(), temporary_.path()));
     EXPECT_TRUE(temporary_.empty());
-    return pid;
+    return child;
   }
 
   fixtures::TemporaryRoot temporary_;
@@ -112,18 +101,12 @@ class AProgramWithAPrivateTemporaryFile : public ::testing::TestWithParam<int> {
 // However the program ends, also by the signals no handler sees (SIGKILL) or that a crash raises.
 TEST_P(AProgramWithAPrivateTemporaryFile, EndedByTheSignalLeavesNothingAndEndsByThatSignal) {
   const int signal = GetParam();
-  pid_t pid = runChild([signal] {
-    // The program handles only these; a sanitizer's own handler for the others (which would end
-    // the child by an exit of its own) is not the program's.
-    if (signal != SIGINT && signal != SIGTERM && signal != SIGHUP) std::signal(signal, SIG_DFL);
-    for (;;) ::pause();
-  });
-  ::kill(pid, GetParam());
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ChildProcess child = runChild(signal);
+  child.signal(GetParam());
+  const ChildProcess::Ending ending = child.wait();
   if (!(kCrashesEndByAnExit && signal == SIGSEGV)) {
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), GetParam());
+    EXPECT_EQ(ending.exitStatus, std::nullopt);
+    EXPECT_EQ(ending.signal, GetParam());
   }
   EXPECT_TRUE(temporary_.empty());
 }
@@ -134,38 +117,15 @@ INSTANTIATE_TEST_SUITE_P(Signals, AProgramWithAPrivateTemporaryFile,
 
 TEST(AProgramThatExits, LeavesNoPrivateTemporaryFileItStillHeld) {
   fixtures::TemporaryRoot temporary;
-  pid_t pid = ::fork();
-  if (pid == 0) {
+  ChildProcess child = ChildProcess::fork([] {
     // Never destroyed: only the exit can remove it.
     auto* made = new auto(PrivateTemporaryFile::create("Manifest.db"));
     std::exit(*made ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return 1;
+  });
+  EXPECT_EQ(child.wait().exitStatus, 0);
   EXPECT_TRUE(temporary.empty());
 }
-
-// Sets (or, with none, unsets) an environment variable while it lives.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* previous = std::getenv(name)) previous_ = previous;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedVariable() {
-    if (previous_) ::setenv(name_, previous_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
 
 // The folders a test offers: a backup, a folder of the user's own for XDG_RUNTIME_DIR, and room
 // for the TMPDIR a case makes.

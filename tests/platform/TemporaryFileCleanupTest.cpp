@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "TemporaryFolder.h"
 #include "platform/TemporaryFileCleanup.h"
 
@@ -23,20 +23,16 @@ TEST_P(AProgramStartedWithASignalIgnored, KeepsItsRegisteredFilesAndGoesOnThroug
   const std::filesystem::path file = folder.path() / "in-use";
   std::ofstream(file) << "still read";
   const int signal = GetParam();
-  pid_t pid = ::fork();
-  if (pid == 0) {
+  fixtures::ChildProcess child = fixtures::ChildProcess::fork([&] {
     std::signal(signal, SIG_IGN);
-    if (!TemporaryFileCleanup::add(file.string(), "")) std::_Exit(3);
+    if (!TemporaryFileCleanup::add(file.string(), "")) return 3;
     ::raise(signal);
     struct sigaction now {};
     ::sigaction(signal, nullptr, &now);
-    if (now.sa_handler != SIG_IGN) std::_Exit(4);
-    std::_Exit(::access(file.c_str(), F_OK) == 0 ? 0 : 5);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no slot, 4: no longer ignored, 5: the file was removed";
+    if (now.sa_handler != SIG_IGN) return 4;
+    return ::access(file.c_str(), F_OK) == 0 ? 0 : 5;
+  });
+  EXPECT_EQ(child.wait().exitStatus, 0) << "3: no slot, 4: no longer ignored, 5: the file was removed";
   EXPECT_TRUE(std::filesystem::exists(file));
 }
 

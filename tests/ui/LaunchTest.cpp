@@ -1,6 +1,5 @@
 #include <cstdlib>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -14,7 +13,9 @@
 #include <QTest>
 
 #include "BackupFixture.h"
+#include "ChildProcess.h"
 #include "SampleBackups.h"
+#include "ScopedVariable.h"
 #include "WindowTestSupport.h"
 #include "catalogue/UserTexts.h"
 #include "ui/WindowTexts.h"
@@ -48,18 +49,12 @@ TEST_F(ALaunch, SetsUpTheWindowBeforeAnythingLoads) {
 // A run killed by a signal it cannot catch leaves its copies for other programs behind.
 TEST_F(ALaunch, RemovesTheCopiesThatAKilledRunLeftBehind) {
   fixtures::TemporaryFolder temporary;
-  pid_t ended = ::fork();
-  if (ended == 0) std::_Exit(0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(ended, &status, 0), ended);
-  const std::string left = "fotolode-files-" + std::to_string(ended) + "-Ab12Cd";
+  const std::string left = "fotolode-files-" + std::to_string(fixtures::endedProcessId()) + "-Ab12Cd";
   fixtures::BackupFixture(temporary.path() / left / "fotolode-a1b2c3").file("IMG_0001.JPG", std::string_view("x"));
-  const char* before = std::getenv("TMPDIR");
-  const std::string restore = before ? before : "";
-  ::setenv("TMPDIR", temporary.path().c_str(), 1);
-  launch();
-  if (before) ::setenv("TMPDIR", restore.c_str(), 1);
-  else ::unsetenv("TMPDIR");
+  {
+    fixtures::ScopedVariable tmpdir("TMPDIR", temporary.path().string());
+    launch();
+  }
   EXPECT_FALSE(std::filesystem::exists(temporary.path() / left));
 }
 

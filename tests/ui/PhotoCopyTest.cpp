@@ -17,10 +17,10 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "BackupFixture.h"
+#include "ChildProcess.h"
 #include "FolderSnapshot.h"
 #include "SampleImages.h"
 #include "TemporaryFolder.h"
@@ -34,6 +34,7 @@
 namespace fotolode::ui::testing {
 namespace {
 
+using fixtures::ChildProcess;
 using fixtures::namesIn;
 
 // Photos whose bytes are handed out only once the gate is open: opened by the test, or by itself
@@ -197,50 +198,32 @@ TEST_P(AProgramWithCopiedPhotos, EndedByTheSignalLeavesNoCopyBehind) {
   source.add("/backups/b/IMG_0001.JPG", fixtures::sampleJpeg(8, 8, 1));
   Records records;
   ImageItem photo(records.recordOf("/backups/b/IMG_0001.JPG"), source);
-  int channel[2];
-  ASSERT_EQ(::pipe(channel), 0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(channel[0]);
+  ChildProcess child = ChildProcess::forkUntilReady([&](const ChildProcess::Ready& ready) {
     // Never destroyed: only the signal's cleanup can remove the files.
     auto* work = new BackgroundWork(2);
     auto* files = new TemporaryPhotoFiles(*work, temporary.path());
     QFuture<TemporaryPhotoFiles::Files> copied = files->copy({&photo});
     copied.waitForFinished();
-    char ready = copied.resultCount() == 1 && copied.result().size() == 1 ? 'y' : 'n';
-    if (::write(channel[1], &ready, 1) != 1) std::_Exit(3);
+    ready(copied.resultCount() == 1 && copied.result().size() == 1);
     for (;;) ::pause();
-  }
-  ::close(channel[1]);
-  char ready = 0;
-  EXPECT_EQ(::read(channel[0], &ready, 1), 1);
-  ::close(channel[0]);
-  EXPECT_EQ(ready, 'y');
+    return 0;
+  });
+  EXPECT_TRUE(child.readied());
   EXPECT_EQ(namesIn(temporary.path()).size(), 1u);
-  ::kill(pid, GetParam());
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
-  EXPECT_EQ(WTERMSIG(status), GetParam());
+  child.signal(GetParam());
+  const ChildProcess::Ending ending = child.wait();
+  EXPECT_EQ(ending.exitStatus, std::nullopt);
+  EXPECT_EQ(ending.signal, GetParam());
   EXPECT_TRUE(namesIn(temporary.path()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, AProgramWithCopiedPhotos, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& param) { return std::string(sigabbrev_np(param.param)); });
 
-// The process id of a process that has ended.
-pid_t endedProcess() {
-  pid_t pid = ::fork();
-  if (pid == 0) std::_Exit(0);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return pid;
-}
-
 TEST(StaleCopiedPhotos, OfAProgramThatNoLongerRunsAreRemovedAndNothingElse) {
   fixtures::TemporaryFolder temporary;
   fixtures::TemporaryFolder elsewhere;
-  const std::string ended = std::to_string(endedProcess());
+  const std::string ended = std::to_string(fixtures::endedProcessId());
   const std::string running = std::to_string(::getppid());
   auto folder = [&](const std::string& name) {
     std::filesystem::create_directories(temporary.path() / name / "fotolode-a1b2c3");
