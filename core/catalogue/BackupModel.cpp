@@ -44,8 +44,14 @@ std::unique_ptr<BackupModel> BackupModel::create(const std::filesystem::path& pa
 
   auto deviceName = textForKey(*info, "Device Name");
   auto productVersion = textForKey(*info, "Product Version");
+  auto productType = textForKey(*info, "Product Type");
+  // A backup reaches this system by copying, which gives info.plist the day of the copy; the date
+  // the device recorded survives the copy.
   std::optional<TimePoint> date;
-  if (auto attributes = FileAttributes::ofPath(*infoPath)) date = attributes->modificationTime;
+  if (const PropertyList* recorded = info->get("Last Backup Date")) date = recorded->asDate();
+  if (!date) {
+    if (auto attributes = FileAttributes::ofPath(*infoPath)) date = attributes->modificationTime;
+  }
 
   auto layout = layoutForVersion(productVersion);
   if (!layout) {
@@ -55,8 +61,10 @@ std::unique_ptr<BackupModel> BackupModel::create(const std::filesystem::path& pa
   if (layout->announced) {
     SystemLog::write(LogSeverity::Informational, catalogue_messages::kProcessing, {path, deviceName, productVersion});
   }
-  return std::unique_ptr<BackupModel>(
+  auto backup = std::unique_ptr<BackupModel>(
       new BackupModel(path, std::move(deviceName), std::move(productVersion), date, layout->kind, center));
+  backup->productType_ = std::move(productType);
+  return backup;
 }
 
 BackupModel::BackupModel(std::filesystem::path path, std::optional<std::string> deviceName,

@@ -54,8 +54,10 @@ class BackupModel : public PhotoSource {
 
   const std::optional<std::string>& deviceName() const { return deviceName_; }
   const std::optional<std::string>& productVersion() const { return productVersion_; }
+  // The "Product Type" value of info.plist: the model's code ("iPhone10,3", "iPad7,5").
+  const std::optional<std::string>& productType() const { return productType_; }
   const std::filesystem::path& path() const { return path_; }
-  // The modification time of info.plist, not a value inside it.
+  // The "Last Backup Date" of info.plist where it has one, else the modification time of the file.
   const std::optional<TimePoint>& date() const { return date_; }
 
   // The display name: the date in the user's long date style, nothing else.
@@ -141,6 +143,7 @@ class BackupModel : public PhotoSource {
 
   std::optional<std::string> deviceName_;
   std::optional<std::string> productVersion_;
+  std::optional<std::string> productType_;
   std::filesystem::path path_;
   std::optional<TimePoint> date_;
   DecoderKind decoderKind_;
