@@ -20,6 +20,7 @@
 #include "catalogue/LoadingNotifications.h"
 #include "catalogue/UserTexts.h"
 #include "items/ImageItem.h"
+#include "platform/FolderSize.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OperationQueue.h"
 #include "ui/BackgroundWork.h"
@@ -257,6 +258,7 @@ void SMAppDelegate::applicationDidFinishLaunching() {
   for (const auto& folder : rememberedFolders()) library_.addFolder(folder);
   sourceListModel_->reload();
   sourceList()->reloadData();
+  measureBackups();
   if (library_.empty()) showNoBackupsAlert();
 
   NotificationCenter& center = NotificationCenter::defaultCenter();
@@ -274,6 +276,26 @@ void SMAppDelegate::applicationDidFinishLaunching() {
   connect(browser(), &ImageBrowserView::selectionIndexesChanged, this, [this] {
     emit hasSelectionChanged();
     updateCentreText();
+  });
+}
+
+void SMAppDelegate::measureBackups() {
+  using Sizes = std::vector<std::pair<const BackupModel*, std::uint64_t>>;
+  std::vector<std::pair<const BackupModel*, std::filesystem::path>> backups;
+  for (const auto& device : library_.devices()) {
+    for (const BackupModel* backup : device->backups) backups.emplace_back(backup, backup->path());
+  }
+  // Backups live as long as the library, which outlives the work; only their paths are read here.
+  QFuture<Sizes> measured = work_->run<Sizes>([backups = std::move(backups), stop = work_->stopToken()] {
+    Sizes sizes;
+    for (const auto& [backup, path] : backups) {
+      if (stop.stop_requested()) break;
+      sizes.emplace_back(backup, sizeOfFolder(path));
+    }
+    return sizes;
+  });
+  BackgroundWork::whenDone(measured, this, [this](const Sizes& sizes) {
+    for (const auto& [backup, bytes] : sizes) sourceListModel_->setSizeOnDisk(backup, bytes);
   });
 }
 
@@ -532,6 +554,7 @@ bool SMAppDelegate::addBackupFolderAt(const std::filesystem::path& folder) {
   rememberFolder(library_.folders().back());
   if (added > 0) {
     sourceListModel_->reload();
+    measureBackups();
     sourceList()->reloadData();
   }
   return true;
@@ -622,11 +645,15 @@ long SMAppDelegate::sourceListBadgeValueForItem(SourceListView&, SourceListItem)
 }
 
 bool SMAppDelegate::sourceListItemHasIcon(SourceListView&, SourceListItem item) {
-  return sourceListModel_->backupAt(item) != nullptr;
+  return !sourceListModel_->indexOf(item).data(Qt::DecorationRole).isNull();
 }
 
-QIcon SMAppDelegate::sourceListIconForItem(SourceListView&, SourceListItem) {
-  return BackupListModel::backupIcon();
+QIcon SMAppDelegate::sourceListIconForItem(SourceListView&, SourceListItem item) {
+  return qvariant_cast<QIcon>(sourceListModel_->indexOf(item).data(Qt::DecorationRole));
+}
+
+QString SMAppDelegate::sourceListToolTipForItem(SourceListView&, SourceListItem item) {
+  return sourceListModel_->indexOf(item).data(Qt::ToolTipRole).toString();
 }
 
 std::optional<bool> SMAppDelegate::sourceListItemIsProcessing(KLVSourceList&, SourceListItem item) {

@@ -173,6 +173,7 @@ class SMAppDelegate : public QObject,
   long sourceListBadgeValueForItem(SourceListView& view, SourceListItem item) override;
   bool sourceListItemHasIcon(SourceListView& view, SourceListItem item) override;
   QIcon sourceListIconForItem(SourceListView& view, SourceListItem item) override;
+  QString sourceListToolTipForItem(SourceListView& view, SourceListItem item) override;
   std::optional<bool> sourceListItemIsProcessing(KLVSourceList& view, SourceListItem item) override;
   std::optional<bool> sourceListItemHasRightSideIcon(KLVSourceList& view, SourceListItem item) override;
   bool sourceListIsGroupAlwaysExpanded(SourceListView& view, SourceListItem group) override;
@@ -192,6 +193,8 @@ class SMAppDelegate : public QObject,
 
  private:
   void showNoBackupsAlert();
+  // Measures every listed backup's size on disk off the main thread, for the rows' tooltips.
+  void measureBackups();
   // What the window says beyond the panel once the selected backup has loaded: the alerts.
   void backupShown(BackupModel* backup, BackupPresenter::State state);
   // The alert of a backup that is encrypted and not unlocked.

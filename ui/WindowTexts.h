@@ -32,6 +32,14 @@ inline constexpr std::string_view kUnlockButton = "Unlock";
 inline constexpr std::string_view kWrongPassword = "The password does not unlock this backup.";
 inline constexpr std::string_view kCannotUnlockTitle = "This Backup Cannot Be Unlocked";
 
+// A backup row's tooltip, one line each.
+inline constexpr std::string_view kTipVersion = "iOS %@";
+inline constexpr std::string_view kTipProductType = "Model: %@";
+inline constexpr std::string_view kTipSize = "Size on disk: %@";
+inline constexpr std::string_view kTipEncrypted = "Encrypted";
+inline constexpr std::string_view kTipNotEncrypted = "Not encrypted";
+inline constexpr std::string_view kTipContent = "%@ photos and %@ videos";
+
 inline constexpr std::string_view kExportAll = "Export All...";
 inline constexpr std::string_view kRevealInFinder = "Reveal In Finder";
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/CatalogueMessages.h"
 #include "catalogue/LoadingNotifications.h"
+#include "formats/ManifestPlist.h"
 #include "items/ImageItem.h"
 #include "platform/CaseInsensitiveLookup.h"
 #include "platform/FileAttributes.h"
@@ -157,6 +158,15 @@ void BackupModel::load() {
 bool BackupModel::encrypted() const {
   std::lock_guard lock(contentMutex_);
   return delegate_->encrypted();
+}
+
+bool BackupModel::markedEncrypted() const {
+  // Once loaded, the decoder's own answer, read without waiting for the content lock that a load
+  // holds for as long as it reads the catalogue.
+  if (contentReady()) return delegate_->encrypted();
+  if (decoderKind_ == DecoderKind::iOS2) return false;
+  std::call_once(manifestRead_, [this] { manifestSaysEncrypted_ = manifestSaysEncrypted(path_); });
+  return manifestSaysEncrypted_;
 }
 
 bool BackupModel::unlocked() const {

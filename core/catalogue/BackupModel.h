@@ -94,6 +94,9 @@ class BackupModel : public PhotoSource {
   void waitForLoad();
 
   bool encrypted() const;
+  // Whether the backup is encrypted, known before it loads: what its Manifest.plist says, read
+  // once, until the load decides. For what describes a backup before it is opened.
+  bool markedEncrypted() const;
 
   // Unlocks an encrypted backup with its password, so that its photos are listed and read as for
   // any other backup. The key derivation takes seconds (10,000,000 rounds in backups since iOS
@@ -167,6 +170,8 @@ class BackupModel : public PhotoSource {
   // so that deciding and starting are one step.
   std::atomic<bool> loadPending_{false};
   bool outcomeLogged_ = false;  // guarded by contentMutex_
+  mutable std::once_flag manifestRead_;
+  mutable bool manifestSaysEncrypted_ = false;  // written once, under manifestRead_
   // One loading thread: joined only once it has finished, or by waitForLoad and the destructor.
   struct Loader {
     std::thread thread;
