@@ -8,10 +8,13 @@
 #include <QDir>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QSlider>
 #include <QSplitter>
@@ -108,6 +111,8 @@ SMAppDelegate::~SMAppDelegate() {
   exports_.reset();
   observers_.clear();
   work_.reset();
+  sourceList()->viewport()->removeEventFilter(this);
+  sourceList()->removeEventFilter(this);
   window_.reset();
 }
 
@@ -205,6 +210,17 @@ void SMAppDelegate::awakeFromNib() {
   message.setBold(true);
   text()->setFont(message);
   text()->setForegroundRole(QPalette::PlaceholderText);
+
+  ui_->panelButton->hide();
+  connect(ui_->panelButton, &QPushButton::clicked, this, [this] {
+    BackupModel* backup = selectedBackup();
+    if (panelAction_ == BackupPresenter::Action::Unlock) askForPasswordOfBackup(backup);
+    else if (panelAction_ == BackupPresenter::Action::CancelUnlock) cancelUnlockOf(backup);
+  });
+  // Moving through the list with the arrow keys shows each backup without stopping at an alert;
+  // a click or Enter on an encrypted backup opens it.
+  sourceList()->installEventFilter(this);
+  sourceList()->viewport()->installEventFilter(this);
 
   action("actionAddBackupFolder")->setShortcut(QKeySequence::Open);
   connect(action("actionAddBackupFolder"), &QAction::triggered, this, &SMAppDelegate::addBackupFolder);
@@ -338,40 +354,63 @@ void SMAppDelegate::backupShown(BackupModel* backup, BackupPresenter::State stat
   if (state == BackupPresenter::State::Unreadable) {
     Alert::show(window(), toQt(texts::kCatalogueUnreadableTitle),
                 QString::fromStdString(backup->loadOutcome().describe()));
-  } else if (state == BackupPresenter::State::Encrypted) {
+  } else if (state == BackupPresenter::State::Encrypted && !selectedByKeys_) {
     showEncryptedAlert(backup);
   }
 }
 
 void SMAppDelegate::showEncryptedAlert(BackupModel* backup) {
-  // Only layouts that keep their keys in a keybag can be unlocked; for the others "Ok" is all.
+  // Only layouts that keep their keys in a keybag can be unlocked; for the others "OK" is all.
+  const bool canUnlock = backup->delegate().canUnlock();
   QStringList buttons{toQt(Alert::kOk)};
-  if (backup->delegate().canUnlock()) buttons << toQt(texts::kUnlock);
-  Alert::show(window(), toQt(user_texts::kEncryptedTitle), toQt(user_texts::kEncryptedText), buttons,
-              [this, backup](int button) {
-                if (button == 1) askForPasswordOfBackup(backup);
-              });
+  if (canUnlock) buttons << toQt(texts::kUnlock);
+  Alert::show(
+      window(), toQt(user_texts::kEncryptedTitle),
+      toQt(canUnlock ? user_texts::kEncryptedUnlockableText : user_texts::kEncryptedText), buttons,
+      [this, backup](int button) {
+        if (button == 1) askForPasswordOfBackup(backup);
+      },
+      QMessageBox::Warning, canUnlock ? 1 : 0, 0);
 }
 
 void SMAppDelegate::askForPasswordOfBackup(BackupModel* backup, const QString& problem) {
   if (!backup || unlocking(backup) || backup->unlocked()) return;
-  const PasswordDialog::Texts words{toQt(texts::kPasswordTitle), toQt(texts::kPasswordPrompt),
-                                    toQt(texts::kPasswordFieldName), toQt(texts::kUnlockButton), toQt(texts::kCancel)};
+  const PasswordDialog::Texts words{
+      toQt(texts::kPasswordTitle), toQt(texts::kPasswordPrompt), toQt(texts::kPasswordFieldName),
+      toQt(texts::kUnlockButton),  toQt(texts::kCancel),         toQt(texts::kShowPassword)};
   PasswordDialog::ask(window(), words, problem, [this, backup](std::optional<SecureBytes> password) {
     if (!password || unlocking(backup)) return;
     // Shared, since the job is copied; wiped as soon as the derivation has read it.
     auto secret = std::make_shared<SecureBytes>(std::move(*password));
-    QFuture<UnlockOutcome> unlocked = work_->run<UnlockOutcome>([backup, secret, stop = work_->stopToken()] {
-      auto result = backup->unlock(*secret, stop);
+    // A stop of this attempt alone, which the window's going also requests.
+    auto attempt = std::make_shared<std::stop_source>();
+    unlockAttempts_[backup] = attempt;
+    QFuture<UnlockOutcome> unlocked = work_->run<UnlockOutcome>([backup, secret, attempt, all = work_->stopToken()] {
+      std::stop_callback quitting(all, [attempt] { attempt->request_stop(); });
+      auto result = backup->unlock(*secret, attempt->get_token());
       secret->wipe();
       UnlockOutcome outcome{backup, std::nullopt, false};
       if (result) outcome.mustLoadAgain = result->mustLoadAgain;
       else outcome.failure = result.error();
       return outcome;
     });
-    BackgroundWork::whenDone(unlocked, this, [this](const UnlockOutcome& outcome) { unlockFinished(outcome); });
+    BackgroundWork::whenDone(unlocked, this, [this, attempt](const UnlockOutcome& outcome) {
+      // A cancelled attempt's answer is dropped: the window stopped waiting for it.
+      auto current = unlockAttempts_.find(outcome.backup);
+      if (current == unlockAttempts_.end() || current->second != attempt) return;
+      unlockAttempts_.erase(current);
+      unlockFinished(outcome);
+    });
     presenter_->unlockStarted(backup);
   });
+}
+
+void SMAppDelegate::cancelUnlockOf(BackupModel* backup) {
+  auto attempt = unlockAttempts_.find(backup);
+  if (attempt == unlockAttempts_.end() || !unlocking(backup)) return;
+  attempt->second->request_stop();
+  unlockAttempts_.erase(attempt);
+  presenter_->unlockFinished(backup, false);
 }
 
 void SMAppDelegate::unlockFinished(const UnlockOutcome& outcome) {
@@ -402,6 +441,23 @@ void SMAppDelegate::unlockFinished(const UnlockOutcome& outcome) {
 
 void SMAppDelegate::showPanel(const BackupPresenter::Panel& panel) {
   text()->setText(panel.message);
+  QPushButton* button = ui_->panelButton;
+  BackupModel* backup = selectedBackup();
+  const bool unlockable = backup && backup->delegate().canUnlock();
+  switch (panel.action) {
+    case BackupPresenter::Action::Unlock:
+      button->setText(toQt(texts::kUnlock));
+      button->setVisible(unlockable);
+      break;
+    case BackupPresenter::Action::CancelUnlock:
+      button->setText(toQt(texts::kCancel));
+      button->setVisible(true);
+      break;
+    case BackupPresenter::Action::None:
+      button->setVisible(false);
+      break;
+  }
+  panelAction_ = panel.action;
   if (panel.busy) unlockSpinner()->setVisible(*panel.busy);
   if (panel.shown) {
     if (*panel.shown) {
@@ -611,6 +667,30 @@ bool SMAppDelegate::eventFilter(QObject* watched, QEvent* event) {
     event->ignore();
     return true;
   }
+  if (event->type() == QEvent::KeyPress && watched == sourceList()) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      selectedByKeys_ = false;
+      if (BackupModel* backup = selectedBackup(); presenter_->state(backup) == BackupPresenter::State::Encrypted) {
+        showEncryptedAlert(backup);
+        return true;
+      }
+    } else {
+      selectedByKeys_ = true;
+    }
+  } else if (event->type() == QEvent::MouseButtonPress && watched == sourceList()->viewport()) {
+    selectedByKeys_ = false;
+    // A click on the encrypted backup already selected opens its alert again.
+    auto* press = static_cast<QMouseEvent*>(event);
+    BackupModel* backup = selectedBackup();
+    if (press->button() == Qt::LeftButton && backup &&
+        sourceList()->itemAtRow(sourceList()->rowAtPoint(press->position().toPoint())) == backup &&
+        presenter_->state(backup) == BackupPresenter::State::Encrypted) {
+      QTimer::singleShot(0, this, [this, backup] {
+        if (selectedBackup() == backup) showEncryptedAlert(backup);
+      });
+    }
+  }
   return QObject::eventFilter(watched, event);
 }
 
@@ -679,7 +759,10 @@ std::unique_ptr<QMenu> SMAppDelegate::sourceListMenuForEvent(SourceListView&, co
 
   auto menu = std::make_unique<QMenu>();
   menu->setObjectName(QStringLiteral("backupMenu"));
-  if (const auto* photos = readyPhotos(backup)) {
+  if (presenter_->state(backup) == BackupPresenter::State::Encrypted && backup->delegate().canUnlock()) {
+    connect(menu->addAction(toQt(texts::kUnlock)), &QAction::triggered, this,
+            [this, backup] { askForPasswordOfBackup(backup); });
+  } else if (const auto* photos = readyPhotos(backup)) {
     if (!photos->empty()) {
       connect(menu->addAction(toQt(texts::kExportAll)), &QAction::triggered, this,
               [this, backup] { exportAllPhotosOf(backup); });

@@ -29,6 +29,7 @@ inline constexpr std::string_view kPasswordPrompt =
     "device.";
 inline constexpr std::string_view kPasswordFieldName = "Backup password";
 inline constexpr std::string_view kUnlockButton = "Unlock";
+inline constexpr std::string_view kShowPassword = "Show password";
 inline constexpr std::string_view kWrongPassword = "The password does not unlock this backup.";
 inline constexpr std::string_view kCannotUnlockTitle = "This Backup Cannot Be Unlocked";
 

@@ -19,6 +19,10 @@ inline constexpr std::string_view kEncryptedTitle = "This Backup is Encrypted";
 inline constexpr std::string_view kEncryptedText =
     "Fotolode cannot recover photos from this backup because it is encrypted.  You must use iTunes to restore them "
     "to an iOS device.";
+// Where the backup keeps its keys in a keybag, its password opens it.
+inline constexpr std::string_view kEncryptedUnlockableText =
+    "Its photos can be recovered with the backup password: the one set when encrypted backups were turned on for "
+    "the device, not the device's passcode.";
 inline constexpr std::string_view kNoPhotosFound = "No Photos Found in This Backup";
 inline constexpr std::string_view kExportingRemaining = "Exporting: %ld Photos Remaining";
 

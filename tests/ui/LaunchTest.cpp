@@ -83,9 +83,9 @@ TEST_F(ALaunch, WithoutBackupsSaysWhereItLookedAndQuitsAfterOk) {
   EXPECT_EQ(alerts[0]->text(), toQt(user_texts::kNoBackupsTitle));
   EXPECT_TRUE(alerts[0]->informativeText().startsWith(toQt(user_texts::kNoBackupsText)));
   EXPECT_TRUE(alerts[0]->informativeText().contains(QString::fromStdString(root().string())));
-  EXPECT_EQ(buttonTexts(alerts[0]), (QStringList{"Ok", toQt(texts::kChooseFolder)}));
+  EXPECT_EQ(buttonTexts(alerts[0]), (QStringList{"OK", toQt(texts::kChooseFolder)}));
 
-  ASSERT_TRUE(pressButton(alerts[0], "Ok"));
+  ASSERT_TRUE(pressButton(alerts[0], "OK"));
   EXPECT_TRUE(waitUntil([&] { return terminations == 1; }));
 }
 

@@ -97,10 +97,10 @@ TEST_F(ASelectedBackup, ThatIsEncryptedSaysSoEachTimeItIsSelectedAndStillCountsI
     auto alerts = openAlerts(window().window());
     ASSERT_EQ(alerts.size(), 1u) << time;
     EXPECT_EQ(alerts[0]->text(), toQt(user_texts::kEncryptedTitle));
-    EXPECT_EQ(alerts[0]->informativeText(), toQt(user_texts::kEncryptedText));
+    EXPECT_EQ(alerts[0]->informativeText(), toQt(user_texts::kEncryptedUnlockableText));
     // The layout keeps its keys in a keybag: the alert offers to unlock it.
-    EXPECT_EQ(buttonTexts(alerts[0]), (QStringList{"Ok", toQt(texts::kUnlock)}));
-    pressButton(alerts[0], "Ok");
+    EXPECT_EQ(buttonTexts(alerts[0]), (QStringList{toQt(texts::kUnlock), "OK"}));
+    pressButton(alerts[0], "OK");
     selectAndLoad(backupAtRow(2));
     EXPECT_TRUE(browserShown());
   }
