@@ -17,18 +17,18 @@ constexpr Command kCommands[] = {
     {"devices", "devices [--root DIR] [--json]", "list the devices and their backups",
      "  --root DIR  the folder that holds the backups\n"
      "              (default: ~/Library/Application Support/MobileSync/Backup)\n"
-     "  --json      print the devices and backups as JSON\n",
+     "  -j, --json  print the devices and backups as JSON\n",
      &runDevicesCommand},
     {"photos", "photos BACKUP_DIR [--password-file FILE] [--json]", "list the photos of one backup",
      "  --password-file FILE  unlock an encrypted backup with the password on FILE's first line\n"
      "                       (- reads standard input; without the option, a terminal is asked)\n"
-     "  --json      print the photos as JSON, with their unique paths\n",
+     "  -j, --json  print the photos as JSON, with their unique paths\n",
      &runPhotosCommand},
     {"export", "export BACKUP_DIR DEST_DIR [--password-file FILE] [--json] [PHOTO ...]",
      "export all photos of a backup, or those named (by unique path or file name), into DEST_DIR",
      "  --password-file FILE  unlock an encrypted backup with the password on FILE's first line\n"
      "                       (- reads standard input; without the option, a terminal is asked)\n"
-     "  --json      print what was exported and what failed as JSON\n",
+     "  -j, --json  print what was exported and what failed as JSON\n",
      &runExportCommand},
 };
 
