@@ -20,6 +20,8 @@ packages=(
   libjpeg-turbo-progs
   # The Debian package's library dependencies (dpkg-shlibdeps) and the check of its desktop entry
   dpkg-dev desktop-file-utils
+  # man(1) and groff, which format and check the tool's manual page in the tests
+  man-db groff-base
 )
 if [ "${1:-}" = --desktop-checks ]; then
   # scripts/screenshots.sh and scripts/drag-to-file-manager.sh
