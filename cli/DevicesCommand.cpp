@@ -11,6 +11,7 @@
 #include "JsonWriter.h"
 #include "catalogue/BackupController.h"
 #include "catalogue/UserTexts.h"
+#include "platform/SystemLog.h"
 #include "platform/TextCase.h"
 
 namespace fotolode::cli {
@@ -92,7 +93,8 @@ int runDevicesCommand(const std::vector<std::string>& arguments, CommandStreams 
     return kSuccess;
   }
   if (catalogue.devices().empty()) {
-    streams.err << kNoBackupsTitle << "\n" << kNoBackupsText << "\n";
+    streams.err << kNoBackupsTitle << "\n"
+                << kNoBackupsText << " " << SystemLog::format(kLookedIn, {catalogue.basePath()}) << "\n";
     return kNothingFound;
   }
   writeText(catalogue, streams.out);

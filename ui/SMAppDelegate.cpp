@@ -319,7 +319,7 @@ void SMAppDelegate::showNoBackupsAlert() {
   QStringList looked;
   for (const auto& folder : library_.folders()) looked << pathText(folder);
   QString informative = toQt(user_texts::kNoBackupsText) + QLatin1Char(' ') +
-                        formatted(texts::kLookedIn, {looked.join(QStringLiteral(", ")).toStdString()});
+                        formatted(user_texts::kLookedIn, {looked.join(QStringLiteral(", ")).toStdString()});
   Alert::show(window(), toQt(user_texts::kNoBackupsTitle), informative,
               {QString::fromLatin1(Alert::kOk), toQt(texts::kChooseFolder)}, [this](int button) {
                 if (button != 1) {

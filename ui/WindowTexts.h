@@ -45,7 +45,6 @@ inline constexpr std::string_view kExportAll = "Export All...";
 inline constexpr std::string_view kRevealInFinder = "Reveal In Finder";
 
 inline constexpr std::string_view kChooseFolder = "Choose Folder…";
-inline constexpr std::string_view kLookedIn = "It looked in %@.";
 inline constexpr std::string_view kNoBackupsInFolderTitle = "No Backups in This Folder";
 inline constexpr std::string_view kNoBackupsInFolderText =
     "%@ is not an iOS backup and holds none. Choose the folder of one backup, or the folder that holds them.";

@@ -11,7 +11,11 @@ namespace fotolode::user_texts {
 
 inline constexpr std::string_view kNoBackupsTitle = "No backup folders found";
 inline constexpr std::string_view kNoBackupsText =
-    "Fotolode could not locate any valid iOS backups in your ~/Library/Application Support/MobileSync/Backups/ folder.";
+    "Fotolode found no iOS backups. On Linux, backups are copied from a Mac (~/Library/Application "
+    "Support/MobileSync/Backup) or a Windows PC (MobileSync\\Backup in the user's Apple or AppData folder), or made "
+    "with idevicebackup2.";
+// Where the catalogue looked, after the text above.
+inline constexpr std::string_view kLookedIn = "It looked in %@.";
 inline constexpr std::string_view kUnnamedDevice = "(no device name)";
 
 inline constexpr std::string_view kBackupIsEncrypted = "Backup is Encrypted";

@@ -82,6 +82,9 @@ TEST(TheDevicesCommandOnAnEmptyRoot, PrintsNoDevicesAsJsonButFailsAsText) {
   EXPECT_EQ(text.status, 1);
   EXPECT_EQ(text.out, "");
   EXPECT_EQ(text.err.substr(0, text.err.find('\n')), "No backup folders found");
+  // It says where it really looked.
+  EXPECT_NE(text.err.find("It looked in " + empty.path().string() + "."), std::string::npos) << text.err;
+  EXPECT_EQ(text.err.find("Backups/"), std::string::npos) << text.err;
 }
 
 TEST(TheCommandLine, AnswersBadArgumentsWithAUsageLineAndStatusTwo) {
