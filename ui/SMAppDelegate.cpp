@@ -229,6 +229,12 @@ void SMAppDelegate::awakeFromNib() {
   connect(action("actionExportAll"), &QAction::triggered, this, &SMAppDelegate::exportAllPhotosFromSelectedBackup);
   connect(action("actionQuit"), &QAction::triggered, this, &SMAppDelegate::requestQuit);
   connect(action("actionSelectAll"), &QAction::triggered, browser(), &QAbstractItemView::selectAll);
+  // Escape lets go of the photos chosen, as it does in a file manager's grid.
+  auto* deselect = new QAction(browser());  // owned by the grid
+  deselect->setShortcut(QKeySequence(Qt::Key_Escape));
+  deselect->setShortcutContext(Qt::WidgetShortcut);
+  browser()->addAction(deselect);
+  connect(deselect, &QAction::triggered, browser(), &QAbstractItemView::clearSelection);
   // The keys zoom as a pinch does, with its limits.
   action("actionZoomIn")->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
   connect(action("actionZoomIn"), &QAction::triggered, this,
@@ -806,7 +812,10 @@ void SMAppDelegate::updateMenuItem() {
 }
 
 void SMAppDelegate::revealSelectedInFinder() {
-  if (BackupModel* backup = selectedBackup()) Workspace::openFolder(backup->path());
+  BackupModel* backup = selectedBackup();
+  if (backup && !Workspace::openFolder(backup->path())) {
+    Alert::show(window(), toQt(texts::kNoFileManagerTitle), formatted(texts::kNoFileManagerText, {backup->path()}));
+  }
 }
 
 }  // namespace fotolode::ui

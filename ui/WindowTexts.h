@@ -42,7 +42,10 @@ inline constexpr std::string_view kTipNotEncrypted = "Not encrypted";
 inline constexpr std::string_view kTipContent = "%@ photos and %@ videos";
 
 inline constexpr std::string_view kExportAll = "Export All...";
-inline constexpr std::string_view kRevealInFinder = "Reveal In Finder";
+inline constexpr std::string_view kRevealInFinder = "Show in File Manager";
+inline constexpr std::string_view kNoFileManagerTitle = "No File Manager Could Be Started";
+inline constexpr std::string_view kNoFileManagerText =
+    "The desktop has no program that opens folders (xdg-open, from xdg-utils). The backup is in %@.";
 
 inline constexpr std::string_view kChooseFolder = "Choose Folder…";
 inline constexpr std::string_view kNoBackupsInFolderTitle = "No Backups in This Folder";

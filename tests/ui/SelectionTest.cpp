@@ -204,6 +204,18 @@ TEST_F(ASelectedBackup, SelectsAllPhotosOnControlA) {
   EXPECT_EQ(window().centreText()->text(), "5 of 5 Photos Selected");
 }
 
+TEST_F(ASelectedBackup, LetsGoOfThePhotosChosenOnEscape) {
+  writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 5);
+  launch();
+  selectAndLoad(backupAtRow(1));
+  window().browser()->setFocus();
+  QTest::keyClick(window().browser(), Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(window().browser()->selectionIndexes().size(), 5u);
+  QTest::keyClick(window().browser(), Qt::Key_Escape);
+  EXPECT_EQ(window().browser()->selectionIndexes().size(), 0u);
+  EXPECT_EQ(window().centreText()->text(), "5 Photos");
+}
+
 TEST_F(ASelectedBackup, MovesToTheNextBackupWithTheArrowKeys) {
   writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 1);
   writeCameraRollBackup(root(), "b", "Home iPad", utcDate(2012, 5, 2), 2);
