@@ -25,7 +25,8 @@ packages=(
 )
 if [ "${1:-}" = --desktop-checks ]; then
   # scripts/screenshots.sh and scripts/drag-to-file-manager.sh
-  packages+=(xvfb xauth xdotool imagemagick dbus-daemon pcmanfm-qt)
+  # openbox: a window manager, so that the screenshots show dialogs where a desktop puts them
+  packages+=(xvfb xauth xdotool imagemagick dbus-daemon pcmanfm-qt openbox)
 fi
 
 missing=()

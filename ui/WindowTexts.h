@@ -41,7 +41,8 @@ inline constexpr std::string_view kTipEncrypted = "Encrypted";
 inline constexpr std::string_view kTipNotEncrypted = "Not encrypted";
 inline constexpr std::string_view kTipContent = "%@ photos and %@ videos";
 
-inline constexpr std::string_view kExportAll = "Export All...";
+// The ellipsis of a command that asks something more before it acts, as the menu bar writes it.
+inline constexpr std::string_view kExportAll = "Export All…";
 inline constexpr std::string_view kRevealInFinder = "Show in File Manager";
 inline constexpr std::string_view kNoFileManagerTitle = "No File Manager Could Be Started";
 inline constexpr std::string_view kNoFileManagerText =
