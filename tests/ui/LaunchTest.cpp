@@ -179,11 +179,17 @@ TEST_F(ALaunch, KeepsDividerZeroBetween200And300) {
 TEST_F(ALaunch, NamesItsControlsForScreenReadersAndLeavesLabelsTheirText) {
   writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 1);
   launch();
-  EXPECT_EQ(window().sourceList()->accessibleName(), "sourceList");
-  EXPECT_EQ(window().browser()->accessibleName(), "browser");
-  EXPECT_EQ(window().zoomSlider()->accessibleName(), "zoomSlider");
-  EXPECT_EQ(window().exportSpinner()->accessibleName(), "exportSpinner");
-  EXPECT_EQ(window().textView()->accessibleName(), "textView");
+  // A screen reader hears what a person would call each control; the outlets keep their names
+  // as object names.
+  EXPECT_EQ(window().window()->accessibleName(), "Fotolode");
+  EXPECT_EQ(window().sourceList()->accessibleName(), "Devices and backups");
+  EXPECT_EQ(window().browser()->accessibleName(), "Photos");
+  EXPECT_EQ(window().zoomSlider()->accessibleName(), "Zoom");
+  EXPECT_EQ(window().exportSpinner()->accessibleName(), "Exporting");
+  EXPECT_EQ(window().textView()->accessibleName(), "Message");
+  EXPECT_EQ(window().sourceList()->objectName(), "sourceList");
+  EXPECT_EQ(window().browser()->objectName(), "browser");
+  EXPECT_EQ(window().zoomSlider()->objectName(), "zoomSlider");
   for (QLabel* label : {window().text(), window().centreText()}) {
     EXPECT_TRUE(label->accessibleName().isEmpty());
     EXPECT_FALSE(label->accessibleDescription().isEmpty());
