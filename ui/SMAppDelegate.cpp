@@ -613,6 +613,12 @@ bool SMAppDelegate::addBackupFolderAt(const std::filesystem::path& folder) {
     Alert::show(window(), toQt(texts::kNoBackupsInFolderTitle), formatted(texts::kNoBackupsInFolderText, {folder}));
     return false;
   }
+  if (lookedBefore) {
+    // Nothing changes, and the person should know that nothing was missed.
+    Alert::show(window(), toQt(texts::kFolderAlreadyListedTitle), formatted(texts::kFolderAlreadyListedText, {folder}),
+                {toQt(Alert::kOk)}, {}, QMessageBox::Information);
+    return true;
+  }
   rememberFolder(library_.folders().back());
   if (added > 0) {
     sourceListModel_->reload();

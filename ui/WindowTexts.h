@@ -53,6 +53,10 @@ inline constexpr std::string_view kNoBackupsInFolderTitle = "No Backups in This 
 inline constexpr std::string_view kNoBackupsInFolderText =
     "%@ is not an iOS backup and holds none. Choose the folder of one backup, or the folder that holds them.";
 
+inline constexpr std::string_view kFolderAlreadyListedTitle = "This Folder Is Already Listed";
+inline constexpr std::string_view kFolderAlreadyListedText =
+    "Fotolode already looks in %@; its backups are in the list.";
+
 inline constexpr std::string_view kInsideBackupTitle = "Choose a Folder Outside the Backup";
 inline constexpr std::string_view kInsideBackupText =
     "Fotolode never writes into a backup. Choose a folder that does not lie inside %@.";

@@ -155,6 +155,19 @@ TEST_F(ALaunch, RefusesAndForgetsAFolderWithoutBackups) {
   EXPECT_TRUE(settings->value(SMAppDelegate::kBackupFoldersKey).toStringList().isEmpty());
 }
 
+TEST_F(ALaunch, SaysSoWhenAFolderAddedIsAlreadyListed) {
+  writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 1);
+  launch();
+  const QStringList rows = rowTitles(window().sourceList());
+  EXPECT_TRUE(window().addBackupFolderAt(root()));
+  auto alerts = openAlerts(window().window());
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0]->text(), toQt(texts::kFolderAlreadyListedTitle));
+  EXPECT_TRUE(alerts[0]->informativeText().contains(QString::fromStdString(root().string())));
+  EXPECT_EQ(rowTitles(window().sourceList()), rows);
+  EXPECT_TRUE(settings->value(SMAppDelegate::kBackupFoldersKey).toStringList().isEmpty());
+}
+
 TEST_F(ALaunch, KeepsDividerZeroBetween200And300) {
   writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 1);
   launch();
