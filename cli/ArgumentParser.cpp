@@ -12,6 +12,11 @@ ArgumentParser& ArgumentParser::option(std::string name) {
   return *this;
 }
 
+ArgumentParser& ArgumentParser::alias(std::string shortName, std::string longName) {
+  aliases_[std::move(shortName)] = std::move(longName);
+  return *this;
+}
+
 bool ArgumentParser::parse(const std::vector<std::string>& arguments, std::string& error) {
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -30,6 +35,7 @@ bool ArgumentParser::parse(const std::vector<std::string>& arguments, std::strin
       name = argument.substr(0, equals);
       inlineValue = argument.substr(equals + 1);
     }
+    if (auto longName = aliases_.find(name); longName != aliases_.end()) name = longName->second;
     if (flags_.count(name) && !inlineValue) {
       seenFlags_.insert(name);
     } else if (options_.count(name)) {

@@ -14,6 +14,8 @@ class ArgumentParser {
  public:
   ArgumentParser& flag(std::string name);
   ArgumentParser& option(std::string name);
+  // A short spelling ("-j") of a flag or option already named.
+  ArgumentParser& alias(std::string shortName, std::string longName);
 
   // False, with `error` set, on an unknown option or a missing value.
   bool parse(const std::vector<std::string>& arguments, std::string& error);
@@ -27,6 +29,7 @@ class ArgumentParser {
   std::set<std::string> options_;
   std::set<std::string> seenFlags_;
   std::map<std::string, std::string> values_;
+  std::map<std::string, std::string> aliases_;
   std::vector<std::string> positional_;
 };
 

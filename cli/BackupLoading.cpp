@@ -1,5 +1,8 @@
 #include "BackupLoading.h"
 
+#include <ostream>
+#include <system_error>
+
 namespace fotolode::cli {
 
 std::unique_ptr<BackupModel> openAndLoadBackup(const std::filesystem::path& folder) {
@@ -7,6 +10,16 @@ std::unique_ptr<BackupModel> openAndLoadBackup(const std::filesystem::path& fold
   if (!backup) return nullptr;
   loadBackup(*backup);
   return backup;
+}
+
+std::unique_ptr<BackupModel> openAndLoadBackup(const Command& command, const std::filesystem::path& folder,
+                                               std::ostream& err) {
+  std::error_code error;
+  if (!std::filesystem::exists(folder, error) && !error) {
+    err << "fotolode " << command.name << ": " << folder.string() << " does not exist\n";
+    return nullptr;
+  }
+  return openAndLoadBackup(folder);
 }
 
 void loadBackup(BackupModel& backup) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "Command.h"
 #include "catalogue/BackupModel.h"
 
 namespace fotolode::cli {
@@ -11,6 +12,10 @@ namespace fotolode::cli {
 // none, with the reason logged) and loads its photo list the way the desktop does: on the
 // backup's own loading thread, waiting for the core to say it has ended.
 std::unique_ptr<BackupModel> openAndLoadBackup(const std::filesystem::path& folder);
+// As above, first saying on `err` when the folder is not there at all: a mistyped path is not a
+// backup without an info.plist.
+std::unique_ptr<BackupModel> openAndLoadBackup(const Command& command, const std::filesystem::path& folder,
+                                               std::ostream& err);
 
 // Loads an open backup that way: again, after an unlock that made its content not ready.
 void loadBackup(BackupModel& backup);

@@ -17,7 +17,7 @@ constexpr Command kCommands[] = {
     {"devices", "devices [--root DIR] [--json]", "list the devices and their backups",
      "  --root DIR  the folder that holds the backups\n"
      "              (default: ~/Library/Application Support/MobileSync/Backup)\n"
-     "  --json      print the devices and backups as JSON\n",
+     "  -j, --json  print the devices and backups as JSON\n",
      &runDevicesCommand},
     {"photos", "photos BACKUP_DIR [--password-file FILE] [--album NAME] [--kind photo|video] [--json]",
      "list the photos and videos of one backup",
@@ -25,7 +25,7 @@ constexpr Command kCommands[] = {
      "                       (- reads standard input; without the option, a terminal is asked)\n"
      "  --album NAME          only the items of the user album NAME\n"
      "  --kind photo|video    only photos, or only videos\n"
-     "  --json      print the photos as JSON, with their unique paths\n",
+     "  -j, --json  print the photos as JSON, with their unique paths\n",
      &runPhotosCommand},
     {"export",
      "export BACKUP_DIR DEST_DIR [--password-file FILE] [--album NAME] [--kind photo|video] [--edited] "
@@ -40,7 +40,7 @@ constexpr Command kCommands[] = {
      "  --compatible     write HEIC photos as JPEG, their EXIF kept; videos stay as they are\n"
      "  --skip-existing  write nothing for a photo whose bytes DEST_DIR holds already under its\n"
      "                   name or a numbered form of it, so an interrupted export can run again\n"
-     "  --json      print what was exported, skipped and what failed as JSON\n",
+     "  -j, --json  print what was exported, skipped and what failed as JSON\n",
      &runExportCommand},
 };
 

@@ -11,6 +11,7 @@
 #include "JsonWriter.h"
 #include "catalogue/BackupController.h"
 #include "catalogue/UserTexts.h"
+#include "platform/SystemLog.h"
 #include "platform/TextCase.h"
 
 namespace fotolode::cli {
@@ -36,6 +37,10 @@ void writeJson(const BackupController& catalogue, std::ostream& out) {
           .value(backup->productVersion())
           .key("decoder")
           .value(decoderName(backup->decoderKind()))
+          .key("productType")
+          .value(backup->productType())
+          .key("encrypted")
+          .value(backup->markedEncrypted())
           .endObject();
     }
     json.endArray().endObject();
@@ -69,20 +74,27 @@ std::filesystem::path defaultBackupRoot() {
 
 int runDevicesCommand(const std::vector<std::string>& arguments, CommandStreams streams) {
   ArgumentParser parser;
-  parser.flag("--json").option("--root");
+  parser.flag("--json").alias("-j", "--json").option("--root");
   std::string problem;
   if (!parser.parse(arguments, problem)) return usageError(devicesCommand(), streams, problem);
   if (!parser.positional().empty()) {
     return usageError(devicesCommand(), streams, "unexpected argument " + parser.positional().front());
   }
 
-  BackupController catalogue(parser.value("--root").value_or(defaultBackupRoot().string()));
+  const std::filesystem::path root = parser.value("--root").value_or(defaultBackupRoot().string());
+  std::error_code error;
+  if (parser.value("--root") && !std::filesystem::exists(root, error) && !error) {
+    streams.err << "fotolode devices: " << root.string() << " does not exist\n";
+    return kNothingFound;
+  }
+  BackupController catalogue(root);
   if (parser.has("--json")) {
     writeJson(catalogue, streams.out);
     return kSuccess;
   }
   if (catalogue.devices().empty()) {
-    streams.err << kNoBackupsTitle << "\n" << kNoBackupsText << "\n";
+    streams.err << kNoBackupsTitle << "\n"
+                << kNoBackupsText << " " << SystemLog::format(kLookedIn, {catalogue.basePath()}) << "\n";
     return kNothingFound;
   }
   writeText(catalogue, streams.out);

@@ -74,7 +74,7 @@ std::string_view reasonWord(ExportFailure failure) {
 int runExportCommand(const std::vector<std::string>& arguments, CommandStreams streams) {
   const Command& command = *findCommand("export");
   ArgumentParser parser;
-  parser.flag("--json");
+  parser.flag("--json").alias("-j", "--json");
   parser.option("--password-file");
   parser.flag("--edited");
   parser.option("--folders");
@@ -101,7 +101,7 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
   if (auto refusal = ExportDestination::refusal(destination, parser.positional()[0])) {
     return usageError(command, streams, std::string(describe(*refusal)));
   }
-  auto backup = openAndLoadBackup(parser.positional()[0]);
+  auto backup = openAndLoadBackup(command, parser.positional()[0], streams.err);
   if (!backup) return kNothingFound;
   if (auto status = unlockIfEncrypted(command, *backup, parser.value("--password-file"), streams)) return *status;
   if (auto status = reportCatalogue(command, *backup, streams.err)) return *status;

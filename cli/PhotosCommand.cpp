@@ -47,7 +47,7 @@ const char* subtypeWord(MediaSubtype subtype) {
 int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams streams) {
   const Command& command = *findCommand("photos");
   ArgumentParser parser;
-  parser.flag("--json");
+  parser.flag("--json").alias("-j", "--json");
   parser.option("--password-file");
   ItemFilter::declare(parser);
   std::string problem;
@@ -56,7 +56,7 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
   if (!filter) return usageError(command, streams, problem);
   if (parser.positional().size() != 1) return usageError(command, streams, "expects one backup folder");
 
-  auto backup = openAndLoadBackup(parser.positional().front());
+  auto backup = openAndLoadBackup(command, parser.positional().front(), streams.err);
   if (!backup) return kNothingFound;
   if (auto status = unlockIfEncrypted(command, *backup, parser.value("--password-file"), streams)) return *status;
   if (auto status = reportCatalogue(command, *backup, streams.err)) return *status;

@@ -32,7 +32,7 @@ echo "The exported photos are in $(pwd)/$exported"
 home=build/sample-home
 rm -rf "$home"
 mkdir -p "$home/Library/Application Support/MobileSync"
-cp -r "$root" "$home/Library/Application Support/MobileSync/Backup"
+cp -a "$root" "$home/Library/Application Support/MobileSync/Backup"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   echo
   echo "== starting the desktop application: HOME=$home build/Fotolode.app/Contents/MacOS/Fotolode"

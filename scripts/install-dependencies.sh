@@ -22,10 +22,13 @@ packages=(
   libjpeg-turbo-progs
   # The Debian package's library dependencies (dpkg-shlibdeps) and the check of its desktop entry
   dpkg-dev desktop-file-utils
+  # man(1) and groff, which format and check the tool's manual page in the tests
+  man-db groff-base
 )
 if [ "${1:-}" = --desktop-checks ]; then
   # scripts/screenshots.sh and scripts/drag-to-file-manager.sh
-  packages+=(xvfb xauth xdotool imagemagick dbus-daemon pcmanfm-qt)
+  # openbox: a window manager, so that the screenshots show dialogs where a desktop puts them
+  packages+=(xvfb xauth xdotool imagemagick dbus-daemon pcmanfm-qt openbox)
 fi
 
 missing=()

@@ -16,7 +16,7 @@ rm -rf "$home" "$shots" && mkdir -p "$shots"
 "$build/tools/samplegen/fotolode-samples" "$root" >/dev/null
 
 python3 - "$root" <<'PY'
-import os, plistlib, shutil, sqlite3, sys, time
+import datetime, os, plistlib, shutil, sqlite3, sys, time
 root = sys.argv[1]
 # An encrypted copy of the newest iPad backup.
 source = os.path.join(root, "3f1c2b7e9a0d4c5b8e6f7a8b9c0d1e2f3a4b5c6d")
@@ -26,6 +26,7 @@ with open(os.path.join(locked, "Manifest.plist"), "wb") as f:
     plistlib.dump({"IsEncrypted": True}, f, fmt=plistlib.FMT_BINARY)
 info = plistlib.load(open(os.path.join(locked, "Info.plist"), "rb"))
 info["Device Name"] = "Locked iPad"
+info["Last Backup Date"] = datetime.datetime(2024, 1, 10, 12, 0, 0)
 plistlib.dump(info, open(os.path.join(locked, "Info.plist"), "wb"))
 stamp = time.mktime((2024, 1, 10, 12, 0, 0, 0, 0, 0))
 os.utime(os.path.join(locked, "Info.plist"), (stamp, stamp))
@@ -49,18 +50,28 @@ display=:${SCREENSHOT_DISPLAY:-99}
 Xvfb "$display" -screen 0 1280x800x24 >/dev/null 2>&1 &
 xvfb=$!
 sleep 1
+# A window manager, so that dialogs sit where a desktop puts them.
+wm=
+if command -v openbox >/dev/null; then
+  DISPLAY=$display openbox >/dev/null 2>&1 &
+  wm=$!
+  sleep 0.5
+fi
 DISPLAY=$display HOME=$home "$build/Fotolode.app/Contents/MacOS/Fotolode" >"$shots/app.log" 2>&1 &
 app=$!
-trap 'kill $app $xvfb 2>/dev/null || true' EXIT
+trap 'kill $app $wm $xvfb 2>/dev/null || true' EXIT
 sleep 2
 shot() { DISPLAY=$display import -window root "$shots/$1.png"; }
-click() { DISPLAY=$display xdotool mousemove "$1" "$2" click 1; }
+# Clicks at a point of the window's own, wherever the window manager placed it.
+window=$(DISPLAY=$display xdotool search --sync --onlyvisible --name '^Fotolode$' | head -1)
+click() { DISPLAY=$display xdotool mousemove --window "$window" "$1" "$2" click "${3:-1}"; }
 shot launched
 # Rows: BIG IPHONE, its backup, LOCKED IPAD, its backup, BEN'S IPHONE, its backup, ...
 click 80 54; sleep 0.3; shot loading-spinner
 sleep 6; shot big-backup-loaded
 click 80 100; sleep 1.5; shot encrypted-alert
-DISPLAY=$display xdotool key Return; sleep 0.5
+# Escape dismisses the alert (Return would take its default, Unlock…).
+DISPLAY=$display xdotool key Escape; sleep 0.5; shot encrypted-panel
 click 80 146; sleep 1.5; shot photos
-DISPLAY=$display xdotool mousemove 80 146 click 3; sleep 0.5; shot context-menu
+click 80 146 3; sleep 0.5; shot context-menu
 echo "screenshots in $shots"

@@ -1,7 +1,14 @@
 #include "ui/BackupListModel.h"
 
+#include <QDateTime>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+
 #include "catalogue/UserTexts.h"
+#include "platform/ByteCountText.h"
 #include "platform/TextCase.h"
+#include "ui/WindowTexts.h"
 
 namespace fotolode::ui {
 
@@ -61,6 +68,83 @@ const QIcon& BackupListModel::backupIcon() {
   return icon;
 }
 
+const QIcon& BackupListModel::lockedBackupIcon() {
+  static const QIcon icon = [] {
+    constexpr int kSize = 32;
+    QPixmap picture = backupIcon().pixmap(kSize, kSize);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // A padlock in the lower right quarter: a shackle over a body, dark on a light rim so that it
+    // reads on any icon beneath.
+    const QRectF body(kSize * 0.55, kSize * 0.62, kSize * 0.40, kSize * 0.33);
+    QPainterPath shackle;
+    shackle.addRoundedRect(
+        QRectF(body.left() + body.width() * 0.2, body.top() - kSize * 0.17, body.width() * 0.6, kSize * 0.30),
+        kSize * 0.12, kSize * 0.12);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::white, kSize * 0.13));
+    painter.drawPath(shackle);
+    painter.setPen(QPen(QColor(0x3a, 0x3f, 0x47), kSize * 0.06));
+    painter.drawPath(shackle);
+    painter.setPen(QPen(Qt::white, kSize * 0.05));
+    painter.setBrush(QColor(0xe0, 0xa1, 0x1b));
+    painter.drawRoundedRect(body, kSize * 0.05, kSize * 0.05);
+    return QIcon(picture);
+  }();
+  return icon;
+}
+
+QIcon BackupListModel::deviceIcon(const std::optional<std::string>& productType) {
+  if (!productType) return {};
+  for (const char* kind : {"iPhone", "iPad", "iPod"}) {
+    if (productType->rfind(kind, 0) == 0) {
+      return QIcon(QStringLiteral(":/Device-%1.png").arg(QString::fromLatin1(kind).toLower()));
+    }
+  }
+  return {};
+}
+
+void BackupListModel::setSizeOnDisk(const BackupModel* backup, std::uint64_t bytes) {
+  sizesOnDisk_[backup] = bytes;
+  QModelIndex changed = indexOf(backup);
+  if (changed.isValid()) emit dataChanged(changed, changed, {Qt::ToolTipRole});
+}
+
+QString BackupListModel::titleOfBackup(const BackupModel& backup) const {
+  const std::string name = backup.name();
+  QString title = QString::fromStdString(name);
+  auto place = placeOf(&backup);
+  if (!place || !backup.date()) return title;
+  for (const BackupModel* other : library_.devices()[static_cast<std::size_t>(place->first)]->backups) {
+    if (other != &backup && other->name() == name) {
+      const auto msecs = std::chrono::duration_cast<std::chrono::milliseconds>(backup.date()->time_since_epoch());
+      const QTime time = QDateTime::fromMSecsSinceEpoch(msecs.count()).time();
+      return title + QStringLiteral(", ") + QLocale().toString(time, QLocale::ShortFormat);
+    }
+  }
+  return title;
+}
+
+QString BackupListModel::toolTipOfBackup(const BackupModel& backup) const {
+  using texts::formatted;
+  QStringList lines;
+  if (backup.productVersion()) lines << formatted(texts::kTipVersion, {*backup.productVersion()});
+  if (backup.productType()) lines << formatted(texts::kTipProductType, {*backup.productType()});
+  if (auto size = sizesOnDisk_.find(&backup); size != sizesOnDisk_.end()) {
+    lines << formatted(texts::kTipSize, {readableByteCount(size->second)});
+  }
+  lines << texts::toQt(backup.markedEncrypted() ? texts::kTipEncrypted : texts::kTipNotEncrypted);
+  if (auto media = backup.media()) {
+    qlonglong videos = 0;
+    for (const auto& record : media->records()) videos += record.kind == MediaKind::Video ? 1 : 0;
+    const QLocale locale;
+    lines << formatted(texts::kTipContent,
+                       {locale.toString(static_cast<qlonglong>(media->size()) - videos).toStdString(),
+                        locale.toString(videos).toStdString()});
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
 QModelIndex BackupListModel::index(int row, int column, const QModelIndex& parent) const {
   if (column != 0 || row < 0 || row >= rowCount(parent)) return {};
   const auto& devices = library_.devices();
@@ -93,10 +177,16 @@ QVariant BackupListModel::data(const QModelIndex& index, int role) const {
   const auto* device = deviceAt(item);
   switch (role) {
     case Qt::DisplayRole:
-      return device ? titleOfDevice(*device) : QString::fromStdString(backupAt(item)->name());
+      return device ? titleOfDevice(*device) : titleOfBackup(*backupAt(item));
     case Qt::DecorationRole:
+      if (device) {
+        QIcon icon = device->backups.empty() ? QIcon() : deviceIcon(device->backups.front()->productType());
+        return icon.isNull() ? QVariant() : QVariant(icon);
+      }
+      return backupAt(item)->markedEncrypted() ? lockedBackupIcon() : backupIcon();
+    case Qt::ToolTipRole:
       if (device) return {};
-      return backupIcon();
+      return toolTipOfBackup(*backupAt(item));
     case BusyRole:
       return !device && busy(backupAt(item));
     default:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <set>
 
 #include <QAbstractItemModel>
@@ -32,6 +34,9 @@ class BackupListModel : public QAbstractItemModel {
   BackupModel* backupAt(const void* item) const;
   QModelIndex indexOf(const void* item) const;
 
+  // The backup's size on disk, once measured (off the main thread: a backup has many files).
+  void setSizeOnDisk(const BackupModel* backup, std::uint64_t bytes);
+
   bool busy(const BackupModel* backup) const { return busy_.count(backup) != 0; }
   bool anyBusy() const { return !busy_.empty(); }
   void setBusy(BackupModel* backup, bool busy);
@@ -39,6 +44,15 @@ class BackupListModel : public QAbstractItemModel {
   // The device's name as the list shows it: upper-cased, whatever the locale.
   static QString titleOfDevice(const BackupLibrary::Device& device);
   static const QIcon& backupIcon();
+  // The backup icon with a lock over its corner, for an encrypted backup.
+  static const QIcon& lockedBackupIcon();
+  // The small picture of an iPhone, an iPad or an iPod, from a product type ("iPad7,5"); none for
+  // another or no product type.
+  static QIcon deviceIcon(const std::optional<std::string>& productType);
+  // The row's text: the backup's name, with its time of day where another backup of the device
+  // has the same name.
+  QString titleOfBackup(const BackupModel& backup) const;
+  QString toolTipOfBackup(const BackupModel& backup) const;
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;
@@ -55,6 +69,7 @@ class BackupListModel : public QAbstractItemModel {
 
   const BackupLibrary& library_;
   std::set<const BackupModel*> busy_;
+  std::map<const BackupModel*, std::uint64_t> sizesOnDisk_;
 };
 
 }  // namespace fotolode::ui

@@ -25,9 +25,9 @@ BackupPresenter::Panel BackupPresenter::panelFor(State state) {
     case State::Unreadable:
       return {toQt(texts::kCatalogueUnreadable), true, false};
     case State::Encrypted:
-      return {toQt(user_texts::kBackupIsEncrypted), true, false};
+      return {toQt(user_texts::kBackupIsEncrypted), true, false, Action::Unlock};
     case State::Unlocking:
-      return {toQt(texts::kUnlocking), true, true};
+      return {toQt(texts::kUnlocking), true, true, Action::CancelUnlock};
   }
   return {};
 }

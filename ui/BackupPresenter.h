@@ -26,10 +26,13 @@ class BackupPresenter : public QObject {
 
   // The message panel: its text always; whether it shows instead of the grid, and whether its
   // spinner turns, only where they change.
+  // What the panel's button offers for the backup: to unlock it, or to stop trying its password.
+  enum class Action { None, Unlock, CancelUnlock };
   struct Panel {
     QString message;
     std::optional<bool> shown;
     std::optional<bool> busy;
+    Action action = Action::None;
     bool operator==(const Panel&) const = default;
   };
 

@@ -8,10 +8,13 @@
 #include <QDir>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QSlider>
 #include <QSplitter>
@@ -20,6 +23,7 @@
 #include "catalogue/LoadingNotifications.h"
 #include "catalogue/UserTexts.h"
 #include "items/ImageItem.h"
+#include "platform/FolderSize.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OperationQueue.h"
 #include "ui/BackgroundWork.h"
@@ -107,6 +111,8 @@ SMAppDelegate::~SMAppDelegate() {
   exports_.reset();
   observers_.clear();
   work_.reset();
+  sourceList()->viewport()->removeEventFilter(this);
+  sourceList()->removeEventFilter(this);
   window_.reset();
 }
 
@@ -205,6 +211,17 @@ void SMAppDelegate::awakeFromNib() {
   text()->setFont(message);
   text()->setForegroundRole(QPalette::PlaceholderText);
 
+  ui_->panelButton->hide();
+  connect(ui_->panelButton, &QPushButton::clicked, this, [this] {
+    BackupModel* backup = selectedBackup();
+    if (panelAction_ == BackupPresenter::Action::Unlock) askForPasswordOfBackup(backup);
+    else if (panelAction_ == BackupPresenter::Action::CancelUnlock) cancelUnlockOf(backup);
+  });
+  // Moving through the list with the arrow keys shows each backup without stopping at an alert;
+  // a click or Enter on an encrypted backup opens it.
+  sourceList()->installEventFilter(this);
+  sourceList()->viewport()->installEventFilter(this);
+
   action("actionAddBackupFolder")->setShortcut(QKeySequence::Open);
   connect(action("actionAddBackupFolder"), &QAction::triggered, this, &SMAppDelegate::addBackupFolder);
   connect(action("actionExportSelected"), &QAction::triggered, this,
@@ -212,6 +229,12 @@ void SMAppDelegate::awakeFromNib() {
   connect(action("actionExportAll"), &QAction::triggered, this, &SMAppDelegate::exportAllPhotosFromSelectedBackup);
   connect(action("actionQuit"), &QAction::triggered, this, &SMAppDelegate::requestQuit);
   connect(action("actionSelectAll"), &QAction::triggered, browser(), &QAbstractItemView::selectAll);
+  // Escape lets go of the photos chosen, as it does in a file manager's grid.
+  auto* deselect = new QAction(browser());  // owned by the grid
+  deselect->setShortcut(QKeySequence(Qt::Key_Escape));
+  deselect->setShortcutContext(Qt::WidgetShortcut);
+  browser()->addAction(deselect);
+  connect(deselect, &QAction::triggered, browser(), &QAbstractItemView::clearSelection);
   // The keys zoom as a pinch does, with its limits.
   action("actionZoomIn")->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
   connect(action("actionZoomIn"), &QAction::triggered, this,
@@ -257,6 +280,7 @@ void SMAppDelegate::applicationDidFinishLaunching() {
   for (const auto& folder : rememberedFolders()) library_.addFolder(folder);
   sourceListModel_->reload();
   sourceList()->reloadData();
+  measureBackups();
   if (library_.empty()) showNoBackupsAlert();
 
   NotificationCenter& center = NotificationCenter::defaultCenter();
@@ -277,11 +301,31 @@ void SMAppDelegate::applicationDidFinishLaunching() {
   });
 }
 
+void SMAppDelegate::measureBackups() {
+  using Sizes = std::vector<std::pair<const BackupModel*, std::uint64_t>>;
+  std::vector<std::pair<const BackupModel*, std::filesystem::path>> backups;
+  for (const auto& device : library_.devices()) {
+    for (const BackupModel* backup : device->backups) backups.emplace_back(backup, backup->path());
+  }
+  // Backups live as long as the library, which outlives the work; only their paths are read here.
+  QFuture<Sizes> measured = work_->run<Sizes>([backups = std::move(backups), stop = work_->stopToken()] {
+    Sizes sizes;
+    for (const auto& [backup, path] : backups) {
+      if (stop.stop_requested()) break;
+      sizes.emplace_back(backup, sizeOfFolder(path));
+    }
+    return sizes;
+  });
+  BackgroundWork::whenDone(measured, this, [this](const Sizes& sizes) {
+    for (const auto& [backup, bytes] : sizes) sourceListModel_->setSizeOnDisk(backup, bytes);
+  });
+}
+
 void SMAppDelegate::showNoBackupsAlert() {
   QStringList looked;
   for (const auto& folder : library_.folders()) looked << pathText(folder);
   QString informative = toQt(user_texts::kNoBackupsText) + QLatin1Char(' ') +
-                        formatted(texts::kLookedIn, {looked.join(QStringLiteral(", ")).toStdString()});
+                        formatted(user_texts::kLookedIn, {looked.join(QStringLiteral(", ")).toStdString()});
   Alert::show(window(), toQt(user_texts::kNoBackupsTitle), informative,
               {QString::fromLatin1(Alert::kOk), toQt(texts::kChooseFolder)}, [this](int button) {
                 if (button != 1) {
@@ -316,40 +360,63 @@ void SMAppDelegate::backupShown(BackupModel* backup, BackupPresenter::State stat
   if (state == BackupPresenter::State::Unreadable) {
     Alert::show(window(), toQt(texts::kCatalogueUnreadableTitle),
                 QString::fromStdString(backup->loadOutcome().describe()));
-  } else if (state == BackupPresenter::State::Encrypted) {
+  } else if (state == BackupPresenter::State::Encrypted && !selectedByKeys_) {
     showEncryptedAlert(backup);
   }
 }
 
 void SMAppDelegate::showEncryptedAlert(BackupModel* backup) {
-  // Only layouts that keep their keys in a keybag can be unlocked; for the others "Ok" is all.
+  // Only layouts that keep their keys in a keybag can be unlocked; for the others "OK" is all.
+  const bool canUnlock = backup->delegate().canUnlock();
   QStringList buttons{toQt(Alert::kOk)};
-  if (backup->delegate().canUnlock()) buttons << toQt(texts::kUnlock);
-  Alert::show(window(), toQt(user_texts::kEncryptedTitle), toQt(user_texts::kEncryptedText), buttons,
-              [this, backup](int button) {
-                if (button == 1) askForPasswordOfBackup(backup);
-              });
+  if (canUnlock) buttons << toQt(texts::kUnlock);
+  Alert::show(
+      window(), toQt(user_texts::kEncryptedTitle),
+      toQt(canUnlock ? user_texts::kEncryptedUnlockableText : user_texts::kEncryptedText), buttons,
+      [this, backup](int button) {
+        if (button == 1) askForPasswordOfBackup(backup);
+      },
+      QMessageBox::Warning, canUnlock ? 1 : 0, 0);
 }
 
 void SMAppDelegate::askForPasswordOfBackup(BackupModel* backup, const QString& problem) {
   if (!backup || unlocking(backup) || backup->unlocked()) return;
-  const PasswordDialog::Texts words{toQt(texts::kPasswordTitle), toQt(texts::kPasswordPrompt),
-                                    toQt(texts::kPasswordFieldName), toQt(texts::kUnlockButton), toQt(texts::kCancel)};
+  const PasswordDialog::Texts words{
+      toQt(texts::kPasswordTitle), toQt(texts::kPasswordPrompt), toQt(texts::kPasswordFieldName),
+      toQt(texts::kUnlockButton),  toQt(texts::kCancel),         toQt(texts::kShowPassword)};
   PasswordDialog::ask(window(), words, problem, [this, backup](std::optional<SecureBytes> password) {
     if (!password || unlocking(backup)) return;
     // Shared, since the job is copied; wiped as soon as the derivation has read it.
     auto secret = std::make_shared<SecureBytes>(std::move(*password));
-    QFuture<UnlockOutcome> unlocked = work_->run<UnlockOutcome>([backup, secret, stop = work_->stopToken()] {
-      auto result = backup->unlock(*secret, stop);
+    // A stop of this attempt alone, which the window's going also requests.
+    auto attempt = std::make_shared<std::stop_source>();
+    unlockAttempts_[backup] = attempt;
+    QFuture<UnlockOutcome> unlocked = work_->run<UnlockOutcome>([backup, secret, attempt, all = work_->stopToken()] {
+      std::stop_callback quitting(all, [attempt] { attempt->request_stop(); });
+      auto result = backup->unlock(*secret, attempt->get_token());
       secret->wipe();
       UnlockOutcome outcome{backup, std::nullopt, false};
       if (result) outcome.mustLoadAgain = result->mustLoadAgain;
       else outcome.failure = result.error();
       return outcome;
     });
-    BackgroundWork::whenDone(unlocked, this, [this](const UnlockOutcome& outcome) { unlockFinished(outcome); });
+    BackgroundWork::whenDone(unlocked, this, [this, attempt](const UnlockOutcome& outcome) {
+      // A cancelled attempt's answer is dropped: the window stopped waiting for it.
+      auto current = unlockAttempts_.find(outcome.backup);
+      if (current == unlockAttempts_.end() || current->second != attempt) return;
+      unlockAttempts_.erase(current);
+      unlockFinished(outcome);
+    });
     presenter_->unlockStarted(backup);
   });
+}
+
+void SMAppDelegate::cancelUnlockOf(BackupModel* backup) {
+  auto attempt = unlockAttempts_.find(backup);
+  if (attempt == unlockAttempts_.end() || !unlocking(backup)) return;
+  attempt->second->request_stop();
+  unlockAttempts_.erase(attempt);
+  presenter_->unlockFinished(backup, false);
 }
 
 void SMAppDelegate::unlockFinished(const UnlockOutcome& outcome) {
@@ -380,6 +447,23 @@ void SMAppDelegate::unlockFinished(const UnlockOutcome& outcome) {
 
 void SMAppDelegate::showPanel(const BackupPresenter::Panel& panel) {
   text()->setText(panel.message);
+  QPushButton* button = ui_->panelButton;
+  BackupModel* backup = selectedBackup();
+  const bool unlockable = backup && backup->delegate().canUnlock();
+  switch (panel.action) {
+    case BackupPresenter::Action::Unlock:
+      button->setText(toQt(texts::kUnlock));
+      button->setVisible(unlockable);
+      break;
+    case BackupPresenter::Action::CancelUnlock:
+      button->setText(toQt(texts::kCancel));
+      button->setVisible(true);
+      break;
+    case BackupPresenter::Action::None:
+      button->setVisible(false);
+      break;
+  }
+  panelAction_ = panel.action;
   if (panel.busy) unlockSpinner()->setVisible(*panel.busy);
   if (panel.shown) {
     if (*panel.shown) {
@@ -529,9 +613,16 @@ bool SMAppDelegate::addBackupFolderAt(const std::filesystem::path& folder) {
     Alert::show(window(), toQt(texts::kNoBackupsInFolderTitle), formatted(texts::kNoBackupsInFolderText, {folder}));
     return false;
   }
+  if (lookedBefore) {
+    // Nothing changes, and the person should know that nothing was missed.
+    Alert::show(window(), toQt(texts::kFolderAlreadyListedTitle), formatted(texts::kFolderAlreadyListedText, {folder}),
+                {toQt(Alert::kOk)}, {}, QMessageBox::Information);
+    return true;
+  }
   rememberFolder(library_.folders().back());
   if (added > 0) {
     sourceListModel_->reload();
+    measureBackups();
     sourceList()->reloadData();
   }
   return true;
@@ -588,6 +679,30 @@ bool SMAppDelegate::eventFilter(QObject* watched, QEvent* event) {
     event->ignore();
     return true;
   }
+  if (event->type() == QEvent::KeyPress && watched == sourceList()) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      selectedByKeys_ = false;
+      if (BackupModel* backup = selectedBackup(); presenter_->state(backup) == BackupPresenter::State::Encrypted) {
+        showEncryptedAlert(backup);
+        return true;
+      }
+    } else {
+      selectedByKeys_ = true;
+    }
+  } else if (event->type() == QEvent::MouseButtonPress && watched == sourceList()->viewport()) {
+    selectedByKeys_ = false;
+    // A click on the encrypted backup already selected opens its alert again.
+    auto* press = static_cast<QMouseEvent*>(event);
+    BackupModel* backup = selectedBackup();
+    if (press->button() == Qt::LeftButton && backup &&
+        sourceList()->itemAtRow(sourceList()->rowAtPoint(press->position().toPoint())) == backup &&
+        presenter_->state(backup) == BackupPresenter::State::Encrypted) {
+      QTimer::singleShot(0, this, [this, backup] {
+        if (selectedBackup() == backup) showEncryptedAlert(backup);
+      });
+    }
+  }
   return QObject::eventFilter(watched, event);
 }
 
@@ -622,11 +737,15 @@ long SMAppDelegate::sourceListBadgeValueForItem(SourceListView&, SourceListItem)
 }
 
 bool SMAppDelegate::sourceListItemHasIcon(SourceListView&, SourceListItem item) {
-  return sourceListModel_->backupAt(item) != nullptr;
+  return !sourceListModel_->indexOf(item).data(Qt::DecorationRole).isNull();
 }
 
-QIcon SMAppDelegate::sourceListIconForItem(SourceListView&, SourceListItem) {
-  return BackupListModel::backupIcon();
+QIcon SMAppDelegate::sourceListIconForItem(SourceListView&, SourceListItem item) {
+  return qvariant_cast<QIcon>(sourceListModel_->indexOf(item).data(Qt::DecorationRole));
+}
+
+QString SMAppDelegate::sourceListToolTipForItem(SourceListView&, SourceListItem item) {
+  return sourceListModel_->indexOf(item).data(Qt::ToolTipRole).toString();
 }
 
 std::optional<bool> SMAppDelegate::sourceListItemIsProcessing(KLVSourceList&, SourceListItem item) {
@@ -652,7 +771,10 @@ std::unique_ptr<QMenu> SMAppDelegate::sourceListMenuForEvent(SourceListView&, co
 
   auto menu = std::make_unique<QMenu>();
   menu->setObjectName(QStringLiteral("backupMenu"));
-  if (const auto* photos = readyPhotos(backup)) {
+  if (presenter_->state(backup) == BackupPresenter::State::Encrypted && backup->delegate().canUnlock()) {
+    connect(menu->addAction(toQt(texts::kUnlock)), &QAction::triggered, this,
+            [this, backup] { askForPasswordOfBackup(backup); });
+  } else if (const auto* photos = readyPhotos(backup)) {
     if (!photos->empty()) {
       connect(menu->addAction(toQt(texts::kExportAll)), &QAction::triggered, this,
               [this, backup] { exportAllPhotosOf(backup); });
@@ -696,7 +818,10 @@ void SMAppDelegate::updateMenuItem() {
 }
 
 void SMAppDelegate::revealSelectedInFinder() {
-  if (BackupModel* backup = selectedBackup()) Workspace::openFolder(backup->path());
+  BackupModel* backup = selectedBackup();
+  if (backup && !Workspace::openFolder(backup->path())) {
+    Alert::show(window(), toQt(texts::kNoFileManagerTitle), formatted(texts::kNoFileManagerText, {backup->path()}));
+  }
 }
 
 }  // namespace fotolode::ui

@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,8 @@ class SMAppDelegate : public QObject,
   // Asks for the backup's password and tries it off the main thread; a wrong one asks again with
   // `problem`. Once unlocked, the backup loads again and shows its photos as any other.
   void askForPasswordOfBackup(BackupModel* backup, const QString& problem = {});
+  // Stops trying the backup's password: the window no longer waits, and the answer is dropped.
+  void cancelUnlockOf(BackupModel* backup);
   bool unlocking(const BackupModel* backup) const {
     return presenter_->state(backup) == BackupPresenter::State::Unlocking;
   }
@@ -174,6 +178,7 @@ class SMAppDelegate : public QObject,
   long sourceListBadgeValueForItem(SourceListView& view, SourceListItem item) override;
   bool sourceListItemHasIcon(SourceListView& view, SourceListItem item) override;
   QIcon sourceListIconForItem(SourceListView& view, SourceListItem item) override;
+  QString sourceListToolTipForItem(SourceListView& view, SourceListItem item) override;
   std::optional<bool> sourceListItemIsProcessing(KLVSourceList& view, SourceListItem item) override;
   std::optional<bool> sourceListItemHasRightSideIcon(KLVSourceList& view, SourceListItem item) override;
   bool sourceListIsGroupAlwaysExpanded(SourceListView& view, SourceListItem group) override;
@@ -193,6 +198,8 @@ class SMAppDelegate : public QObject,
 
  private:
   void showNoBackupsAlert();
+  // Measures every listed backup's size on disk off the main thread, for the rows' tooltips.
+  void measureBackups();
   // What the window says beyond the panel once the selected backup has loaded: the alerts.
   void backupShown(BackupModel* backup, BackupPresenter::State state);
   // The alert of a backup that is encrypted and not unlocked.
@@ -225,6 +232,11 @@ class SMAppDelegate : public QObject,
   std::vector<std::unique_ptr<ObserverRegistration>> observers_;
   // After the library and the window: its unlocks and copies end before the backups they read go.
   std::unique_ptr<BackgroundWork> work_;
+  // The attempt at each backup's password under way, so that it can be stopped alone.
+  std::map<const BackupModel*, std::shared_ptr<std::stop_source>> unlockAttempts_;
+  BackupPresenter::Action panelAction_ = BackupPresenter::Action::None;
+  // Whether the selection last moved by the keyboard rather than by a click.
+  bool selectedByKeys_ = false;
   std::shared_ptr<TemporaryPhotoFiles> temporaryPhotoFiles_;
   // Last, so it goes first: its workers finish before anything they report to is gone.
   std::unique_ptr<ExportController> exports_;

@@ -29,17 +29,33 @@ inline constexpr std::string_view kPasswordPrompt =
     "device.";
 inline constexpr std::string_view kPasswordFieldName = "Backup password";
 inline constexpr std::string_view kUnlockButton = "Unlock";
+inline constexpr std::string_view kShowPassword = "Show password";
 inline constexpr std::string_view kWrongPassword = "The password does not unlock this backup.";
 inline constexpr std::string_view kCannotUnlockTitle = "This Backup Cannot Be Unlocked";
 
-inline constexpr std::string_view kExportAll = "Export All...";
-inline constexpr std::string_view kRevealInFinder = "Reveal In Finder";
+// A backup row's tooltip, one line each.
+inline constexpr std::string_view kTipVersion = "iOS %@";
+inline constexpr std::string_view kTipProductType = "Model: %@";
+inline constexpr std::string_view kTipSize = "Size on disk: %@";
+inline constexpr std::string_view kTipEncrypted = "Encrypted";
+inline constexpr std::string_view kTipNotEncrypted = "Not encrypted";
+inline constexpr std::string_view kTipContent = "%@ photos and %@ videos";
+
+// The ellipsis of a command that asks something more before it acts, as the menu bar writes it.
+inline constexpr std::string_view kExportAll = "Export All…";
+inline constexpr std::string_view kRevealInFinder = "Show in File Manager";
+inline constexpr std::string_view kNoFileManagerTitle = "No File Manager Could Be Started";
+inline constexpr std::string_view kNoFileManagerText =
+    "The desktop has no program that opens folders (xdg-open, from xdg-utils). The backup is in %@.";
 
 inline constexpr std::string_view kChooseFolder = "Choose Folder…";
-inline constexpr std::string_view kLookedIn = "It looked in %@.";
 inline constexpr std::string_view kNoBackupsInFolderTitle = "No Backups in This Folder";
 inline constexpr std::string_view kNoBackupsInFolderText =
     "%@ is not an iOS backup and holds none. Choose the folder of one backup, or the folder that holds them.";
+
+inline constexpr std::string_view kFolderAlreadyListedTitle = "This Folder Is Already Listed";
+inline constexpr std::string_view kFolderAlreadyListedText =
+    "Fotolode already looks in %@; its backups are in the list.";
 
 inline constexpr std::string_view kInsideBackupTitle = "Choose a Folder Outside the Backup";
 inline constexpr std::string_view kInsideBackupText =

@@ -2,6 +2,7 @@
 
 #include "catalogue/CatalogueMessages.h"
 #include "catalogue/LoadingNotifications.h"
+#include "formats/ManifestPlist.h"
 #include "items/ImageItem.h"
 #include "platform/CaseInsensitiveLookup.h"
 #include "platform/FileAttributes.h"
@@ -44,8 +45,14 @@ std::unique_ptr<BackupModel> BackupModel::create(const std::filesystem::path& pa
 
   auto deviceName = textForKey(*info, "Device Name");
   auto productVersion = textForKey(*info, "Product Version");
+  auto productType = textForKey(*info, "Product Type");
+  // A backup reaches this system by copying, which gives info.plist the day of the copy; the date
+  // the device recorded survives the copy.
   std::optional<TimePoint> date;
-  if (auto attributes = FileAttributes::ofPath(*infoPath)) date = attributes->modificationTime;
+  if (const PropertyList* recorded = info->get("Last Backup Date")) date = recorded->asDate();
+  if (!date) {
+    if (auto attributes = FileAttributes::ofPath(*infoPath)) date = attributes->modificationTime;
+  }
 
   auto layout = layoutForVersion(productVersion);
   if (!layout) {
@@ -55,8 +62,10 @@ std::unique_ptr<BackupModel> BackupModel::create(const std::filesystem::path& pa
   if (layout->announced) {
     SystemLog::write(LogSeverity::Informational, catalogue_messages::kProcessing, {path, deviceName, productVersion});
   }
-  return std::unique_ptr<BackupModel>(
+  auto backup = std::unique_ptr<BackupModel>(
       new BackupModel(path, std::move(deviceName), std::move(productVersion), date, layout->kind, center));
+  backup->productType_ = std::move(productType);
+  return backup;
 }
 
 BackupModel::BackupModel(std::filesystem::path path, std::optional<std::string> deviceName,
@@ -149,6 +158,15 @@ void BackupModel::load() {
 bool BackupModel::encrypted() const {
   std::lock_guard lock(contentMutex_);
   return delegate_->encrypted();
+}
+
+bool BackupModel::markedEncrypted() const {
+  // Once loaded, the decoder's own answer, read without waiting for the content lock that a load
+  // holds for as long as it reads the catalogue.
+  if (contentReady()) return delegate_->encrypted();
+  if (decoderKind_ == DecoderKind::iOS2) return false;
+  std::call_once(manifestRead_, [this] { manifestSaysEncrypted_ = manifestSaysEncrypted(path_); });
+  return manifestSaysEncrypted_;
 }
 
 bool BackupModel::unlocked() const {

@@ -54,8 +54,10 @@ class BackupModel : public PhotoSource {
 
   const std::optional<std::string>& deviceName() const { return deviceName_; }
   const std::optional<std::string>& productVersion() const { return productVersion_; }
+  // The "Product Type" value of info.plist: the model's code ("iPhone10,3", "iPad7,5").
+  const std::optional<std::string>& productType() const { return productType_; }
   const std::filesystem::path& path() const { return path_; }
-  // The modification time of info.plist, not a value inside it.
+  // The "Last Backup Date" of info.plist where it has one, else the modification time of the file.
   const std::optional<TimePoint>& date() const { return date_; }
 
   // The display name: the date in the user's long date style, nothing else.
@@ -92,6 +94,9 @@ class BackupModel : public PhotoSource {
   void waitForLoad();
 
   bool encrypted() const;
+  // Whether the backup is encrypted, known before it loads: what its Manifest.plist says, read
+  // once, until the load decides. For what describes a backup before it is opened.
+  bool markedEncrypted() const;
 
   // Unlocks an encrypted backup with its password, so that its photos are listed and read as for
   // any other backup. The key derivation takes seconds (10,000,000 rounds in backups since iOS
@@ -144,6 +149,7 @@ class BackupModel : public PhotoSource {
 
   std::optional<std::string> deviceName_;
   std::optional<std::string> productVersion_;
+  std::optional<std::string> productType_;
   std::filesystem::path path_;
   std::optional<TimePoint> date_;
   DecoderKind decoderKind_;
@@ -167,6 +173,8 @@ class BackupModel : public PhotoSource {
   // so that deciding and starting are one step.
   std::atomic<bool> loadPending_{false};
   bool outcomeLogged_ = false;  // guarded by contentMutex_
+  mutable std::once_flag manifestRead_;
+  mutable bool manifestSaysEncrypted_ = false;  // written once, under manifestRead_
   // One loading thread: joined only once it has finished, or by waitForLoad and the destructor.
   struct Loader {
     std::thread thread;

@@ -11,7 +11,11 @@ namespace fotolode::user_texts {
 
 inline constexpr std::string_view kNoBackupsTitle = "No backup folders found";
 inline constexpr std::string_view kNoBackupsText =
-    "Fotolode could not locate any valid iOS backups in your ~/Library/Application Support/MobileSync/Backups/ folder.";
+    "Fotolode found no iOS backups. On Linux, backups are copied from a Mac (~/Library/Application "
+    "Support/MobileSync/Backup) or a Windows PC (MobileSync\\Backup in the user's Apple or AppData folder), or made "
+    "with idevicebackup2.";
+// Where the catalogue looked, after the text above.
+inline constexpr std::string_view kLookedIn = "It looked in %@.";
 inline constexpr std::string_view kUnnamedDevice = "(no device name)";
 
 inline constexpr std::string_view kBackupIsEncrypted = "Backup is Encrypted";
@@ -19,6 +23,10 @@ inline constexpr std::string_view kEncryptedTitle = "This Backup is Encrypted";
 inline constexpr std::string_view kEncryptedText =
     "Fotolode cannot recover photos from this backup because it is encrypted.  You must use iTunes to restore them "
     "to an iOS device.";
+// Where the backup keeps its keys in a keybag, its password opens it.
+inline constexpr std::string_view kEncryptedUnlockableText =
+    "Its photos can be recovered with the backup password: the one set when encrypted backups were turned on for "
+    "the device, not the device's passcode.";
 inline constexpr std::string_view kNoPhotosFound = "No Photos Found in This Backup";
 inline constexpr std::string_view kExportingRemaining = "Exporting: %ld Photos Remaining";
 

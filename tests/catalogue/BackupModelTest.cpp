@@ -82,6 +82,41 @@ TEST(ABackupModelIdentity, ComesFromInfoPlistAndItsModificationTime) {
   EXPECT_EQ(model->description(), "Anna's iPhone - 2011-09-20 08:15:00 +0000");
 }
 
+// A copied backup's info.plist carries the day of the copy; the date recorded inside it does not.
+struct DateSourceCase {
+  const char* name;
+  std::optional<PropertyList> recorded;
+  bool fromRecorded;
+};
+
+void PrintTo(const DateSourceCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ABackupModelDate : public ::testing::TestWithParam<DateSourceCase> {};
+
+TEST_P(ABackupModelDate, PrefersTheRecordedDateToTheFileTime) {
+  TemporaryFolder root;
+  InfoPlist info;
+  info.modified = fixtures::utcDate(2026, 12, 18, 9, 30);
+  info.productType = "iPad7,5";
+  if (GetParam().recorded) info.extra["Last Backup Date"] = *GetParam().recorded;
+  BackupFixture backup(root.path() / "backup");
+  backup.info(info);
+
+  auto model = BackupModel::create(backup.path());
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->date(), GetParam().fromRecorded ? fixtures::utcDate(2013, 3, 1, 10, 15) : *info.modified);
+  EXPECT_EQ(model->productType(), "iPad7,5");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ABackupModelDate,
+    ::testing::Values(DateSourceCase{"Recorded", PropertyList(fixtures::utcDate(2013, 3, 1, 10, 15)), true},
+                      DateSourceCase{"NoneRecorded", std::nullopt, false},
+                      DateSourceCase{"RecordedAsText", PropertyList("2013-03-01T10:15:00Z"), false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST(ABackupModelIdentity, ReadsTheLowerCaseSpellingToo) {
   TemporaryFolder root;
   InfoPlist info;

@@ -1,5 +1,6 @@
 #include <QSignalSpy>
 
+#include "BackupFixture.h"
 #include "WindowTestSupport.h"
 #include "ui/BackupListModel.h"
 
@@ -60,6 +61,72 @@ TEST_F(TheSourceListModel, RunsTheSpinnerWhileAnyBackupIsBusy) {
   EXPECT_FALSE(list->isAnimating());
   EXPECT_FALSE(model().anyBusy());
   EXPECT_EQ(list->spinState(), KLVSourceList::kSpinStateAtRest);
+}
+
+// Two backups of one iPad made on one day, the later one encrypted: the rows tell them apart.
+class TwoBackupsOfADay : public AWindow {
+ protected:
+  void SetUp() override {
+    morning = writeCameraRollBackup(root(), "morning", "Anna's iPad", fixtures::utcDate(2013, 3, 1, 9, 0), 2);
+    evening = writeCameraRollBackup(root(), "evening", "Anna's iPad", fixtures::utcDate(2013, 3, 1, 18, 0), 1, true);
+    for (const auto& folder : {morning, evening}) {
+      fixtures::InfoPlist info = fixtures::infoPlist("Anna's iPad", "6.1.3", fixtures::utcDate(2026, 12, 18));
+      info.lastBackupDate = fixtures::utcDate(2013, 3, 1, folder == morning ? 9 : 18, 0);
+      info.productType = "iPad3,4";
+      fixtures::BackupFixture(folder).info(info);
+    }
+    launch();
+  }
+  BackupListModel& model() { return window().sourceListModel(); }
+  QModelIndex rowOfFolder(const std::filesystem::path& folder) {
+    QModelIndex device = model().index(0, 0);
+    for (int row = 0; row < model().rowCount(device); ++row) {
+      QModelIndex backup = model().index(row, 0, device);
+      if (model().backupAt(backup.internalPointer())->path() == folder) return backup;
+    }
+    return {};
+  }
+
+  std::filesystem::path morning, evening;
+};
+
+TEST_F(TwoBackupsOfADay, ShowTheirTimeOfDayAndTheirRecordedOrder) {
+  ASSERT_EQ(model().rowCount(), 1);
+  QModelIndex device = model().index(0, 0);
+  ASSERT_EQ(model().rowCount(device), 2);
+  // Copied today, both keep the day the iPad recorded, the later one first.
+  EXPECT_EQ(model().backupAt(model().index(0, 0, device).internalPointer())->path(), evening);
+  QString morningTitle = rowOfFolder(morning).data().toString();
+  QString eveningTitle = rowOfFolder(evening).data().toString();
+  EXPECT_TRUE(morningTitle.startsWith(QStringLiteral("March 1, 2013, "))) << morningTitle.toStdString();
+  EXPECT_NE(morningTitle, eveningTitle);
+}
+
+TEST_F(TwoBackupsOfADay, DescribeThemselvesInTheirTooltipsAndMarkTheEncryptedOne) {
+  QString tip = rowOfFolder(evening).data(Qt::ToolTipRole).toString();
+  EXPECT_TRUE(tip.contains(QStringLiteral("iOS 6.1.3"))) << tip.toStdString();
+  EXPECT_TRUE(tip.contains(QStringLiteral("Model: iPad3,4"))) << tip.toStdString();
+  EXPECT_TRUE(tip.contains(QStringLiteral("\nEncrypted"))) << tip.toStdString();
+  EXPECT_TRUE(rowOfFolder(morning).data(Qt::ToolTipRole).toString().contains(QStringLiteral("Not encrypted")));
+  // Measured off the main thread, the size joins the tooltip when it is known.
+  EXPECT_TRUE(waitUntil([&] {
+    return rowOfFolder(morning).data(Qt::ToolTipRole).toString().contains(QStringLiteral("Size on disk: "));
+  }));
+
+  auto iconKey = [](const QModelIndex& index) {
+    return qvariant_cast<QIcon>(index.data(Qt::DecorationRole)).cacheKey();
+  };
+  EXPECT_EQ(iconKey(rowOfFolder(morning)), BackupListModel::backupIcon().cacheKey());
+  EXPECT_EQ(iconKey(rowOfFolder(evening)), BackupListModel::lockedBackupIcon().cacheKey());
+  QIcon ipad = qvariant_cast<QIcon>(model().index(0, 0).data(Qt::DecorationRole));
+  EXPECT_FALSE(ipad.pixmap(16, 16).isNull());
+  EXPECT_TRUE(BackupListModel::deviceIcon(std::string("Watch3,1")).isNull());
+}
+
+TEST_F(TwoBackupsOfADay, CountPhotosInTheTooltipOnceLoaded) {
+  BackupModel* backup = model().backupAt(rowOfFolder(morning).internalPointer());
+  selectAndLoad(backup);
+  EXPECT_TRUE(rowOfFolder(morning).data(Qt::ToolTipRole).toString().contains(QStringLiteral("2 photos and 0 videos")));
 }
 
 }  // namespace

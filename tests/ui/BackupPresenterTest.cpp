@@ -119,14 +119,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Panel{toQt(texts::kCatalogueUnreadable), true, false}, "No Photos"},
         // Photos are counted whether or not the backup is encrypted.
         PresenterCase{"EncryptedFiles", 3, true, std::nullopt, false, 0, State::Encrypted,
-                      Panel{toQt(user_texts::kBackupIsEncrypted), true, false}, "3 Photos"},
+                      Panel{toQt(user_texts::kBackupIsEncrypted), true, false, BackupPresenter::Action::Unlock},
+                      "3 Photos"},
         PresenterCase{"EncryptedCatalogue", 0, true, LoadStatus::Encrypted, false, 0, State::Encrypted,
-                      Panel{toQt(user_texts::kBackupIsEncrypted), true, false}, "No Photos"},
+                      Panel{toQt(user_texts::kBackupIsEncrypted), true, false, BackupPresenter::Action::Unlock},
+                      "No Photos"},
         // An encrypted backup without photos says it has none.
         PresenterCase{"EncryptedWithoutPhotos", 0, true, std::nullopt, false, 0, State::NoPhotos,
                       Panel{toQt(user_texts::kNoPhotosFound), true, false}, "No Photos"},
         PresenterCase{"WhileUnlocking", 3, true, std::nullopt, true, 0, State::Unlocking,
-                      Panel{toQt(texts::kUnlocking), true, true}, "3 Photos"}),
+                      Panel{toQt(texts::kUnlocking), true, true, BackupPresenter::Action::CancelUnlock}, "3 Photos"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 class APresenterOfTwoBackups : public APresenterOfTheWindow {
@@ -153,7 +155,7 @@ TEST_F(APresenterOfTwoBackups, IsBusyWhileLoadingOrUnlockingAndSaysSoOnce) {
   BackupModel* backup = first.backup.get();
   selected = backup;
   presenter.unlockStarted(backup);
-  EXPECT_EQ(panels.back(), (Panel{toQt(texts::kUnlocking), true, true}));
+  EXPECT_EQ(panels.back(), (Panel{toQt(texts::kUnlocking), true, true, BackupPresenter::Action::CancelUnlock}));
   // Loading while its password is tried: still busy, still Unlocking.
   presenter.loadingStarted(backup);
   EXPECT_EQ(presenter.state(backup), State::Unlocking);
@@ -167,7 +169,7 @@ TEST_F(APresenterOfTwoBackups, IsBusyWhileLoadingOrUnlockingAndSaysSoOnce) {
   presenter.unlockStarted(backup);
   presenter.unlockFinished(backup, false);
   EXPECT_EQ(presenter.state(backup), State::Encrypted);
-  EXPECT_EQ(panels.back(), (Panel{toQt(user_texts::kBackupIsEncrypted), true, false}));
+  EXPECT_EQ(panels.back(), (Panel{toQt(user_texts::kBackupIsEncrypted), true, false, BackupPresenter::Action::Unlock}));
   EXPECT_FALSE(presenter.busy(backup));
 }
 

@@ -144,5 +144,20 @@ TEST_F(AContextMenu, RevealsTheBackupFolder) {
   menu()->close();
 }
 
+TEST_F(AContextMenu, SaysSoWhenNoFileManagerCanBeStarted) {
+  HeldBackup photos{};
+  launch([&](SMAppDelegate& delegate) { photos = addTestBackup(delegate, "Photos", 1); });
+  Workspace::setOpener([](const QUrl&) { return false; });
+  rightClick(photos.backup);
+  EXPECT_EQ(menu()->actions().back()->text(), toQt(texts::kRevealInFinder));
+  menu()->actions().back()->trigger();
+  auto alerts = openAlerts(window().window());
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0]->text(), toQt(texts::kNoFileManagerTitle));
+  EXPECT_TRUE(alerts[0]->informativeText().contains(QString::fromStdString(photos.backup->path().string())));
+  finishLoading(*photos.backup);
+  menu()->close();
+}
+
 }  // namespace
 }  // namespace fotolode::ui::testing

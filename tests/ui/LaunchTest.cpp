@@ -78,9 +78,9 @@ TEST_F(ALaunch, WithoutBackupsSaysWhereItLookedAndQuitsAfterOk) {
   EXPECT_EQ(alerts[0]->text(), toQt(user_texts::kNoBackupsTitle));
   EXPECT_TRUE(alerts[0]->informativeText().startsWith(toQt(user_texts::kNoBackupsText)));
   EXPECT_TRUE(alerts[0]->informativeText().contains(QString::fromStdString(root().string())));
-  EXPECT_EQ(buttonTexts(alerts[0]), (QStringList{"Ok", toQt(texts::kChooseFolder)}));
+  EXPECT_EQ(buttonTexts(alerts[0]), (QStringList{"OK", toQt(texts::kChooseFolder)}));
 
-  ASSERT_TRUE(pressButton(alerts[0], "Ok"));
+  ASSERT_TRUE(pressButton(alerts[0], "OK"));
   EXPECT_TRUE(waitUntil([&] { return terminations == 1; }));
 }
 
@@ -150,6 +150,19 @@ TEST_F(ALaunch, RefusesAndForgetsAFolderWithoutBackups) {
   EXPECT_TRUE(settings->value(SMAppDelegate::kBackupFoldersKey).toStringList().isEmpty());
 }
 
+TEST_F(ALaunch, SaysSoWhenAFolderAddedIsAlreadyListed) {
+  writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 1);
+  launch();
+  const QStringList rows = rowTitles(window().sourceList());
+  EXPECT_TRUE(window().addBackupFolderAt(root()));
+  auto alerts = openAlerts(window().window());
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0]->text(), toQt(texts::kFolderAlreadyListedTitle));
+  EXPECT_TRUE(alerts[0]->informativeText().contains(QString::fromStdString(root().string())));
+  EXPECT_EQ(rowTitles(window().sourceList()), rows);
+  EXPECT_TRUE(settings->value(SMAppDelegate::kBackupFoldersKey).toStringList().isEmpty());
+}
+
 TEST_F(ALaunch, KeepsDividerZeroBetween200And300) {
   writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 1);
   launch();
@@ -174,11 +187,17 @@ TEST_F(ALaunch, KeepsDividerZeroBetween200And300) {
 TEST_F(ALaunch, NamesItsControlsForScreenReadersAndLeavesLabelsTheirText) {
   writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 1);
   launch();
-  EXPECT_EQ(window().sourceList()->accessibleName(), "sourceList");
-  EXPECT_EQ(window().browser()->accessibleName(), "browser");
-  EXPECT_EQ(window().zoomSlider()->accessibleName(), "zoomSlider");
-  EXPECT_EQ(window().exportSpinner()->accessibleName(), "exportSpinner");
-  EXPECT_EQ(window().textView()->accessibleName(), "textView");
+  // A screen reader hears what a person would call each control; the outlets keep their names
+  // as object names.
+  EXPECT_EQ(window().window()->accessibleName(), "Fotolode");
+  EXPECT_EQ(window().sourceList()->accessibleName(), "Devices and backups");
+  EXPECT_EQ(window().browser()->accessibleName(), "Photos");
+  EXPECT_EQ(window().zoomSlider()->accessibleName(), "Zoom");
+  EXPECT_EQ(window().exportSpinner()->accessibleName(), "Exporting");
+  EXPECT_EQ(window().textView()->accessibleName(), "Message");
+  EXPECT_EQ(window().sourceList()->objectName(), "sourceList");
+  EXPECT_EQ(window().browser()->objectName(), "browser");
+  EXPECT_EQ(window().zoomSlider()->objectName(), "zoomSlider");
   for (QLabel* label : {window().text(), window().centreText()}) {
     EXPECT_TRUE(label->accessibleName().isEmpty());
     EXPECT_FALSE(label->accessibleDescription().isEmpty());

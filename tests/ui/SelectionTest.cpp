@@ -97,10 +97,10 @@ TEST_F(ASelectedBackup, ThatIsEncryptedSaysSoEachTimeItIsSelectedAndStillCountsI
     auto alerts = openAlerts(window().window());
     ASSERT_EQ(alerts.size(), 1u) << time;
     EXPECT_EQ(alerts[0]->text(), toQt(user_texts::kEncryptedTitle));
-    EXPECT_EQ(alerts[0]->informativeText(), toQt(user_texts::kEncryptedText));
+    EXPECT_EQ(alerts[0]->informativeText(), toQt(user_texts::kEncryptedUnlockableText));
     // The layout keeps its keys in a keybag: the alert offers to unlock it.
-    EXPECT_EQ(buttonTexts(alerts[0]), (QStringList{"Ok", toQt(texts::kUnlock)}));
-    pressButton(alerts[0], "Ok");
+    EXPECT_EQ(buttonTexts(alerts[0]), (QStringList{toQt(texts::kUnlock), "OK"}));
+    pressButton(alerts[0], "OK");
     selectAndLoad(backupAtRow(2));
     EXPECT_TRUE(browserShown());
   }
@@ -202,6 +202,18 @@ TEST_F(ASelectedBackup, SelectsAllPhotosOnControlA) {
   QTest::keyClick(window().browser(), Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(window().browser()->selectionIndexes().size(), 5u);
   EXPECT_EQ(window().centreText()->text(), "5 of 5 Photos Selected");
+}
+
+TEST_F(ASelectedBackup, LetsGoOfThePhotosChosenOnEscape) {
+  writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 5);
+  launch();
+  selectAndLoad(backupAtRow(1));
+  window().browser()->setFocus();
+  QTest::keyClick(window().browser(), Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(window().browser()->selectionIndexes().size(), 5u);
+  QTest::keyClick(window().browser(), Qt::Key_Escape);
+  EXPECT_EQ(window().browser()->selectionIndexes().size(), 0u);
+  EXPECT_EQ(window().centreText()->text(), "5 Photos");
 }
 
 TEST_F(ASelectedBackup, MovesToTheNextBackupWithTheArrowKeys) {

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -111,18 +113,20 @@ class EitherScheme : public AnEncryptedBackupWindow, public ::testing::WithParam
   }
 };
 
-TEST_P(EitherScheme, OffersUnlockBesideOkInTheAlertThatKeepsItsTexts) {
+TEST_P(EitherScheme, OffersUnlockAsTheDefaultAndNamesThePasswordThatOpensIt) {
   selectAndLoad(encrypted());
   EXPECT_TRUE(panelShown());
   EXPECT_EQ(window().text()->text(), toQt(user_texts::kBackupIsEncrypted));
   auto alerts = openAlerts(window().window());
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0]->text(), toQt(user_texts::kEncryptedTitle));
-  EXPECT_EQ(alerts[0]->informativeText(), toQt(user_texts::kEncryptedText));
-  EXPECT_EQ(buttonTexts(alerts[0]), (QStringList{"Ok", toQt(texts::kUnlock)}));
-  // Ok stays the default and the answer to Escape.
-  EXPECT_EQ(alerts[0]->defaultButton()->text(), "Ok");
-  pressButton(alerts[0], "Ok");
+  EXPECT_EQ(alerts[0]->informativeText(), toQt(user_texts::kEncryptedUnlockableText));
+  // The default comes first in the row of buttons.
+  EXPECT_EQ(buttonTexts(alerts[0]), (QStringList{toQt(texts::kUnlock), "OK"}));
+  // Unlock… is the default; Escape still only dismisses.
+  EXPECT_EQ(alerts[0]->defaultButton()->text(), toQt(texts::kUnlock));
+  EXPECT_EQ(alerts[0]->escapeButton()->text(), "OK");
+  pressButton(alerts[0], "OK");
   EXPECT_EQ(openPasswordDialog(window().window()), nullptr);
 }
 
@@ -208,6 +212,52 @@ TEST_P(EitherScheme, CancelledLeavesTheBackupLockedAndTheWindowAsItWas) {
   EXPECT_FALSE(window().unlockSpinner()->isVisible());
 }
 
+TEST_P(EitherScheme, OffersUnlockOnThePanelAndInTheRowsMenuOnceTheAlertIsDismissed) {
+  selectAndLoad(encrypted());
+  auto alerts = openAlerts(window().window());
+  ASSERT_EQ(alerts.size(), 1u);
+  pressButton(alerts[0], "OK");
+  auto* button = window().window()->findChild<QPushButton*>(QStringLiteral("panelButton"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isVisible());
+  EXPECT_EQ(button->text(), toQt(texts::kUnlock));
+
+  clickRow(rowOf(encrypted()), Qt::RightButton);
+  QMenu* menu = window().sourceList()->contextMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->actions().front()->text(), toQt(texts::kUnlock));
+  EXPECT_TRUE(menu->actions().front()->isEnabled());
+  menu->close();
+
+  button->click();
+  PasswordDialog* dialog = openPasswordDialog(window().window());
+  ASSERT_NE(dialog, nullptr);
+  // The toggle shows what was typed, and hides it again.
+  dialog->showPasswordToggle()->setChecked(true);
+  EXPECT_EQ(dialog->field()->echoMode(), QLineEdit::Normal);
+  dialog->showPasswordToggle()->setChecked(false);
+  EXPECT_EQ(dialog->field()->echoMode(), QLineEdit::Password);
+  enter(dialog, kPassword);
+  EXPECT_TRUE(photosShown());
+}
+
+// Walking the list with the arrow keys stops at no alert; Enter opens it.
+TEST_P(EitherScheme, ReachedByTheArrowKeysOpensItsAlertOnlyOnEnter) {
+  selectAndLoad(plain());
+  window().sourceList()->setFocus();
+  const int from = rowOf(plain());
+  const int to = rowOf(encrypted());
+  for (int step = from; step != to; step += to > from ? 1 : -1) {
+    QTest::keyClick(window().sourceList(), to > from ? Qt::Key_Down : Qt::Key_Up);
+  }
+  ASSERT_EQ(window().selectedBackup(), encrypted());
+  finishLoading(*encrypted());
+  EXPECT_EQ(window().text()->text(), toQt(user_texts::kBackupIsEncrypted));
+  EXPECT_TRUE(openAlerts(window().window()).empty());
+  QTest::keyClick(window().sourceList(), Qt::Key_Return);
+  EXPECT_EQ(openAlerts(window().window()).size(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Schemes, EitherScheme,
     ::testing::Values(Scheme{"iOS14ManifestDb", KeybagScheme::Current, EncryptedLayout::ManifestDatabase},
@@ -270,7 +320,33 @@ TEST_F(AnEncryptedBackupWindow, WhoseLayoutKeepsNoKeysOffersOnlyOk) {
   selectAndLoad(held.backup);
   auto alerts = openAlerts(window().window());
   ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_EQ(buttonTexts(alerts[0]), QStringList{"Ok"});
+  EXPECT_EQ(buttonTexts(alerts[0]), QStringList{"OK"});
+}
+
+// A derivation can be stopped: the window no longer waits, and the answer that comes is dropped.
+TEST_F(AnEncryptedBackupWindow, StopsWaitingForAPasswordWhenCancelledOnThePanel) {
+  EncryptedBackupWriter slow(kPassword, KeybagScheme::Legacy, 800'000);
+  encryptedFolder_ = root() / "encrypted";
+  fixtures::writeEncryptedLegacyBackup(encryptedFolder_, slow,
+                                       {{"Media/DCIM/100APPLE/IMG_0001.JPG", fixtures::sampleJpeg(16, 12, 1)}});
+  launch();
+  PasswordDialog* dialog = askToUnlock();
+  ASSERT_NE(dialog, nullptr);
+  enter(dialog, kPassword);
+  ASSERT_TRUE(window().unlocking(encrypted()));
+  auto* button = window().window()->findChild<QPushButton*>(QStringLiteral("panelButton"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), toQt(texts::kCancel));
+  button->click();
+  EXPECT_FALSE(window().unlocking(encrypted()));
+  EXPECT_EQ(window().text()->text(), toQt(user_texts::kBackupIsEncrypted));
+  EXPECT_FALSE(window().unlockSpinner()->isVisible());
+  EXPECT_EQ(button->text(), toQt(texts::kUnlock));
+  // Whatever the stopped derivation answers, nothing opens and the panel stays.
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(openAlerts(window().window()).empty());
+  EXPECT_EQ(openPasswordDialog(window().window()), nullptr);
+  EXPECT_TRUE(panelShown());
 }
 
 }  // namespace

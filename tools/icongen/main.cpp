@@ -1,5 +1,6 @@
-// Draws the application's icon at one size: fotolode-icongen SIZE OUTPUT.png. The icon is drawn
-// from shapes rather than scaled from one picture, so the small sizes stay sharp.
+// Draws the application's icon, or a device's for the source list, at one size:
+// fotolode-icongen SIZE OUTPUT.png [iphone|ipad|ipod]. The icons are drawn from shapes rather than
+// scaled from one picture, so the small sizes stay sharp.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,6 +9,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 
 namespace {
 
@@ -65,11 +67,40 @@ void drawIcon(QPainter& painter, double size) {
   painter.drawRoundedRect(QRectF(36 * unit, 55 * unit, 22 * unit, 3 * unit), 1.5 * unit, 1.5 * unit);
 }
 
+// A device seen from the front: its body, its screen, and the one mark that tells the three apart
+// at 16 pixels (the iPad's wide screen, the iPod's wheel-like button below a short screen).
+void drawDevice(QPainter& painter, double size, const std::string& kind) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  const double unit = size / 32.0;
+  const bool pad = kind == "ipad";
+  const bool pod = kind == "ipod";
+  QRectF body =
+      pad ? QRectF(4 * unit, 3 * unit, 24 * unit, 26 * unit) : QRectF(9 * unit, 2 * unit, 14 * unit, 28 * unit);
+  painter.setPen(QPen(QColor(0x2b, 0x2f, 0x36), 1.2 * unit));
+  painter.setBrush(QColor(0x48, 0x4e, 0x58));
+  painter.drawRoundedRect(body, 3 * unit, 3 * unit);
+  QRectF screen = body.adjusted(2 * unit, 3 * unit, -2 * unit, pod ? -12 * unit : -4 * unit);
+  QLinearGradient glass(screen.topLeft(), screen.bottomRight());
+  glass.setColorAt(0, QColor(0x8e, 0xc9, 0xf0));
+  glass.setColorAt(1, QColor(0x1f, 0x4e, 0x8c));
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(glass);
+  painter.drawRoundedRect(screen, 1 * unit, 1 * unit);
+  painter.setBrush(QColor(0xd8, 0xdc, 0xe2));
+  if (pod) {
+    painter.drawEllipse(QPointF(body.center().x(), body.bottom() - 5.5 * unit), 4 * unit, 4 * unit);
+    painter.setBrush(QColor(0x48, 0x4e, 0x58));
+    painter.drawEllipse(QPointF(body.center().x(), body.bottom() - 5.5 * unit), 1.5 * unit, 1.5 * unit);
+  } else {
+    painter.drawEllipse(QPointF(body.center().x(), body.bottom() - 2 * unit), 1 * unit, 1 * unit);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: fotolode-icongen SIZE OUTPUT.png\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: fotolode-icongen SIZE OUTPUT.png [iphone|ipad|ipod]\n");
     return 2;
   }
   int size = std::atoi(argv[1]);
@@ -77,11 +108,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fotolode-icongen: size must be 16 to 1024 pixels\n");
     return 2;
   }
+  const std::string kind = argc == 4 ? argv[3] : "";
+  if (!kind.empty() && kind != "iphone" && kind != "ipad" && kind != "ipod") {
+    std::fprintf(stderr, "fotolode-icongen: the device is iphone, ipad or ipod\n");
+    return 2;
+  }
   QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
   icon.fill(Qt::transparent);
   {
     QPainter painter(&icon);
-    drawIcon(painter, size);
+    if (kind.empty()) drawIcon(painter, size);
+    else drawDevice(painter, size, kind);
   }
   if (!icon.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
     std::fprintf(stderr, "fotolode-icongen: cannot write %s\n", argv[2]);

@@ -122,29 +122,34 @@ void writeCurrentLayout(BackupFixture& backup) {
 void writeSampleBackupRoot(const std::filesystem::path& root) {
   std::filesystem::create_directories(root);
 
-  auto backup = [&](const char* folder, const char* device, const char* version, TimePoint date) {
+  auto backup = [&](const char* folder, const char* device, const char* productType, const char* version,
+                    TimePoint date) {
     InfoPlist info;
     info.deviceName = device;
     info.productVersion = version;
     info.modified = date;
+    info.lastBackupDate = date;
+    info.productType = productType;
     info.extra = fixtures::realisticInfoKeys();
     return BackupFixture(root / folder).info(info);
   };
 
-  auto bensIphone = backup("00008110-001A2B3C4D5E801E", "Ben's iPhone", "16.6", utcDate(2023, 8, 4));
+  auto bensIphone = backup("00008110-001A2B3C4D5E801E", "Ben's iPhone", "iPhone14,5", "16.6", utcDate(2023, 8, 4));
   writeCurrentLayout(bensIphone);
-  auto officeIpad = backup("3f1c2b7e9a0d4c5b8e6f7a8b9c0d1e2f3a4b5c6d", "Office iPad", "6.1.3", utcDate(2013, 5, 2));
+  auto officeIpad = backup("3f1c2b7e9a0d4c5b8e6f7a8b9c0d1e2f3a4b5c6d", "Office iPad", "iPad3,4", "6.1.3",
+                           utcDate(2013, 5, 2, 17, 40));
   writeMbdbBackupContents(officeIpad, "CameraRollDomain", 6, utcDate(2013, 2, 1), 10);
-  auto officeIpadBefore =
-      backup("3f1c2b7e9a0d4c5b8e6f7a8b9c0d1e2f3a4b5c6d-20130301-101500", "Office iPad", "6.1.2", utcDate(2013, 3, 1));
+  auto officeIpadBefore = backup("3f1c2b7e9a0d4c5b8e6f7a8b9c0d1e2f3a4b5c6d-20130301-101500", "Office iPad", "iPad3,4",
+                                 "6.1.2", utcDate(2013, 3, 1, 10, 15));
   writeMbdbBackupContents(officeIpadBefore, "CameraRollDomain", 4, utcDate(2013, 2, 1), 10);
-  auto annasIphone = backup("8a7b6c5d4e3f2a1b0c9d8e7f6a5b4c3d2e1f0a9b", "Anna's iPhone", "4.3.5", utcDate(2011, 9, 20));
+  auto annasIphone =
+      backup("8a7b6c5d4e3f2a1b0c9d8e7f6a5b4c3d2e1f0a9b", "Anna's iPhone", "iPhone3,1", "4.3.5", utcDate(2011, 9, 20));
   writeMbdbBackupContents(annasIphone, "MediaDomain", 5, utcDate(2011, 8, 15), 40);
   BackupFixture oldIphone =
-      backup("c0ffee00c0ffee00c0ffee00c0ffee00c0ffee00", "Old iPhone", "3.1.3", utcDate(2010, 6, 1));
+      backup("c0ffee00c0ffee00c0ffee00c0ffee00c0ffee00", "Old iPhone", "iPhone2,1", "3.1.3", utcDate(2010, 6, 1));
   writeIos3Layout(oldIphone);
   BackupFixture firstIphone =
-      backup("0123456789abcdef0123456789abcdef01234567", "First iPhone", "2.2.1", utcDate(2009, 1, 15));
+      backup("0123456789abcdef0123456789abcdef01234567", "First iPhone", "iPhone1,2", "2.2.1", utcDate(2009, 1, 15));
   writeIos2Layout(firstIphone);
 }
 

@@ -7,7 +7,8 @@ namespace fotolode::ui {
 
 QMessageBox* Alert::show(QWidget* window, const QString& title, const QString& informativeText,
                          const QStringList& buttons, std::function<void(int button)> onClosed, QMessageBox::Icon icon,
-                         int defaultButton) {
+                         int defaultButton, int escapeButton) {
+  if (escapeButton < 0) escapeButton = defaultButton;
   auto* box = new QMessageBox(window);  // deletes itself once closed
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setObjectName(QStringLiteral("alert"));
@@ -23,10 +24,8 @@ QMessageBox* Alert::show(QWidget* window, const QString& title, const QString& i
   for (int i = 0; i < buttons.size(); ++i) {
     QPushButton* button =
         box->addButton(buttons[i], i == defaultButton ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
-    if (i == defaultButton) {
-      box->setDefaultButton(button);
-      box->setEscapeButton(button);
-    }
+    if (i == defaultButton) box->setDefaultButton(button);
+    if (i == escapeButton) box->setEscapeButton(button);
     made.push_back(button);
   }
   QObject::connect(box, &QMessageBox::buttonClicked, box,

@@ -1,5 +1,6 @@
 #include "ui/platform/PasswordDialog.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@ PasswordDialog::PasswordDialog(QWidget* window, const Texts& texts, const QStrin
     : QDialog(window),
       field_(new QLineEdit(this)),
       problem_(new QLabel(problem, this)),
+      showPassword_(new QCheckBox(texts.showPassword, this)),
       buttons_(new QDialogButtonBox(this)),
       unlock_(buttons_->addButton(texts.unlock, QDialogButtonBox::AcceptRole)),
       cancel_(buttons_->addButton(texts.cancel, QDialogButtonBox::RejectRole)),
@@ -44,6 +46,10 @@ PasswordDialog::PasswordDialog(QWidget* window, const Texts& texts, const QStrin
   field_->setAccessibleDescription(problem);
   field_->setMinimumWidth(320);
   prompt->setBuddy(field_);
+  // Typed blind, a long password fails for one wrong key with no way to see which.
+  showPassword_->setObjectName(QStringLiteral("showPassword"));
+  connect(showPassword_, &QCheckBox::toggled, field_,
+          [this](bool shown) { field_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
 
   unlock_->setDefault(true);
   // No backup has an empty password.
@@ -64,6 +70,7 @@ PasswordDialog::PasswordDialog(QWidget* window, const Texts& texts, const QStrin
   layout->addWidget(prompt);
   layout->addWidget(problem_);
   layout->addWidget(field_);
+  layout->addWidget(showPassword_);
   layout->addWidget(buttons_);
 }
 

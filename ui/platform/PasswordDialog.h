@@ -8,6 +8,7 @@
 
 #include "formats/SecureBytes.h"
 
+class QCheckBox;
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
@@ -32,6 +33,7 @@ class PasswordDialog : public QDialog {
     QString fieldName;
     QString unlock;
     QString cancel;
+    QString showPassword;
   };
   static PasswordDialog* ask(QWidget* window, const Texts& texts, const QString& problem, Completion onClosed);
 
@@ -39,6 +41,7 @@ class PasswordDialog : public QDialog {
   QLabel* problem() const { return problem_; }
   QPushButton* unlockButton() const { return unlock_; }
   QPushButton* cancelButton() const { return cancel_; }
+  QCheckBox* showPasswordToggle() const { return showPassword_; }
 
  private:
   PasswordDialog(QWidget* window, const Texts& texts, const QString& problem, Completion onClosed);
@@ -48,6 +51,7 @@ class PasswordDialog : public QDialog {
 
   QLineEdit* field_;
   QLabel* problem_;
+  QCheckBox* showPassword_;
   QDialogButtonBox* buttons_;
   QPushButton* unlock_;
   QPushButton* cancel_;

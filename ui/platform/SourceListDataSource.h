@@ -27,6 +27,7 @@ class SourceListDataSource {
   virtual long sourceListBadgeValueForItem(SourceListView&, SourceListItem) { return 0; }
   virtual bool sourceListItemHasIcon(SourceListView&, SourceListItem) { return false; }
   virtual QIcon sourceListIconForItem(SourceListView&, SourceListItem) { return {}; }
+  virtual QString sourceListToolTipForItem(SourceListView&, SourceListItem) { return {}; }
 };
 
 }  // namespace fotolode::ui

@@ -100,6 +100,10 @@ QVariant SourceListModel::data(const QModelIndex& index, int role) const {
     case Qt::DecorationRole:
       if (source->sourceListItemHasIcon(view_, node->item)) return source->sourceListIconForItem(view_, node->item);
       return {};
+    case Qt::ToolTipRole: {
+      QString tip = source->sourceListToolTipForItem(view_, node->item);
+      return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     case IsGroupRole:
       return node->parent == &root_;
     case HasBadgeRole:

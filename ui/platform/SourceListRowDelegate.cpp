@@ -39,6 +39,13 @@ void SourceListRowDelegate::paintGroup(QPainter* painter, const QStyleOptionView
   colour.setAlphaF(0.55f);
   painter->setPen(colour);
   QRect text = option.rect.adjusted(6, 6, -4, 0);
+  QIcon icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole));
+  if (!icon.isNull()) {
+    constexpr int kGroupIconSize = 16;
+    icon.paint(painter,
+               QRect(text.left(), text.top() + (text.height() - kGroupIconSize) / 2, kGroupIconSize, kGroupIconSize));
+    text.setLeft(text.left() + kGroupIconSize + 4);
+  }
   painter->drawText(
       text, Qt::AlignLeft | Qt::AlignVCenter,
       painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
