@@ -32,9 +32,11 @@ std::vector<std::string> environmentOf(const ChildProcess::Options& options) {
   if (options.environment) environment = *options.environment;
   else
     for (char** variable = environ; *variable; ++variable) environment.emplace_back(*variable);
-  for (const auto& [name, value] : options.variables) {
-    std::erase_if(environment, [&](const std::string& entry) { return entry.rfind(name + "=", 0) == 0; });
-    if (value) environment.push_back(name + "=" + *value);
+  for (const auto& variable : options.variables) {
+    // Not a structured binding: clang 14 cannot capture one in the lambda.
+    const std::string prefix = variable.first + "=";
+    std::erase_if(environment, [&](const std::string& entry) { return entry.rfind(prefix, 0) == 0; });
+    if (variable.second) environment.push_back(prefix + *variable.second);
   }
   return environment;
 }
