@@ -24,6 +24,8 @@ std::unique_ptr<BackupModel> openAndLoadBackup(const Command& command, const std
 
 void loadBackup(BackupModel& backup) {
   (void)backup.loadAndWait();
+  // Every listing and export of the tool shows or keeps when a photo was taken.
+  backup.readCaptureTimes();
 }
 
 }  // namespace fotolode::cli

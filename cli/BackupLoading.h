@@ -17,7 +17,8 @@ std::unique_ptr<BackupModel> openAndLoadBackup(const std::filesystem::path& fold
 std::unique_ptr<BackupModel> openAndLoadBackup(const Command& command, const std::filesystem::path& folder,
                                                std::ostream& err);
 
-// Loads an open backup that way: again, after an unlock that made its content not ready.
+// Loads an open backup that way, with the times its items were taken read from their own bytes
+// where the photo library gives none: again, after an unlock that made its content not ready.
 void loadBackup(BackupModel& backup);
 
 }  // namespace fotolode::cli

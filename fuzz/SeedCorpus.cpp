@@ -167,6 +167,30 @@ void decryptingFileSeeds(const std::filesystem::path& folder) {
   }
 }
 
+// A movie with its header after its media data, as a phone writes it, and the same header first.
+void quickTimeBoxSeeds(const std::filesystem::path& folder) {
+  auto box = [](std::string_view type, const Bytes& body) {
+    Bytes bytes;
+    std::uint32_t size = static_cast<std::uint32_t>(8 + body.size());
+    for (int shift : {24, 16, 8, 0}) bytes.push_back(static_cast<std::byte>((size >> shift) & 0xff));
+    for (char c : type) bytes.push_back(static_cast<std::byte>(c));
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    return bytes;
+  };
+  Bytes header(100);
+  header[4] = std::byte{0xe0};  // a creation time in 2023
+  Bytes movieHeader = box("mvhd", header);
+  Bytes movie = box("moov", movieHeader);
+  Bytes last = box("ftyp", Bytes(8));
+  Bytes mediaData = box("mdat", Bytes(32, std::byte{7}));
+  Bytes first = last;
+  last.insert(last.end(), mediaData.begin(), mediaData.end());
+  last.insert(last.end(), movie.begin(), movie.end());
+  first.insert(first.end(), movie.begin(), movie.end());
+  write(folder, "header-last", last);
+  write(folder, "header-first", first);
+}
+
 }  // namespace
 
 // Small HEIC stills, with and without EXIF, for the conversion to JPEG.
@@ -198,5 +222,6 @@ int main(int argc, char** argv) {
   decryptingFileSeeds(root / "fuzz_decrypting_file");
   heicConversionSeeds(root / "fuzz_heic_conversion");
   photoLibraryRowSeeds(root / "fuzz_photo_library_rows");
+  quickTimeBoxSeeds(root / "fuzz_quicktime_boxes");
   return 0;
 }

@@ -10,6 +10,8 @@ packages=(
   libplist-dev libicu-dev libssl-dev libsqlite3-dev libheif-dev
   # libjpeg-turbo's library, which writes the JPEGs of a compatible export (export --compatible)
   libjpeg62-turbo-dev
+  # Exiv2, which reads when a photo was taken from its EXIF where the phone's photo library does not say
+  libexiv2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   openssl
   clang libclang-rt-14-dev

@@ -191,6 +191,7 @@ Result<BackupUnlocked, UnlockFailure> BackupModel::unlock(const SecureBytes& pas
     if (mustLoadAgain) {
       contentReady_ = false;
       outcomeLogged_ = false;
+      captureTimesRead_ = false;
     }
   }
   if (mustLoadAgain) {
@@ -257,6 +258,18 @@ const std::vector<std::unique_ptr<ImageItem>>& BackupModel::imageItems() {
 std::shared_ptr<const MediaList> BackupModel::media() const {
   if (!contentReady_) return nullptr;
   return delegate_->media();
+}
+
+void BackupModel::readCaptureTimes() {
+  {
+    // An unlock waits for this, so the list is never published twice at once.
+    std::lock_guard lock(contentMutex_);
+    if (!contentReady_ || captureTimesRead_) return;
+    delegate_->publishCaptureTimes();
+    captureTimesRead_ = true;
+  }
+  std::lock_guard lock(itemsMutex_);
+  if (imageItems_) retiredItems_.push_back(std::move(imageItems_));
 }
 
 MediaContent BackupModel::open(const MediaRecord& record) const {

@@ -131,6 +131,12 @@ class BackupModel : public PhotoSource {
   const std::vector<std::unique_ptr<ImageItem>>& imageItems();
   // The list the decoder published; none until the content is ready.
   std::shared_ptr<const MediaList> media() const;
+  // Reads, once per loaded catalogue, the time each item was taken from its own bytes (a still's
+  // EXIF, a video's movie header) where the photo library gave none, and publishes the list again
+  // with them; the load itself stays a read of the catalogue alone. Reads a little of every such
+  // item, so call it off the GUI thread; does nothing until the content is ready. Items handed out
+  // before stay alive, unchanged; the next imageItems() builds them anew.
+  void readCaptureTimes();
   // Nothing until the content is ready: before that the decoder's list is still being written.
   MediaContent open(const MediaRecord& record) const override;
   std::optional<Bytes> read(const MediaRecord& record) const override;
@@ -172,7 +178,8 @@ class BackupModel : public PhotoSource {
   // Set from the moment prepareContent decides to load until the load has lowered `processing`,
   // so that deciding and starting are one step.
   std::atomic<bool> loadPending_{false};
-  bool outcomeLogged_ = false;  // guarded by contentMutex_
+  bool outcomeLogged_ = false;     // guarded by contentMutex_
+  bool captureTimesRead_ = false;  // guarded by contentMutex_
   mutable std::once_flag manifestRead_;
   mutable bool manifestSaysEncrypted_ = false;  // written once, under manifestRead_
   // One loading thread: joined only once it has finished, or by waitForLoad and the destructor.

@@ -1,5 +1,7 @@
 #include "formats/BackupDecoderDelegate.h"
 
+#include "formats/MediaCaptureTimes.h"
+
 namespace fotolode {
 
 MediaContent BackupDecoderDelegate::open(const MediaRecord& record) const {
@@ -49,6 +51,10 @@ MediaContent BackupDecoderDelegate::openAtPath(const std::string& uniquePath) co
   Found found = find(uniquePath);
   if (!found.record) return {};
   return open(*found.record);
+}
+
+void BackupDecoderDelegate::publishCaptureTimes() {
+  if (auto list = media()) publish(withCaptureTimes(*list));
 }
 
 }  // namespace fotolode

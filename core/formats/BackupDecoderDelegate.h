@@ -71,6 +71,11 @@ class BackupDecoderDelegate {
   // Whether unlockWithKeys has been given the keys.
   virtual bool unlocked() const { return false; }
 
+  // Publishes the list again with the times its items' own bytes say they were taken, where the
+  // photo library said none (withCaptureTimes). Reads a little of each such item; like an unlock,
+  // never called while a load runs.
+  void publishCaptureTimes();
+
  protected:
   // Replaces the published list in one step; none takes it back until the next load.
   void publish(std::shared_ptr<const MediaList> list) { media_.store(std::move(list)); }

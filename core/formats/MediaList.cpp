@@ -54,6 +54,11 @@ std::shared_ptr<const MediaList> MediaList::withKeys(std::shared_ptr<const Backu
   return std::shared_ptr<const MediaList>(new MediaList(shared_, std::move(keys)));
 }
 
+std::shared_ptr<const MediaList> MediaList::withRecords(std::vector<MediaRecord> records) const {
+  return std::shared_ptr<const MediaList>(
+      new MediaList(makeShared(shared_->backupFolder, std::move(records), shared_->listing), keys_));
+}
+
 std::vector<std::string> MediaList::uniquePaths() const {
   std::vector<std::string> paths;
   paths.reserve(size());

@@ -35,6 +35,9 @@ class MediaList {
 
   // The same records, read with the keys an unlock gave; the records themselves are shared.
   std::shared_ptr<const MediaList> withKeys(std::shared_ptr<const BackupKeys> keys) const;
+  // Records in place of these, one for one (the same paths, what is known of them grown), with the
+  // same keys and listing order.
+  std::shared_ptr<const MediaList> withRecords(std::vector<MediaRecord> records) const;
 
   const std::vector<MediaRecord>& records() const { return shared_->records; }
   std::size_t size() const { return shared_->records.size(); }

@@ -13,6 +13,7 @@
 #include "JsonWriter.h"
 #include "LegacyLayoutWriter.h"
 #include "ManifestDatabaseWriter.h"
+#include "SampleCaptureTimes.h"
 #include "SampleImages.h"
 #include "TemporaryFolder.h"
 #include "platform/LogCapture.h"
@@ -100,6 +101,41 @@ TEST_F(ABackupOnTheCommandLine, ListsItsPhotosAsTextWithACount) {
                             std::to_string(beach_.size()) +
                             "  photo  2010-05-03T10:00:00Z\nlost.JPG  -  photo  2010-05-01T10:00:00Z\n"
                             "clip.MOV  5  video  2010-05-05T12:00:00Z\n4 photos\n");
+}
+
+// Without a photo library, a photo's EXIF and a video's movie header say when they were taken,
+// rather than the dates of their files; the photo list keeps its order.
+TEST(ABackupWithoutALibraryOnTheCommandLine, TakesTimesTakenFromTheItemsOwnBytes) {
+  TemporaryFolder root;
+  BackupFixture backup(root.path() / "backup");
+  backup.info(fixtures::infoPlist("Old iPhone", "3.1.3", utcDate(2010, 6, 1)));
+  fixtures::LegacyLayoutWriter layout(backup);
+  constexpr std::uint64_t kSeconds1904To2009 = 2082844800ull + 1230768000ull;  // 2009-01-01T00:00:00Z
+  layout
+      .mediaFile(fixtures::legacyFileKey("late"), "MediaDomain", "Media/DCIM/100APPLE/late.JPG",
+                 utcDate(2010, 5, 3, 10, 0),
+                 fixtures::jpegWithExif(fixtures::exifTiff("2009:07:01 12:00:00", "+02:00")))
+      .mediaFile(fixtures::legacyFileKey("plain"), "MediaDomain", "Media/DCIM/100APPLE/plain.JPG",
+                 utcDate(2010, 5, 4, 10, 0), fixtures::sampleJpeg(8, 8, 1))
+      .mediaFile(fixtures::legacyFileKey("movie"), "MediaDomain", "Media/DCIM/100APPLE/clip.MOV", utcDate(2010, 5, 5),
+                 fixtures::movie(fixtures::movieHeader(0, kSeconds1904To2009)));
+  layout.writeManifest(fixtures::LegacyManifestOptions{});
+
+  CliRun result = run({"photos", backup.path().string()});
+
+  EXPECT_EQ(result.status, 0);
+  const std::string out = result.out;
+  auto late = out.find("late.JPG"), plain = out.find("plain.JPG"), clip = out.find("clip.MOV");
+  ASSERT_NE(late, std::string::npos);
+  ASSERT_NE(plain, std::string::npos);
+  ASSERT_NE(clip, std::string::npos);
+  // The layout's order (its photos backwards, then the movie), which no order by date gives.
+  EXPECT_LT(plain, late);
+  EXPECT_LT(late, clip);
+  EXPECT_NE(out.find("2009-07-01T10:00:00Z", late), std::string::npos);
+  EXPECT_NE(out.find("2010-05-04T10:00:00Z", plain), std::string::npos);
+  EXPECT_NE(out.find("2009-01-01T00:00:00Z", clip), std::string::npos);
+  EXPECT_EQ(out.find("2010-05-03T10:00:00Z"), std::string::npos);
 }
 
 TEST_F(ABackupOnTheCommandLine, ExportsEveryPhotoItCanAndReportsTheRest) {

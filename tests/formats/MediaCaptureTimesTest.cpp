@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "SampleCaptureTimes.h"
+#include "SampleImages.h"
+#include "TemporaryFolder.h"
+#include "formats/ExifCaptureTime.h"
+#include "formats/MediaCaptureTimes.h"
+#include "formats/MediaList.h"
+#include "formats/QuickTimeCreationTime.h"
+
+namespace fotolode {
+namespace {
+
+// 2023-06-01T08:00:00Z
+constexpr std::int64_t kJune2023 = 1685606400;
+constexpr std::uint64_t k1904 = 2082844800;
+
+void putBig(Bytes& bytes, std::uint64_t value, int width) {
+  for (int i = width - 1; i >= 0; --i) bytes.push_back(static_cast<std::byte>((value >> (8 * i)) & 0xff));
+}
+
+using fixtures::concat;
+using fixtures::exifTiff;
+using fixtures::ftyp;
+using fixtures::jpegWithExif;
+using fixtures::movie;
+using fixtures::movieHeader;
+
+Bytes box(std::string_view type, const Bytes& body) {
+  return fixtures::isoBox(type, body);
+}
+
+struct MovieCase {
+  const char* name;
+  Bytes bytes;
+  std::optional<std::int64_t> expected;
+};
+
+class AMovieHeader : public ::testing::TestWithParam<MovieCase> {};
+
+TEST_P(AMovieHeader, GivesTheCreationTimeOnlyWhereItsBoxesAddUp) {
+  auto time = quickTimeCreationTime(GetParam().bytes);
+  if (GetParam().expected) {
+    ASSERT_TRUE(time);
+    EXPECT_EQ(unixSeconds(*time), *GetParam().expected);
+  } else {
+    EXPECT_FALSE(time);
+  }
+}
+
+Bytes truncated(Bytes bytes, std::size_t cut) {
+  bytes.resize(bytes.size() - cut);
+  return bytes;
+}
+
+Bytes withLargeSize(const Bytes& boxBytes) {
+  // The same box with a 64-bit size: size field 1, then the real size.
+  Bytes bytes;
+  putBig(bytes, 1, 4);
+  bytes.insert(bytes.end(), boxBytes.begin() + 4, boxBytes.begin() + 8);
+  putBig(bytes, boxBytes.size() + 8, 8);
+  bytes.insert(bytes.end(), boxBytes.begin() + 8, boxBytes.end());
+  return bytes;
+}
+
+Bytes sizeSaysZero(Bytes bytes) {
+  for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = std::byte{0};
+  return bytes;
+}
+
+Bytes lyingSize(Bytes bytes, std::uint32_t size) {
+  for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<std::byte>(size >> (8 * (3 - i)));
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AMovieHeader,
+    ::testing::Values(
+        MovieCase{"VersionZero", movie(movieHeader(0, k1904 + kJune2023)), kJune2023},
+        MovieCase{"VersionOne", movie(movieHeader(1, k1904 + kJune2023)), kJune2023},
+        MovieCase{"HeaderFirst", concat({ftyp(), box("moov", movieHeader(0, k1904 + kJune2023))}), kJune2023},
+        MovieCase{
+            "LargeSizedMediaData",
+            concat({ftyp(), withLargeSize(box("mdat", Bytes(64))), box("moov", movieHeader(0, k1904 + kJune2023))}),
+            kJune2023},
+        MovieCase{"LastBoxToTheEnd", concat({ftyp(), sizeSaysZero(box("moov", movieHeader(0, k1904 + kJune2023)))}),
+                  kJune2023},
+        MovieCase{"TimeNeverSet", movie(movieHeader(0, 0)), std::nullopt},
+        MovieCase{"TimeBeyondReason", movie(movieHeader(1, ~std::uint64_t{0})), std::nullopt},
+        MovieCase{"UnknownVersion", movie(movieHeader(7, k1904 + kJune2023)), std::nullopt},
+        MovieCase{"HeaderCutOff", truncated(concat({ftyp(), box("moov", movieHeader(0, k1904 + kJune2023))}), 90),
+                  std::nullopt},
+        MovieCase{"HeaderOutsideTheMovie", concat({ftyp(), movieHeader(0, k1904 + kJune2023), box("moov", {})}),
+                  std::nullopt},
+        MovieCase{"NoMovie", concat({ftyp(), box("mdat", Bytes(64))}), std::nullopt},
+        MovieCase{"BoxLongerThanTheFile", concat({ftyp(), lyingSize(box("mdat", Bytes(8)), 0xfffffff0)}), std::nullopt},
+        MovieCase{"BoxShorterThanItsHeader", concat({lyingSize(ftyp(), 3), box("moov", movieHeader(0, k1904 + 1))}),
+                  std::nullopt},
+        MovieCase{"HeaderLongerThanTheMovie",
+                  concat({ftyp(), box("moov", lyingSize(movieHeader(0, k1904 + kJune2023), 4000))}), std::nullopt},
+        MovieCase{"Empty", Bytes{}, std::nullopt}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+struct ExifDateCase {
+  const char* name;
+  const char* dateTime;
+  std::optional<std::string_view> offset;
+  std::optional<std::int64_t> expected;
+};
+
+class AnExifDate : public ::testing::TestWithParam<ExifDateCase> {};
+
+TEST_P(AnExifDate, IsReadAsUtcOnlyWhenItIsExactlyADate) {
+  auto time = exifDateTime(GetParam().dateTime, GetParam().offset);
+  if (GetParam().expected) {
+    ASSERT_TRUE(time);
+    EXPECT_EQ(unixSeconds(*time), *GetParam().expected);
+  } else {
+    EXPECT_FALSE(time);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnExifDate,
+                         ::testing::Values(ExifDateCase{"EastOfGreenwich", "2023:06:01 10:00:00", "+02:00", kJune2023},
+                                           ExifDateCase{"WestOfGreenwich", "2023:06:01 04:30:00", "-03:30", kJune2023},
+                                           ExifDateCase{"NoOffset", "2023:06:01 08:00:00", std::nullopt, kJune2023},
+                                           ExifDateCase{"Unset", "0000:00:00 00:00:00", std::nullopt, std::nullopt},
+                                           ExifDateCase{"NoSuchDay", "2023:02:30 08:00:00", std::nullopt, std::nullopt},
+                                           ExifDateCase{"Cut", "2023:06:01 08:0", std::nullopt, std::nullopt},
+                                           ExifDateCase{"Letters", "2023:06:01 08:0x:00", std::nullopt, std::nullopt},
+                                           ExifDateCase{"BadOffset", "2023:06:01 08:00:00", "+2:00", std::nullopt},
+                                           ExifDateCase{"OffsetTooFar", "2023:06:01 08:00:00", "+25:00", std::nullopt}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(AnExifBlock, GivesDateTimeOriginalInUtcByItsOffset) {
+  auto time = exifCaptureTime(jpegWithExif(exifTiff("2023:06:01 10:00:00", "+02:00")));
+  ASSERT_TRUE(time);
+  EXPECT_EQ(unixSeconds(*time), kJune2023);
+}
+
+TEST(AnExifBlock, WithoutAnOffsetGivesTheClockTimeAsUtc) {
+  auto time = exifCaptureTime(jpegWithExif(exifTiff("2023:06:01 08:00:00", std::nullopt)));
+  ASSERT_TRUE(time);
+  EXPECT_EQ(unixSeconds(*time), kJune2023);
+}
+
+TEST(AnExifBlock, ThatIsCutOffOrLyingGivesNothingAndNeverThrows) {
+  Bytes jpeg = jpegWithExif(exifTiff("2023:06:01 10:00:00", "+02:00"));
+  for (std::size_t length = 0; length < 120; ++length) {
+    Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(length));
+    EXPECT_NO_THROW((void)exifCaptureTime(cut));
+  }
+  // The EXIF directory's entry count and the date's offset pointing far beyond the block.
+  Bytes lying = jpeg;
+  lying[12 + 26] = std::byte{0xff};
+  lying[12 + 26 + 1] = std::byte{0xff};
+  EXPECT_NO_THROW((void)exifCaptureTime(lying));
+  Bytes farOffset = jpegWithExif(exifTiff("2023:06:01 10:00:00", std::nullopt));
+  for (int i = 0; i < 4; ++i) farOffset[12 + 26 + 2 + 8 + static_cast<std::size_t>(i)] = std::byte{0x7f};
+  EXPECT_FALSE(exifCaptureTime(farOffset));
+  EXPECT_FALSE(exifCaptureTime(fixtures::sampleJpeg(16, 16, 3)));
+  EXPECT_FALSE(exifCaptureTime(toBytes("not an image at all")));
+}
+
+class CaptureTimesOfAList : public ::testing::Test {
+ protected:
+  std::filesystem::path backup() const { return root_.path() / "backup"; }
+
+  MediaRecord fileRecord(const std::string& name, const Bytes& bytes, MediaKind kind, TakenSource source) {
+    std::filesystem::create_directories(backup());
+    std::ofstream(backup() / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    MediaRecord record;
+    record.kind = kind;
+    record.uniquePath = (backup() / name).string();
+    record.name = name;
+    record.access = BackupFileBytes{name, std::nullopt, false};
+    record.taken = timeFromUnixSeconds(source == TakenSource::Library ? 1000 : 2000);
+    record.takenSource = source;
+    return record;
+  }
+
+  fixtures::TemporaryFolder root_;
+};
+
+TEST_F(CaptureTimesOfAList, DatesWhatTheLibraryDidNotFromTheItemsOwnBytesAndKeepsTheOrder) {
+  std::vector<MediaRecord> records;
+  records.push_back(fileRecord("b.JPG", jpegWithExif(exifTiff("2023:06:01 10:00:00", "+02:00")), MediaKind::Photo,
+                               TakenSource::FileDate));
+  records.push_back(
+      fileRecord("a.MOV", movie(movieHeader(0, k1904 + kJune2023 + 60)), MediaKind::Video, TakenSource::FileDate));
+  records.push_back(fileRecord("c.JPG", fixtures::sampleJpeg(16, 16, 4), MediaKind::Photo, TakenSource::FileDate));
+  records.push_back(fileRecord("d.JPG", jpegWithExif(exifTiff("2023:06:01 10:00:00", "+02:00")), MediaKind::Photo,
+                               TakenSource::Library));
+  MediaList list(backup(), std::move(records), nullptr, {3, 0, 1, 2});
+
+  auto dated = withCaptureTimes(list);
+
+  ASSERT_EQ(dated->size(), 4u);
+  EXPECT_EQ(dated->listing(), (std::vector<std::size_t>{3, 0, 1, 2}));
+  const auto& got = dated->records();
+  EXPECT_EQ(got[0].takenSource, TakenSource::Metadata);
+  EXPECT_EQ(unixSeconds(*got[0].taken), kJune2023);
+  EXPECT_EQ(got[1].takenSource, TakenSource::Metadata);
+  EXPECT_EQ(unixSeconds(*got[1].taken), kJune2023 + 60);
+  EXPECT_EQ(got[2].takenSource, TakenSource::FileDate);
+  EXPECT_EQ(unixSeconds(*got[2].taken), 2000);
+  EXPECT_EQ(got[3].takenSource, TakenSource::Library);
+  EXPECT_EQ(unixSeconds(*got[3].taken), 1000);
+  EXPECT_EQ(dated->find(got[1].uniquePath), &got[1]);
+}
+
+TEST_F(CaptureTimesOfAList, ReadsHeldBytesAsWellAsFiles) {
+  MediaRecord record;
+  record.kind = MediaKind::Video;
+  record.uniquePath = (backup() / "held.MOV").string();
+  record.access = HeldBytes{std::make_shared<const Bytes>(movie(movieHeader(1, k1904 + kJune2023)))};
+  std::vector<MediaRecord> records{record};
+  MediaList list(backup(), std::move(records));
+  auto dated = withCaptureTimes(list);
+  ASSERT_TRUE(dated->records()[0].taken);
+  EXPECT_EQ(unixSeconds(*dated->records()[0].taken), kJune2023);
+  EXPECT_EQ(dated->records()[0].takenSource, TakenSource::Metadata);
+}
+
+}  // namespace
+}  // namespace fotolode
