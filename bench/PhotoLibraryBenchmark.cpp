@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(backup);
 
   std::cout << "writing a library of " << assets << " assets in " << albums << " albums\n";
-  fixtures::PhotoLibrarySpec spec;
-  spec.assets.reserve(static_cast<std::size_t>(assets));
+  fixtures::PhotoLibraryPlan plan;
+  plan.assets.reserve(static_cast<std::size_t>(assets));
   std::size_t textBytes = 0;
   for (int i = 0; i < assets; ++i) {
     fixtures::LibraryAsset asset;
@@ -83,9 +83,9 @@ int main(int argc, char** argv) {
     asset.albums = {"Album " + std::to_string(i % albums)};
     textBytes += asset.directory.size() + asset.fileName.size() + asset.uuid.size() + asset.timeZoneName->size() +
                  asset.albums[0].size();
-    spec.assets.push_back(std::move(asset));
+    plan.assets.push_back(std::move(asset));
   }
-  auto library = fixtures::writePhotoLibrary(spec);
+  auto library = fixtures::writePhotoLibrary(plan);
   writeFile(backup / "library", library.database);
   MediaList files(backup, {fileRecord(backup, "library")});
 

@@ -111,23 +111,23 @@ class Writer {
 
 }  // namespace
 
-PhotoLibraryFiles writePhotoLibrary(const PhotoLibrarySpec& spec) {
+PhotoLibraryFiles writePhotoLibrary(const PhotoLibraryPlan& plan) {
   TemporaryFolder folder;
   const std::filesystem::path file = folder.path() / "Photos.sqlite";
   sqlite3* database = nullptr;
   sqlite3_open(file.c_str(), &database);
   run(database, "PRAGMA journal_mode=WAL;");
   run(database, "BEGIN;");
-  createSchema(database, spec.schema);
-  Writer writer(database, spec.schema);
-  writer.add(spec.assets);
+  createSchema(database, plan.schema);
+  Writer writer(database, plan.schema);
+  writer.add(plan.assets);
   run(database, "COMMIT;");
   run(database, "PRAGMA wal_checkpoint(TRUNCATE);");
-  if (!spec.logged.empty()) {
+  if (!plan.logged.empty()) {
     // From here on nothing reaches the main file, as when the phone had not checkpointed its log.
     run(database, "PRAGMA wal_autocheckpoint=0;");
     sqlite3_db_config(database, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    writer.add(spec.logged);
+    writer.add(plan.logged);
   }
   sqlite3_close(database);
   PhotoLibraryFiles files;

@@ -38,7 +38,7 @@ struct LibraryAsset {
 // (Z_26ALBUMS, Z_34ASSETS).
 enum class LibrarySchema { iOS13, iOS14 };
 
-struct PhotoLibrarySpec {
+struct PhotoLibraryPlan {
   LibrarySchema schema = LibrarySchema::iOS14;
   std::vector<LibraryAsset> assets;
   // Assets written only into the -wal log, as a backup made before the phone checkpointed it.
@@ -51,7 +51,7 @@ struct PhotoLibraryFiles {
   Bytes database;
   Bytes log;
 };
-PhotoLibraryFiles writePhotoLibrary(const PhotoLibrarySpec& spec);
+PhotoLibraryFiles writePhotoLibrary(const PhotoLibraryPlan& plan);
 
 // Seconds since 2001-01-01 UTC of a UTC time given as Unix seconds.
 inline double librarySeconds(std::int64_t unixSeconds) {

@@ -66,9 +66,9 @@ class APhotoLibraryOnTheCommandLine : public ::testing::Test {
     edited.adjusted = true;
     edited.trashed = true;
     edited.dateCreated = librarySeconds(unixSeconds(utcDate(2022, 1, 1)));
-    fixtures::PhotoLibrarySpec spec;
-    spec.assets = {live, video, edited};
-    auto library = fixtures::writePhotoLibrary(spec);
+    fixtures::PhotoLibraryPlan plan;
+    plan.assets = {live, video, edited};
+    auto library = fixtures::writePhotoLibrary(plan);
     fixtures::writeManifestDatabase(
         backup.path(),
         {row("Media/DCIM/100APPLE/IMG_0001.HEIC", "heic"), row("Media/DCIM/100APPLE/IMG_0001.MOV", "live video"),
@@ -181,11 +181,11 @@ TEST_P(AnEncryptedPhotoLibrary, IsReadOnceTheBackupIsUnlocked) {
   photo.favorite = true;
   photo.albums = {"Trip"};
   photo.dateCreated = librarySeconds(unixSeconds(utcDate(2023, 6, 1, 8, 0)));
-  fixtures::PhotoLibrarySpec spec;
-  spec.assets = {photo};
+  fixtures::PhotoLibraryPlan plan;
+  plan.assets = {photo};
   fixtures::writeEncryptedBackup(GetParam(), backup, writer,
                                  {{"Media/DCIM/100APPLE/IMG_0001.JPG", toBytes("jpeg")},
-                                  {"Media/PhotoData/Photos.sqlite", fixtures::writePhotoLibrary(spec).database}});
+                                  {"Media/PhotoData/Photos.sqlite", fixtures::writePhotoLibrary(plan).database}});
   std::ofstream(root.path() / "password") << "a password\n";
   LogCapture log;
   CliRun result = run({"photos", backup.string(), "--json", "--password-file", (root.path() / "password").string()});

@@ -59,7 +59,7 @@ class ABackupWithAPhotoLibrary : public ::testing::Test {
   void SetUp() override {
     fixtures::BackupFixture backup(root_.path() / "backup");
     backup.info(fixtures::infoPlist("iPhone", "14.3", utcDate(2023, 7, 1)));
-    fixtures::PhotoLibrarySpec spec;
+    fixtures::PhotoLibraryPlan plan;
     LibraryAsset live;
     live.fileName = "IMG_0001.HEIC";
     live.dateCreated = librarySeconds(unixSeconds(utcDate(2023, 6, 1, 8, 0)));
@@ -84,7 +84,7 @@ class ABackupWithAPhotoLibrary : public ::testing::Test {
     LibraryAsset climbing;
     climbing.directory = "DCIM/../../../../etc";
     climbing.fileName = "passwd";
-    spec.assets = {live, edited, cloud, missing, climbing};
+    plan.assets = {live, edited, cloud, missing, climbing};
     LibraryAsset video;
     video.fileName = "IMG_0003.MOV";
     video.kind = 1;
@@ -93,8 +93,8 @@ class ABackupWithAPhotoLibrary : public ::testing::Test {
     video.hidden = true;
     video.dateCreated = librarySeconds(unixSeconds(utcDate(2021, 5, 5)));
     video.albums = {"Holiday"};
-    spec.logged = {video};
-    auto library = fixtures::writePhotoLibrary(spec);
+    plan.logged = {video};
+    auto library = fixtures::writePhotoLibrary(plan);
     ASSERT_FALSE(library.log.empty());
 
     fixtures::writeManifestDatabase(
