@@ -19,12 +19,13 @@ constexpr Command kCommands[] = {
      "              (default: ~/Library/Application Support/MobileSync/Backup)\n"
      "  -j, --json  print the devices and backups as JSON\n",
      &runDevicesCommand},
-    {"photos", "photos BACKUP_DIR [--password-file FILE] [--album NAME] [--kind photo|video] [--json]",
+    {"photos", "photos BACKUP_DIR [--password-file FILE] [--album NAME] [--kind photo|video] [--bytes] [--json]",
      "list the photos and videos of one backup",
      "  --password-file FILE  unlock an encrypted backup with the password on FILE's first line\n"
      "                       (- reads standard input; without the option, a terminal is asked)\n"
      "  --album NAME          only the items of the user album NAME\n"
      "  --kind photo|video    only photos, or only videos\n"
+     "  --bytes     give each size in bytes rather than as \"2.1 MB\"\n"
      "  -j, --json  print the photos as JSON, with their unique paths\n",
      &runPhotosCommand},
     {"export",

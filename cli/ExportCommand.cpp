@@ -12,6 +12,7 @@
 #include "BackupUnlocking.h"
 #include "CatalogueReport.h"
 #include "CommandLine.h"
+#include "CountText.h"
 #include "ExitStatus.h"
 #include "ItemFilter.h"
 #include "JsonWriter.h"
@@ -184,9 +185,9 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
         streams.err << "not exported: " << selected[i]->path() << ": " << results[i].error().description << "\n";
     }
     const std::size_t skipped = batch->skippedCount();
-    streams.out << "Exported " << selected.size() - failures - skipped << " of " << selected.size() << " photos to "
-                << destination.string();
-    if (skipped > 0) streams.out << " (" << skipped << " already there, skipped)";
+    streams.out << "Exported " << groupedCount(selected.size() - failures - skipped) << " of "
+                << groupedCount(selected.size()) << " photos to " << destination.string();
+    if (skipped > 0) streams.out << " (" << groupedCount(skipped) << " already there, skipped)";
     streams.out << "\n";
   }
   if (batch->folderSyncError()) {

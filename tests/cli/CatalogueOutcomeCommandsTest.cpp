@@ -142,7 +142,8 @@ TEST_F(ACatalogueCutShort, ListsThePhotosBeforeTheCutWithAWarning) {
   CliRun listed = run({"photos", backup_});
   EXPECT_EQ(listed.status, 0);
   EXPECT_EQ(listed.out,
-            "IMG_0001.JPG  5  photo  2012-05-01T12:00:00Z\nIMG_0002.JPG  5  photo  2012-05-01T12:00:00Z\n2 photos\n");
+            "IMG_0001.JPG  5 bytes  photo  2012-05-01T12:00:00Z\nIMG_0002.JPG  5 bytes  photo  2012-05-01T12:00:00Z\n2 "
+            "photos\n");
   EXPECT_EQ(listed.err, warning("photos"));
   CliRun json = run({"photos", backup_, "--json"});
   EXPECT_EQ(json.status, 0);

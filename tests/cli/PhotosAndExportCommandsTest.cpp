@@ -15,6 +15,7 @@
 #include "ManifestDatabaseWriter.h"
 #include "SampleImages.h"
 #include "TemporaryFolder.h"
+#include "platform/ByteCountText.h"
 #include "platform/LogCapture.h"
 #include "platform/ReadOnlyFile.h"
 
@@ -95,6 +96,15 @@ TEST_F(ABackupOnTheCommandLine, ListsItsPhotosAsJsonInItemOrder) {
 
 TEST_F(ABackupOnTheCommandLine, ListsItsPhotosAsTextWithACount) {
   CliRun result = run({"photos", backup_});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "dog.PNG  " + readableByteCount(dog_.size()) + "  photo  2010-05-04T10:00:00Z\nbeach.JPG  " +
+                            readableByteCount(beach_.size()) +
+                            "  photo  2010-05-03T10:00:00Z\nlost.JPG  -  photo  2010-05-01T10:00:00Z\n"
+                            "clip.MOV  5 bytes  video  2010-05-05T12:00:00Z\n4 photos\n");
+}
+
+TEST_F(ABackupOnTheCommandLine, ListsExactSizesInBytesWhenAskedTo) {
+  CliRun result = run({"photos", backup_, "--bytes"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "dog.PNG  " + std::to_string(dog_.size()) + "  photo  2010-05-04T10:00:00Z\nbeach.JPG  " +
                             std::to_string(beach_.size()) +
