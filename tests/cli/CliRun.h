@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "CommandLine.h"
+#include "TemporaryFolder.h"
 
 namespace fotolode::cli {
 
@@ -20,6 +22,19 @@ inline CliRun run(std::vector<std::string> arguments) {
   std::ostringstream err;
   int status = runCommandLine(arguments, out, err);
   return {status, out.str(), err.str()};
+}
+
+// The real program in a process of its own, so that what reaches its standard error is seen.
+inline CliRun runProgram(const std::vector<std::string>& arguments) {
+  fixtures::TemporaryFolder streams;
+  fixtures::ChildProcess::Options options;
+  options.arguments = {FOTOLODE_CLI_PATH};
+  options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+  options.output = streams.path() / "out";
+  options.errors = streams.path() / "err";
+  fixtures::ChildProcess program = fixtures::ChildProcess::start(options);
+  const int status = program.wait().exitStatus.value_or(-1);
+  return {status, fixtures::readText(streams.path() / "out"), fixtures::readText(streams.path() / "err")};
 }
 
 }  // namespace fotolode::cli

@@ -16,19 +16,6 @@ using fixtures::ChildProcess;
 using fixtures::readText;
 using fixtures::TemporaryFolder;
 
-// The real program in a process of its own, so that what reaches its standard error is seen.
-CliRun runProgram(const std::vector<std::string>& arguments) {
-  TemporaryFolder streams;
-  ChildProcess::Options options;
-  options.arguments = {FOTOLODE_CLI_PATH};
-  options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-  options.output = streams.path() / "out";
-  options.errors = streams.path() / "err";
-  ChildProcess program = ChildProcess::start(options);
-  const int status = program.wait().exitStatus.value_or(-1);
-  return {status, readText(streams.path() / "out"), readText(streams.path() / "err")};
-}
-
 struct VersionCase {
   std::vector<std::string> arguments;
 };

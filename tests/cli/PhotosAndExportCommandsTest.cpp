@@ -112,6 +112,28 @@ TEST_F(ABackupOnTheCommandLine, ListsExactSizesInBytesWhenAskedTo) {
                             "clip.MOV  5  video  2010-05-05T12:00:00Z\n4 photos\n");
 }
 
+struct FailureReportCase {
+  const char* name;
+  std::vector<std::string> options;
+};
+
+// The real program, so that the log lines its standard error carries are seen beside its own.
+class AFailedPhotoOnTheCommandLine : public ABackupOnTheCommandLine,
+                                     public ::testing::WithParamInterface<FailureReportCase> {};
+
+TEST_P(AFailedPhotoOnTheCommandLine, IsReportedOnceWithTheReason) {
+  std::vector<std::string> arguments = {"export", backup_, destination_.path().string()};
+  arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+  CliRun result = runProgram(arguments);
+  EXPECT_EQ(result.status, 4);
+  const std::string lost = backup_ + "/Media/DCIM/100APPLE/lost.JPG";
+  EXPECT_EQ(result.err, "not exported: " + lost + ": the backup holds no data for " + lost + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, AFailedPhotoOnTheCommandLine,
+                         ::testing::Values(FailureReportCase{"Text", {}}, FailureReportCase{"Json", {"--json"}}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 TEST_F(ABackupOnTheCommandLine, ExportsEveryPhotoItCanAndReportsTheRest) {
   auto before = fixtures::snapshot(backup_);
   std::filesystem::path destination = destination_.path() / "new" / "folder";
