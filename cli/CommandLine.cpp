@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <sstream>
 
 #include "DevicesCommand.h"
 #include "ExitStatus.h"
 #include "ExportCommand.h"
+#include "JsonWriter.h"
 #include "PhotosCommand.h"
+#include "RecordingStreamBuffer.h"
 #include "Version.h"
 #include "platform/SystemLog.h"
 
@@ -84,6 +88,36 @@ bool takeVerbose(std::vector<std::string>& arguments) {
   return verbose;
 }
 
+bool asksForJson(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--") return false;
+    if (argument == "--json" || argument == "-j") return true;
+  }
+  return false;
+}
+
+// With --json, a command that fails before it has printed its document prints one in its place:
+// what standard error said, and the exit status, so that a script reading standard output sees
+// the failure rather than nothing. Standard error keeps its text as it is.
+int runAskingForJson(const Command& command, const std::vector<std::string>& arguments, std::ostream& out,
+                     std::ostream& err) {
+  std::ostringstream document;
+  RecordingStreamBuffer recorder(err.rdbuf());
+  std::ostream recordedErr(&recorder);
+  const int status = command.run(arguments, {document, recordedErr});
+  recordedErr.flush();
+  if (status != kSuccess && document.str().empty()) {
+    std::string said = recorder.recorded();
+    while (!said.empty() && said.back() == '\n') said.pop_back();
+    JsonWriter json;
+    json.beginObject().key("error").value(said).key("status").value(static_cast<std::int64_t>(status)).endObject();
+    out << json.text() << "\n";
+  } else {
+    out << document.str();
+  }
+  return status;
+}
+
 // Standard error carries warnings and errors, and everything with --verbose, for one run only.
 class StandardErrorEchoScope {
  public:
@@ -149,6 +183,7 @@ int runCommandLine(const std::vector<std::string>& givenArguments, std::ostream&
       writeCommandHelp(*command, out);
       return kSuccess;
     }
+    if (asksForJson(rest)) return runAskingForJson(*command, rest, out, err);
     return command->run(rest, {out, err});
   }
   err << "fotolode: unknown command " << name << "\n";

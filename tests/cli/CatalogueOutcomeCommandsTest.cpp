@@ -63,12 +63,14 @@ class AnUnlistedCatalogue : public ::testing::TestWithParam<UnlistedCase> {
 };
 
 TEST_P(AnUnlistedCatalogue, EndsPhotosWithOneLineNamingTheFileAndNothingFound) {
+  const std::string line = "fotolode photos: " + replaced(GetParam().line, backup_);
   for (std::vector<std::string> arguments :
        {std::vector<std::string>{"photos", backup_}, std::vector<std::string>{"photos", backup_, "--json"}}) {
     CliRun result = run(arguments);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "fotolode photos: " + replaced(GetParam().line, backup_) + "\n");
+    // A script reading --json sees the failure on standard output too.
+    EXPECT_EQ(result.out, arguments.back() == "--json" ? jsonError(line, 1) : "");
+    EXPECT_EQ(result.err, line + "\n");
   }
 }
 
@@ -76,8 +78,9 @@ TEST_P(AnUnlistedCatalogue, EndsExportWithOneLineNamingTheFileAndWritesNothing) 
   auto before = fixtures::snapshot(backup_);
   CliRun result = run({"export", backup_, destination_.path().string(), "--json"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "fotolode export: " + replaced(GetParam().line, backup_) + "\n");
+  const std::string line = "fotolode export: " + replaced(GetParam().line, backup_);
+  EXPECT_EQ(result.out, jsonError(line, 1));
+  EXPECT_EQ(result.err, line + "\n");
   EXPECT_TRUE(std::filesystem::is_empty(destination_.path()));
   EXPECT_EQ(fixtures::snapshot(backup_), before);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
 #include "CommandLine.h"
+#include "JsonWriter.h"
 #include "TemporaryFolder.h"
 
 namespace fotolode::cli {
@@ -22,6 +24,14 @@ inline CliRun run(std::vector<std::string> arguments) {
   std::ostringstream err;
   int status = runCommandLine(arguments, out, err);
   return {status, out.str(), err.str()};
+}
+
+// The document --json prints in place of its own when the command fails: what standard error
+// said, and the exit status.
+inline std::string jsonError(const std::string& said, int status) {
+  JsonWriter json;
+  json.beginObject().key("error").value(said).key("status").value(static_cast<std::int64_t>(status)).endObject();
+  return json.text() + "\n";
 }
 
 // The real program in a process of its own, so that what reaches its standard error is seen.

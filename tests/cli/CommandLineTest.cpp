@@ -127,5 +127,47 @@ TEST_F(TheLogOfACommand, PutsWarningsOnStandardErrorAlways) {
   }
 }
 
+struct JsonFailureCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int status;
+  std::string said;
+};
+
+class AFailureAskedForAsJson : public ::testing::TestWithParam<JsonFailureCase> {};
+
+TEST_P(AFailureAskedForAsJson, IsOneDocumentOnStandardOutputBesideTheText) {
+  CliRun result = run(GetParam().arguments);
+  EXPECT_EQ(result.status, GetParam().status);
+  EXPECT_EQ(result.err, GetParam().said);
+  const std::string said = GetParam().said.substr(0, GetParam().said.size() - 1);
+  EXPECT_EQ(result.out, "{\"error\":" + JsonWriter().value(said).text() +
+                            ",\"status\":" + std::to_string(GetParam().status) + "}\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, AFailureAskedForAsJson,
+    ::testing::Values(JsonFailureCase{"AMissingRoot",
+                                      {"devices", "--root", "/nonexistent", "--json"},
+                                      1,
+                                      "fotolode devices: /nonexistent does not exist\n"},
+                      JsonFailureCase{"AMissingBackupWithTheShortOption",
+                                      {"photos", "/nonexistent", "-j"},
+                                      1,
+                                      "fotolode photos: /nonexistent does not exist\n"},
+                      JsonFailureCase{
+                          "BadArguments",
+                          {"photos", "--json"},
+                          2,
+                          "fotolode photos: expects one backup folder\nusage: fotolode photos BACKUP_DIR "
+                          "[--password-file FILE] [--album NAME] [--kind photo|video] [--bytes] [--json]\n"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(AFailureAskedForAsText, LeavesStandardOutputEmpty) {
+  CliRun result = run({"devices", "--root", "/nonexistent"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+}
+
 }  // namespace
 }  // namespace fotolode::cli
