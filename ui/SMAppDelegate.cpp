@@ -224,6 +224,7 @@ void SMAppDelegate::awakeFromNib() {
 
   action("actionAddBackupFolder")->setShortcut(QKeySequence::Open);
   connect(action("actionAddBackupFolder"), &QAction::triggered, this, &SMAppDelegate::addBackupFolder);
+  connect(action("actionRefresh"), &QAction::triggered, this, &SMAppDelegate::refreshBackups);
   connect(action("actionExportSelected"), &QAction::triggered, this,
           &SMAppDelegate::exportSelectedPhotosFromSelectedBackup);
   connect(action("actionExportAll"), &QAction::triggered, this, &SMAppDelegate::exportAllPhotosFromSelectedBackup);
@@ -603,6 +604,14 @@ void SMAppDelegate::addBackupFolder() {
                                [this](std::optional<std::filesystem::path> folder) {
                                  if (folder) addBackupFolderAt(*folder);
                                });
+}
+
+void SMAppDelegate::refreshBackups() {
+  // Only what is new joins the list: the backups listed keep their photos, thumbnails and work.
+  if (library_.rescan() == 0) return;
+  sourceListModel_->reload();
+  measureBackups();
+  sourceList()->reloadData();
 }
 
 bool SMAppDelegate::addBackupFolderAt(const std::filesystem::path& folder) {

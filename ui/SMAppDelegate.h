@@ -163,6 +163,8 @@ class SMAppDelegate : public QObject,
 
   // File ▸ Add Backup Folder…: a panel, then addBackupFolderAt with the folder chosen.
   void addBackupFolder();
+  // Looks in every folder again and lists the backups copied in since (View ▸ Refresh, F5).
+  void refreshBackups();
   // Lists the backups of the folder and remembers it; false (with an alert) when it brings none.
   bool addBackupFolderAt(const std::filesystem::path& folder);
   // Quits, asking first while photos are still being exported.

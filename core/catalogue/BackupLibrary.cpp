@@ -37,6 +37,30 @@ std::size_t BackupLibrary::addFolder(const std::filesystem::path& folder) {
   return addController(std::make_unique<BackupController>(where));
 }
 
+std::size_t BackupLibrary::rescan() {
+  std::size_t added = 0;
+  for (const std::filesystem::path& folder : folders_) {
+    if (kindOfFolder(folder) == FolderKind::Backup) {
+      if (std::find(listedBackups_.begin(), listedBackups_.end(), folder) != listedBackups_.end()) continue;
+      auto backup = BackupModel::create(folder);
+      if (!backup) continue;
+      singleBackups_.push_back(std::move(backup));
+      added += adopt({singleBackups_.back().get()});
+      continue;
+    }
+    auto controller = std::make_unique<BackupController>(folder);
+    std::vector<BackupModel*> found;
+    for (const auto& device : controller->devices()) {
+      for (const auto& backup : device->backups()) found.push_back(backup.get());
+    }
+    const std::size_t fresh = adopt(std::move(found));
+    // A catalogue that brought nothing new owns nothing listed.
+    if (fresh > 0) controllers_.push_back(std::move(controller));
+    added += fresh;
+  }
+  return added;
+}
+
 std::size_t BackupLibrary::addController(std::unique_ptr<BackupController> controller) {
   std::vector<BackupModel*> found;
   for (const auto& device : controller->devices()) {

@@ -28,6 +28,10 @@ class BackupLibrary {
   // Adds a folder that holds backups, or that is one. Answers the number of backups it brought
   // that were not listed yet; a folder already looked in brings none.
   std::size_t addFolder(const std::filesystem::path& folder);
+  // Looks again in every folder and lists the backups that have appeared since (copied in while
+  // the window is open); answers how many. The backups listed already stay as they are, with
+  // what they have loaded.
+  std::size_t rescan();
   // Adds a catalogue made elsewhere.
   std::size_t addController(std::unique_ptr<BackupController> controller);
 

@@ -130,6 +130,23 @@ TEST_F(ALaunch, GroupsAnAddedFolderWithTheRootByDeviceNameAndRemembersIt) {
   EXPECT_EQ(rowTitles(window().sourceList()), expected);
 }
 
+TEST_F(ALaunch, ListsABackupCopiedInOnRefreshAndKeepsTheOneShowing) {
+  writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 2);
+  launch();
+  BackupModel* showing = window().library().devices()[0]->backups[0];
+  selectAndLoad(showing);
+  const int photos = window().browser()->model()->rowCount();
+  writeCameraRollBackup(root(), "b", "Kitchen iPad", utcDate(2014, 1, 1), 1);
+  QAction* refresh = window().action("actionRefresh");
+  ASSERT_NE(refresh, nullptr);
+  EXPECT_EQ(refresh->shortcut(), QKeySequence(Qt::Key_F5));
+  refresh->trigger();
+  EXPECT_EQ(rowTitles(window().sourceList()),
+            (QStringList{"KITCHEN IPAD", "January 1, 2014", "OFFICE IPAD", "May 2, 2013"}));
+  EXPECT_EQ(window().selectedBackup(), showing);
+  EXPECT_EQ(window().browser()->model()->rowCount(), photos);
+}
+
 TEST_F(ALaunch, TakesAFolderThatIsItselfABackup) {
   fixtures::TemporaryFolder elsewhere;
   auto backup = writeCameraRollBackup(elsewhere.path(), "one", "Travel iPhone", utcDate(2015, 7, 7), 1);
