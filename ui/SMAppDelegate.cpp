@@ -1,6 +1,9 @@
 #include "ui/SMAppDelegate.h"
 
 #include <cmath>
+#include <filesystem>
+#include <set>
+#include <system_error>
 
 #include <QAction>
 #include <QClipboard>
@@ -282,6 +285,14 @@ void SMAppDelegate::applicationDidFinishLaunching() {
   sourceListModel_->reload();
   sourceList()->reloadData();
   measureBackups();
+  folderWatcher_ = new QFileSystemWatcher(this);
+  refreshTimer_ = new QTimer(this);
+  refreshTimer_->setSingleShot(true);
+  // A copy changes a folder many times over; one look once it has paused is enough.
+  refreshTimer_->setInterval(500);
+  connect(folderWatcher_, &QFileSystemWatcher::directoryChanged, refreshTimer_, qOverload<>(&QTimer::start));
+  connect(refreshTimer_, &QTimer::timeout, this, &SMAppDelegate::refreshBackups);
+  watchFolders();
   if (library_.empty()) showNoBackupsAlert();
 
   NotificationCenter& center = NotificationCenter::defaultCenter();
@@ -608,10 +619,46 @@ void SMAppDelegate::addBackupFolder() {
 
 void SMAppDelegate::refreshBackups() {
   // Only what is new joins the list: the backups listed keep their photos, thumbnails and work.
-  if (library_.rescan() == 0) return;
+  const std::size_t added = library_.rescan();
+  watchFolders();
+  if (added == 0) return;
   sourceListModel_->reload();
   measureBackups();
   sourceList()->reloadData();
+}
+
+QStringList SMAppDelegate::watchedFolders() const {
+  return folderWatcher_ ? folderWatcher_->directories() : QStringList();
+}
+
+void SMAppDelegate::watchFolders() {
+  if (!folderWatcher_) return;
+  std::set<std::filesystem::path> listed;
+  for (const auto& device : library_.devices()) {
+    for (const BackupModel* backup : device->backups) listed.insert(backup->path());
+  }
+  QStringList wanted;
+  for (const auto& folder : library_.folders()) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) continue;
+    wanted << pathText(folder);
+    if (BackupLibrary::kindOfFolder(folder) != BackupLibrary::FolderKind::HoldsBackups) continue;
+    // A backup being copied in is a folder first and a backup only once its files are there.
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      std::error_code kind;
+      if (entry.is_directory(kind) && !listed.count(entry.path())) wanted << pathText(entry.path());
+    }
+  }
+  QStringList gone;
+  for (const QString& path : folderWatcher_->directories()) {
+    if (!wanted.contains(path)) gone << path;
+  }
+  if (!gone.isEmpty()) folderWatcher_->removePaths(gone);
+  QStringList fresh;
+  for (const QString& path : wanted) {
+    if (!folderWatcher_->directories().contains(path)) fresh << path;
+  }
+  if (!fresh.isEmpty()) folderWatcher_->addPaths(fresh);
 }
 
 bool SMAppDelegate::addBackupFolderAt(const std::filesystem::path& folder) {
@@ -634,6 +681,7 @@ bool SMAppDelegate::addBackupFolderAt(const std::filesystem::path& folder) {
     measureBackups();
     sourceList()->reloadData();
   }
+  watchFolders();
   return true;
 }
 

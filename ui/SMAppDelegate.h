@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
+#include <QTimer>
 
 #include "catalogue/BackupLibrary.h"
 #include "ui/BackupPresenter.h"
@@ -165,6 +168,9 @@ class SMAppDelegate : public QObject,
   void addBackupFolder();
   // Looks in every folder again and lists the backups copied in since (View ▸ Refresh, F5).
   void refreshBackups();
+  // The folders and the unlisted folders in them that the window watches, so that a backup copied
+  // in appears by itself.
+  QStringList watchedFolders() const;
   // Lists the backups of the folder and remembers it; false (with an alert) when it brings none.
   bool addBackupFolderAt(const std::filesystem::path& folder);
   // Quits, asking first while photos are still being exported.
@@ -199,6 +205,7 @@ class SMAppDelegate : public QObject,
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void watchFolders();
   void showNoBackupsAlert();
   // Measures every listed backup's size on disk off the main thread, for the rows' tooltips.
   void measureBackups();
@@ -222,6 +229,8 @@ class SMAppDelegate : public QObject,
   std::optional<std::filesystem::path> bundle_;
   // Before the window, so the grid's thumbnail workers are gone before the backups they read.
   BackupLibrary library_;
+  QFileSystemWatcher* folderWatcher_ = nullptr;  // owned by this
+  QTimer* refreshTimer_ = nullptr;               // owned by this
   std::unique_ptr<BackupListModel> sourceListModel_;
   std::unique_ptr<BackupPresenter> presenter_;
   std::unique_ptr<Ui::MainWindow> ui_;

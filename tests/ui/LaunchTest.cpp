@@ -147,6 +147,16 @@ TEST_F(ALaunch, ListsABackupCopiedInOnRefreshAndKeepsTheOneShowing) {
   EXPECT_EQ(window().browser()->model()->rowCount(), photos);
 }
 
+TEST_F(ALaunch, ListsByItselfABackupCopiedInWhileItRuns) {
+  writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 1);
+  launch();
+  EXPECT_TRUE(window().watchedFolders().contains(QString::fromStdString(root().string())));
+  writeCameraRollBackup(root(), "b", "Kitchen iPad", utcDate(2014, 1, 1), 1);
+  const QStringList expected{"KITCHEN IPAD", "January 1, 2014", "OFFICE IPAD", "May 2, 2013"};
+  EXPECT_TRUE(waitUntil([&] { return rowTitles(window().sourceList()) == expected; }))
+      << rowTitles(window().sourceList()).join(QStringLiteral(", ")).toStdString();
+}
+
 TEST_F(ALaunch, TakesAFolderThatIsItselfABackup) {
   fixtures::TemporaryFolder elsewhere;
   auto backup = writeCameraRollBackup(elsewhere.path(), "one", "Travel iPhone", utcDate(2015, 7, 7), 1);
