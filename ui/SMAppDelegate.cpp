@@ -1,5 +1,6 @@
 #include "ui/SMAppDelegate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -14,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -293,6 +295,7 @@ void SMAppDelegate::applicationDidFinishLaunching() {
   connect(folderWatcher_, &QFileSystemWatcher::directoryChanged, refreshTimer_, qOverload<>(&QTimer::start));
   connect(refreshTimer_, &QTimer::timeout, this, &SMAppDelegate::refreshBackups);
   watchFolders();
+  updateRemoveFolderMenu();
   if (library_.empty()) showNoBackupsAlert();
 
   NotificationCenter& center = NotificationCenter::defaultCenter();
@@ -627,6 +630,49 @@ void SMAppDelegate::refreshBackups() {
   sourceList()->reloadData();
 }
 
+std::vector<std::filesystem::path> SMAppDelegate::addedFolders() const {
+  // The first folder is the usual backup root, which is not the person's to remove.
+  const auto& folders = library_.folders();
+  if (folders.size() <= 1) return {};
+  return {folders.begin() + 1, folders.end()};
+}
+
+bool SMAppDelegate::removeBackupFolderAt(const std::filesystem::path& folder) {
+  const auto added = addedFolders();
+  std::error_code error;
+  auto where = std::filesystem::weakly_canonical(folder, error);
+  if (error) where = folder.lexically_normal();
+  if (std::find(added.begin(), added.end(), where) == added.end()) return false;
+  library_.removeFolder(where);
+  if (environment_.settings) {
+    QStringList folders = environment_.settings->value(QString::fromLatin1(kBackupFoldersKey)).toStringList();
+    folders.removeAll(pathText(where));
+    folders.removeAll(pathText(folder));
+    environment_.settings->setValue(QString::fromLatin1(kBackupFoldersKey), folders);
+    environment_.settings->sync();
+  }
+  sourceListModel_->reload();
+  measureBackups();
+  sourceList()->reloadData();
+  watchFolders();
+  updateRemoveFolderMenu();
+  return true;
+}
+
+void SMAppDelegate::updateRemoveFolderMenu() {
+  auto* menu = window_->findChild<QMenu*>(QStringLiteral("menuRemoveBackupFolder"));
+  if (!menu) return;
+  menu->clear();
+  for (const auto& folder : addedFolders()) {
+    // Later, not inside the signal: the removal clears this menu and with it the item that fired.
+    connect(menu->addAction(pathText(folder)), &QAction::triggered, this, [this, folder] {
+      QMetaObject::invokeMethod(
+          this, [this, folder] { removeBackupFolderAt(folder); }, Qt::QueuedConnection);
+    });
+  }
+  menu->menuAction()->setEnabled(!menu->isEmpty());
+}
+
 QStringList SMAppDelegate::watchedFolders() const {
   return folderWatcher_ ? folderWatcher_->directories() : QStringList();
 }
@@ -676,6 +722,7 @@ bool SMAppDelegate::addBackupFolderAt(const std::filesystem::path& folder) {
     return true;
   }
   rememberFolder(library_.folders().back());
+  updateRemoveFolderMenu();
   if (added > 0) {
     sourceListModel_->reload();
     measureBackups();

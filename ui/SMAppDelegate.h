@@ -166,6 +166,11 @@ class SMAppDelegate : public QObject,
 
   // File ▸ Add Backup Folder…: a panel, then addBackupFolderAt with the folder chosen.
   void addBackupFolder();
+  // File ▸ Remove Backup Folder: stops looking in a folder that was added, forgets it and takes
+  // its backups out of the list; false when it is not one of the added folders.
+  bool removeBackupFolderAt(const std::filesystem::path& folder);
+  // The folders added by hand, in the order they were added: those Remove Backup Folder lists.
+  std::vector<std::filesystem::path> addedFolders() const;
   // Looks in every folder again and lists the backups copied in since (View ▸ Refresh, F5).
   void refreshBackups();
   // The folders and the unlisted folders in them that the window watches, so that a backup copied
@@ -206,6 +211,7 @@ class SMAppDelegate : public QObject,
 
  private:
   void watchFolders();
+  void updateRemoveFolderMenu();
   void showNoBackupsAlert();
   // Measures every listed backup's size on disk off the main thread, for the rows' tooltips.
   void measureBackups();

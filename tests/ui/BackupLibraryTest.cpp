@@ -61,6 +61,23 @@ TEST(ABackupLibrary, ListsOnARescanTheBackupsCopiedInSinceAndKeepsThoseItHad) {
   EXPECT_EQ(library.rescan(), 0u);
 }
 
+TEST(ABackupLibrary, TakesOutTheBackupsOfARemovedFolderButKeepsThoseAnotherReaches) {
+  fixtures::TemporaryFolder root, elsewhere;
+  auto shared = writeCameraRollBackup(root.path(), "a", "Office iPad", utcDate(2013, 5, 2), 1);
+  writeCameraRollBackup(elsewhere.path(), "b", "Kitchen iPad", utcDate(2014, 1, 1), 1);
+  BackupLibrary library;
+  library.addFolder(elsewhere.path());
+  library.addFolder(root.path());
+  library.addFolder(shared);
+  EXPECT_EQ(names(library), (std::vector<std::string>{"Kitchen iPad:1", "Office iPad:1"}));
+  EXPECT_TRUE(library.removeFolder(root.path()));
+  EXPECT_EQ(names(library), (std::vector<std::string>{"Kitchen iPad:1", "Office iPad:1"}));
+  EXPECT_TRUE(library.removeFolder(elsewhere.path()));
+  EXPECT_EQ(names(library), (std::vector<std::string>{"Office iPad:1"}));
+  EXPECT_FALSE(library.removeFolder(elsewhere.path()));
+  EXPECT_EQ(library.folders(), (std::vector<std::filesystem::path>{std::filesystem::weakly_canonical(shared)}));
+}
+
 struct ContainmentCase {
   const char* name;
   std::string inner;

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QProgressBar>
 #include <QSlider>
 #include <QSplitter>
@@ -155,6 +156,33 @@ TEST_F(ALaunch, ListsByItselfABackupCopiedInWhileItRuns) {
   const QStringList expected{"KITCHEN IPAD", "January 1, 2014", "OFFICE IPAD", "May 2, 2013"};
   EXPECT_TRUE(waitUntil([&] { return rowTitles(window().sourceList()) == expected; }))
       << rowTitles(window().sourceList()).join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(ALaunch, RemovesAnAddedFolderWithItsBackupsAndForgetsIt) {
+  writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 1);
+  fixtures::TemporaryFolder elsewhere;
+  writeCameraRollBackup(elsewhere.path(), "c", "Kitchen iPad", utcDate(2012, 1, 1), 1);
+  launch();
+  auto* menu = window().window()->findChild<QMenu*>(QStringLiteral("menuRemoveBackupFolder"));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_FALSE(menu->menuAction()->isEnabled());
+  ASSERT_TRUE(window().addBackupFolderAt(elsewhere.path()));
+  selectBackup(window().library().devices()[1]->backups[0]);
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions()[0]->text(), QString::fromStdString(elsewhere.path().string()));
+  EXPECT_TRUE(menu->menuAction()->isEnabled());
+
+  menu->actions()[0]->trigger();
+  EXPECT_TRUE(waitUntil([&] { return window().library().folders().size() == 1; }));
+  EXPECT_EQ(rowTitles(window().sourceList()), (QStringList{"OFFICE IPAD", "May 2, 2013"}));
+  EXPECT_EQ(window().selectedBackup(), nullptr);
+  EXPECT_TRUE(menu->actions().isEmpty());
+  EXPECT_FALSE(menu->menuAction()->isEnabled());
+  EXPECT_FALSE(window().removeBackupFolderAt(root()));
+
+  controller.reset();
+  launch();
+  EXPECT_EQ(rowTitles(window().sourceList()), (QStringList{"OFFICE IPAD", "May 2, 2013"}));
 }
 
 TEST_F(ALaunch, TakesAFolderThatIsItselfABackup) {
