@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSlider>
 #include <QSplitter>
@@ -106,6 +107,7 @@ SMAppDelegate::SMAppDelegate(Environment environment, QObject* parent)
 }
 
 SMAppDelegate::~SMAppDelegate() {
+  saveWindowState();
   // Photos on the clipboard point into the backups, which go with this controller.
   if (QClipboard* clipboard = QGuiApplication::clipboard()) {
     if (qobject_cast<const PhotoMimeData*>(clipboard->mimeData())) clipboard->clear();
@@ -202,6 +204,7 @@ void SMAppDelegate::awakeFromNib() {
   splitView()->setStretchFactor(0, 0);
   splitView()->setStretchFactor(1, 1);
   splitView()->setSizes({kInitialSourceListWidth, window_->width() - kInitialSourceListWidth});
+  restoreWindowState();
 
   QSizePolicy keepRoom = exportSpinner()->sizePolicy();
   keepRoom.setRetainSizeWhenHidden(true);
@@ -524,6 +527,33 @@ bool SMAppDelegate::hasSelection() const {
 
 std::size_t SMAppDelegate::exportOperationCount() const {
   return exports_->remaining();
+}
+
+void SMAppDelegate::restoreWindowState() {
+  QSettings* settings = environment_.settings;
+  if (settings && window_->restoreGeometry(settings->value(QString::fromLatin1(kWindowGeometryKey)).toByteArray())) {
+    splitView()->restoreState(settings->value(QString::fromLatin1(kSplitViewKey)).toByteArray());
+  } else if (QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen()) {
+    // The size the layout asks for can be larger than a small or scaled screen.
+    const QSize fitting =
+        window_->size().boundedTo(screen->availableGeometry().size()).expandedTo(window_->minimumSize());
+    if (fitting != window_->size()) {
+      window_->resize(fitting);
+      splitView()->setSizes({kInitialSourceListWidth, fitting.width() - kInitialSourceListWidth});
+    }
+  }
+  if (!settings) return;
+  bool known = false;
+  const float zoom = settings->value(QString::fromLatin1(kZoomLevelKey)).toFloat(&known);
+  if (known) setZoomLevel(std::clamp(zoom, static_cast<float>(kMinimumZoom), static_cast<float>(maxZoom())));
+}
+
+void SMAppDelegate::saveWindowState() {
+  if (!environment_.settings || !window_) return;
+  environment_.settings->setValue(QString::fromLatin1(kWindowGeometryKey), window_->saveGeometry());
+  environment_.settings->setValue(QString::fromLatin1(kSplitViewKey), splitView()->saveState());
+  environment_.settings->setValue(QString::fromLatin1(kZoomLevelKey), zoomLevel_);
+  environment_.settings->sync();
 }
 
 void SMAppDelegate::setZoomLevel(float zoomLevel) {

@@ -78,6 +78,10 @@ class SMAppDelegate : public QObject,
   static constexpr double kMaxZoom = 1.0;
   static constexpr int kSliderSteps = 1000;
   static constexpr const char* kBackupFoldersKey = "backupFolders";
+  // The window's size and place, the divider and the zoom, as they were left.
+  static constexpr const char* kWindowGeometryKey = "windowGeometry";
+  static constexpr const char* kSplitViewKey = "splitView";
+  static constexpr const char* kZoomLevelKey = "zoomLevel";
 
   explicit SMAppDelegate(Environment environment, QObject* parent = nullptr);
   ~SMAppDelegate() override;
@@ -211,6 +215,8 @@ class SMAppDelegate : public QObject,
 
  private:
   void watchFolders();
+  void restoreWindowState();
+  void saveWindowState();
   void updateRemoveFolderMenu();
   void showNoBackupsAlert();
   // Measures every listed backup's size on disk off the main thread, for the rows' tooltips.

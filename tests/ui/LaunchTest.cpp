@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSlider>
 #include <QSplitter>
 #include <QSplitterHandle>
@@ -183,6 +184,29 @@ TEST_F(ALaunch, RemovesAnAddedFolderWithItsBackupsAndForgetsIt) {
   controller.reset();
   launch();
   EXPECT_EQ(rowTitles(window().sourceList()), (QStringList{"OFFICE IPAD", "May 2, 2013"}));
+}
+
+TEST_F(ALaunch, OpensAWindowThatFitsTheScreen) {
+  launch();
+  const QSize available = window().window()->screen()->availableGeometry().size();
+  EXPECT_LE(window().window()->width(), available.width());
+  EXPECT_LE(window().window()->height(), available.height());
+}
+
+TEST_F(ALaunch, RemembersTheWindowsSizeTheDividerAndTheZoom) {
+  launch();
+  window().window()->resize(700, 450);
+  QCoreApplication::processEvents();
+  window().splitView()->setSizes({260, 440});
+  const QList<int> divided = window().splitView()->sizes();
+  window().zoomSlider()->setValue(window().zoomSlider()->minimum() + 3);
+  const float zoomed = window().zoomLevel();
+
+  controller.reset();
+  launch();
+  EXPECT_EQ(window().window()->size(), QSize(700, 450));
+  EXPECT_EQ(window().splitView()->sizes(), divided);
+  EXPECT_FLOAT_EQ(window().zoomLevel(), zoomed);
 }
 
 TEST_F(ALaunch, TakesAFolderThatIsItselfABackup) {
