@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <sstream>
 
 #include "DevicesCommand.h"
 #include "ExitStatus.h"
 #include "ExportCommand.h"
+#include "JsonWriter.h"
 #include "PhotosCommand.h"
+#include "RecordingStreamBuffer.h"
 #include "Version.h"
 #include "platform/SystemLog.h"
 
@@ -19,12 +23,13 @@ constexpr Command kCommands[] = {
      "              (default: ~/Library/Application Support/MobileSync/Backup)\n"
      "  -j, --json  print the devices and backups as JSON\n",
      &runDevicesCommand},
-    {"photos", "photos BACKUP_DIR [--password-file FILE] [--album NAME] [--kind photo|video] [--json]",
+    {"photos", "photos BACKUP_DIR [--password-file FILE] [--album NAME] [--kind photo|video] [--bytes] [--json]",
      "list the photos and videos of one backup",
      "  --password-file FILE  unlock an encrypted backup with the password on FILE's first line\n"
      "                       (- reads standard input; without the option, a terminal is asked)\n"
      "  --album NAME          only the items of the user album NAME\n"
      "  --kind photo|video    only photos, or only videos\n"
+     "  --bytes     give each size in bytes rather than as \"2.1 MB\"\n"
      "  -j, --json  print the photos as JSON, with their unique paths\n",
      &runPhotosCommand},
     {"export",
@@ -81,6 +86,36 @@ bool takeVerbose(std::vector<std::string>& arguments) {
   bool verbose = kept != end;
   arguments.erase(kept, end);
   return verbose;
+}
+
+bool asksForJson(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--") return false;
+    if (argument == "--json" || argument == "-j") return true;
+  }
+  return false;
+}
+
+// With --json, a command that fails before it has printed its document prints one in its place:
+// what standard error said, and the exit status, so that a script reading standard output sees
+// the failure rather than nothing. Standard error keeps its text as it is.
+int runAskingForJson(const Command& command, const std::vector<std::string>& arguments, std::ostream& out,
+                     std::ostream& err) {
+  std::ostringstream document;
+  RecordingStreamBuffer recorder(err.rdbuf());
+  std::ostream recordedErr(&recorder);
+  const int status = command.run(arguments, {document, recordedErr});
+  recordedErr.flush();
+  if (status != kSuccess && document.str().empty()) {
+    std::string said = recorder.recorded();
+    while (!said.empty() && said.back() == '\n') said.pop_back();
+    JsonWriter json;
+    json.beginObject().key("error").value(said).key("status").value(static_cast<std::int64_t>(status)).endObject();
+    out << json.text() << "\n";
+  } else {
+    out << document.str();
+  }
+  return status;
 }
 
 // Standard error carries warnings and errors, and everything with --verbose, for one run only.
@@ -148,6 +183,7 @@ int runCommandLine(const std::vector<std::string>& givenArguments, std::ostream&
       writeCommandHelp(*command, out);
       return kSuccess;
     }
+    if (asksForJson(rest)) return runAskingForJson(*command, rest, out, err);
     return command->run(rest, {out, err});
   }
   err << "fotolode: unknown command " << name << "\n";

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -12,6 +13,7 @@
 #include "BackupUnlocking.h"
 #include "CatalogueReport.h"
 #include "CommandLine.h"
+#include "CountText.h"
 #include "ExitStatus.h"
 #include "ItemFilter.h"
 #include "JsonWriter.h"
@@ -20,7 +22,9 @@
 #include "items/ExportBatch.h"
 #include "items/ExportDestination.h"
 #include "items/ImageItem.h"
+#include "items/ItemMessages.h"
 #include "platform/OperationQueue.h"
+#include "platform/SystemLog.h"
 
 namespace fotolode::cli {
 using namespace user_texts;
@@ -68,6 +72,32 @@ std::string_view reasonWord(ExportFailure failure) {
   }
   return "io";
 }
+
+// While an export runs, a photo that fails is told of once, by the command's own line with its
+// path; the pipeline's log line for it still reaches the system log. --verbose keeps every line.
+class ExtractFailuresLeftToTheCommand {
+ public:
+  ExtractFailuresLeftToTheCommand() {
+    if (SystemLog::standardErrorEcho() == StandardErrorEcho::Everything) return;
+    const std::string_view pattern = item_messages::kExtractFailed;
+    const std::size_t number = pattern.find("%d");
+    const std::size_t reason = pattern.find("%@");
+    std::string opening(pattern.substr(0, number));
+    std::string middle(pattern.substr(number + 2, reason - number - 2));
+    SystemLog::setStandardErrorFilter([opening, middle](const std::string& line) {
+      return !(line.starts_with(opening) && line.find(middle, opening.size()) != std::string::npos);
+    });
+    installed_ = true;
+  }
+  ~ExtractFailuresLeftToTheCommand() {
+    if (installed_) SystemLog::setStandardErrorFilter(nullptr);
+  }
+  ExtractFailuresLeftToTheCommand(const ExtractFailuresLeftToTheCommand&) = delete;
+  ExtractFailuresLeftToTheCommand& operator=(const ExtractFailuresLeftToTheCommand&) = delete;
+
+ private:
+  bool installed_ = false;
+};
 
 }  // namespace
 
@@ -125,6 +155,7 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
 
   auto batch = ExportBatch::create(ExportRequest{selected, destination, options});
   {
+    ExtractFailuresLeftToTheCommand oneReportEach;
     OperationQueue queue;
     ProgressBar progress(streams.err, ::isatty(STDERR_FILENO) == 1, selected.size());
     queue.setChangeCallback([&](std::size_t remaining) { progress.show(remaining); });
@@ -176,17 +207,17 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
   }
   json.endArray().endObject();
 
+  for (std::size_t i = 0; i < selected.size(); ++i) {
+    if (!results[i])
+      streams.err << "not exported: " << selected[i]->path() << ": " << results[i].error().description << "\n";
+  }
   if (parser.has("--json")) {
     streams.out << json.text() << "\n";
   } else {
-    for (std::size_t i = 0; i < selected.size(); ++i) {
-      if (!results[i])
-        streams.err << "not exported: " << selected[i]->path() << ": " << results[i].error().description << "\n";
-    }
     const std::size_t skipped = batch->skippedCount();
-    streams.out << "Exported " << selected.size() - failures - skipped << " of " << selected.size() << " photos to "
-                << destination.string();
-    if (skipped > 0) streams.out << " (" << skipped << " already there, skipped)";
+    streams.out << "Exported " << groupedCount(selected.size() - failures - skipped) << " of "
+                << groupedCount(selected.size()) << " photos to " << destination.string();
+    if (skipped > 0) streams.out << " (" << groupedCount(skipped) << " already there, skipped)";
     streams.out << "\n";
   }
   if (batch->folderSyncError()) {

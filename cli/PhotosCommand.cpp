@@ -8,12 +8,14 @@
 #include "BackupUnlocking.h"
 #include "CatalogueReport.h"
 #include "CommandLine.h"
+#include "CountText.h"
 #include "ExitStatus.h"
 #include "ItemFilter.h"
 #include "JsonWriter.h"
 #include "catalogue/UserTexts.h"
 #include "formats/ContentFolders.h"
 #include "items/ImageItem.h"
+#include "platform/ByteCountText.h"
 
 namespace fotolode::cli {
 using namespace user_texts;
@@ -49,6 +51,7 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
   ArgumentParser parser;
   parser.flag("--json").alias("-j", "--json");
   parser.option("--password-file");
+  parser.flag("--bytes");
   ItemFilter::declare(parser);
   std::string problem;
   if (!parser.parse(arguments, problem)) return usageError(command, streams, problem);
@@ -139,14 +142,17 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
     return finish();
   }
 
+  const bool exactSizes = parser.has("--bytes");
+  auto sizeText = [&](std::optional<std::uint64_t> size) {
+    if (!size) return std::string("-");
+    return exactSizes ? std::to_string(*size) : readableByteCount(*size);
+  };
   for (const ImageItem* item : items) {
-    auto size = sizeOf(*item);
     const MediaRecord& record = item->record();
-    streams.out << item->fileName() << "  " << (size ? std::to_string(*size) : std::string("-")) << "  "
-                << kindWord(record.kind) << "  " << (record.taken ? iso8601Utc(*record.taken) : std::string("-"))
-                << "\n";
+    streams.out << item->fileName() << "  " << sizeText(sizeOf(*item)) << "  " << kindWord(record.kind) << "  "
+                << (record.taken ? iso8601Utc(*record.taken) : std::string("-")) << "\n";
   }
-  streams.out << items.size() << (items.size() == 1 ? " photo" : " photos");
+  streams.out << groupedCount(items.size()) << (items.size() == 1 ? " photo" : " photos");
   if (locked) streams.out << ", " << kBackupIsEncrypted;
   streams.out << "\n";
   return finish();

@@ -1,6 +1,10 @@
 #include "ui/SMAppDelegate.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <set>
+#include <system_error>
 
 #include <QAction>
 #include <QClipboard>
@@ -11,10 +15,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSlider>
 #include <QSplitter>
@@ -101,6 +107,7 @@ SMAppDelegate::SMAppDelegate(Environment environment, QObject* parent)
 }
 
 SMAppDelegate::~SMAppDelegate() {
+  saveWindowState();
   // Photos on the clipboard point into the backups, which go with this controller.
   if (QClipboard* clipboard = QGuiApplication::clipboard()) {
     if (qobject_cast<const PhotoMimeData*>(clipboard->mimeData())) clipboard->clear();
@@ -197,6 +204,7 @@ void SMAppDelegate::awakeFromNib() {
   splitView()->setStretchFactor(0, 0);
   splitView()->setStretchFactor(1, 1);
   splitView()->setSizes({kInitialSourceListWidth, window_->width() - kInitialSourceListWidth});
+  restoreWindowState();
 
   QSizePolicy keepRoom = exportSpinner()->sizePolicy();
   keepRoom.setRetainSizeWhenHidden(true);
@@ -224,6 +232,7 @@ void SMAppDelegate::awakeFromNib() {
 
   action("actionAddBackupFolder")->setShortcut(QKeySequence::Open);
   connect(action("actionAddBackupFolder"), &QAction::triggered, this, &SMAppDelegate::addBackupFolder);
+  connect(action("actionRefresh"), &QAction::triggered, this, &SMAppDelegate::refreshBackups);
   connect(action("actionExportSelected"), &QAction::triggered, this,
           &SMAppDelegate::exportSelectedPhotosFromSelectedBackup);
   connect(action("actionExportAll"), &QAction::triggered, this, &SMAppDelegate::exportAllPhotosFromSelectedBackup);
@@ -281,6 +290,15 @@ void SMAppDelegate::applicationDidFinishLaunching() {
   sourceListModel_->reload();
   sourceList()->reloadData();
   measureBackups();
+  folderWatcher_ = new QFileSystemWatcher(this);
+  refreshTimer_ = new QTimer(this);
+  refreshTimer_->setSingleShot(true);
+  // A copy changes a folder many times over; one look once it has paused is enough.
+  refreshTimer_->setInterval(500);
+  connect(folderWatcher_, &QFileSystemWatcher::directoryChanged, refreshTimer_, qOverload<>(&QTimer::start));
+  connect(refreshTimer_, &QTimer::timeout, this, &SMAppDelegate::refreshBackups);
+  watchFolders();
+  updateRemoveFolderMenu();
   if (library_.empty()) showNoBackupsAlert();
 
   NotificationCenter& center = NotificationCenter::defaultCenter();
@@ -511,6 +529,33 @@ std::size_t SMAppDelegate::exportOperationCount() const {
   return exports_->remaining();
 }
 
+void SMAppDelegate::restoreWindowState() {
+  QSettings* settings = environment_.settings;
+  if (settings && window_->restoreGeometry(settings->value(QString::fromLatin1(kWindowGeometryKey)).toByteArray())) {
+    splitView()->restoreState(settings->value(QString::fromLatin1(kSplitViewKey)).toByteArray());
+  } else if (QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen()) {
+    // The size the layout asks for can be larger than a small or scaled screen.
+    const QSize fitting =
+        window_->size().boundedTo(screen->availableGeometry().size()).expandedTo(window_->minimumSize());
+    if (fitting != window_->size()) {
+      window_->resize(fitting);
+      splitView()->setSizes({kInitialSourceListWidth, fitting.width() - kInitialSourceListWidth});
+    }
+  }
+  if (!settings) return;
+  bool known = false;
+  const float zoom = settings->value(QString::fromLatin1(kZoomLevelKey)).toFloat(&known);
+  if (known) setZoomLevel(std::clamp(zoom, static_cast<float>(kMinimumZoom), static_cast<float>(maxZoom())));
+}
+
+void SMAppDelegate::saveWindowState() {
+  if (!environment_.settings || !window_) return;
+  environment_.settings->setValue(QString::fromLatin1(kWindowGeometryKey), window_->saveGeometry());
+  environment_.settings->setValue(QString::fromLatin1(kSplitViewKey), splitView()->saveState());
+  environment_.settings->setValue(QString::fromLatin1(kZoomLevelKey), zoomLevel_);
+  environment_.settings->sync();
+}
+
 void SMAppDelegate::setZoomLevel(float zoomLevel) {
   if (zoomLevel == zoomLevel_) return;
   zoomLevel_ = zoomLevel;
@@ -605,6 +650,93 @@ void SMAppDelegate::addBackupFolder() {
                                });
 }
 
+void SMAppDelegate::refreshBackups() {
+  // Only what is new joins the list: the backups listed keep their photos, thumbnails and work.
+  const std::size_t added = library_.rescan();
+  watchFolders();
+  if (added == 0) return;
+  sourceListModel_->reload();
+  measureBackups();
+  sourceList()->reloadData();
+}
+
+std::vector<std::filesystem::path> SMAppDelegate::addedFolders() const {
+  // The first folder is the usual backup root, which is not the person's to remove.
+  const auto& folders = library_.folders();
+  if (folders.size() <= 1) return {};
+  return {folders.begin() + 1, folders.end()};
+}
+
+bool SMAppDelegate::removeBackupFolderAt(const std::filesystem::path& folder) {
+  const auto added = addedFolders();
+  std::error_code error;
+  auto where = std::filesystem::weakly_canonical(folder, error);
+  if (error) where = folder.lexically_normal();
+  if (std::find(added.begin(), added.end(), where) == added.end()) return false;
+  library_.removeFolder(where);
+  if (environment_.settings) {
+    QStringList folders = environment_.settings->value(QString::fromLatin1(kBackupFoldersKey)).toStringList();
+    folders.removeAll(pathText(where));
+    folders.removeAll(pathText(folder));
+    environment_.settings->setValue(QString::fromLatin1(kBackupFoldersKey), folders);
+    environment_.settings->sync();
+  }
+  sourceListModel_->reload();
+  measureBackups();
+  sourceList()->reloadData();
+  watchFolders();
+  updateRemoveFolderMenu();
+  return true;
+}
+
+void SMAppDelegate::updateRemoveFolderMenu() {
+  auto* menu = window_->findChild<QMenu*>(QStringLiteral("menuRemoveBackupFolder"));
+  if (!menu) return;
+  menu->clear();
+  for (const auto& folder : addedFolders()) {
+    // Later, not inside the signal: the removal clears this menu and with it the item that fired.
+    connect(menu->addAction(pathText(folder)), &QAction::triggered, this, [this, folder] {
+      QMetaObject::invokeMethod(
+          this, [this, folder] { removeBackupFolderAt(folder); }, Qt::QueuedConnection);
+    });
+  }
+  menu->menuAction()->setEnabled(!menu->isEmpty());
+}
+
+QStringList SMAppDelegate::watchedFolders() const {
+  return folderWatcher_ ? folderWatcher_->directories() : QStringList();
+}
+
+void SMAppDelegate::watchFolders() {
+  if (!folderWatcher_) return;
+  std::set<std::filesystem::path> listed;
+  for (const auto& device : library_.devices()) {
+    for (const BackupModel* backup : device->backups) listed.insert(backup->path());
+  }
+  QStringList wanted;
+  for (const auto& folder : library_.folders()) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) continue;
+    wanted << pathText(folder);
+    if (BackupLibrary::kindOfFolder(folder) != BackupLibrary::FolderKind::HoldsBackups) continue;
+    // A backup being copied in is a folder first and a backup only once its files are there.
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      std::error_code kind;
+      if (entry.is_directory(kind) && !listed.count(entry.path())) wanted << pathText(entry.path());
+    }
+  }
+  QStringList gone;
+  for (const QString& path : folderWatcher_->directories()) {
+    if (!wanted.contains(path)) gone << path;
+  }
+  if (!gone.isEmpty()) folderWatcher_->removePaths(gone);
+  QStringList fresh;
+  for (const QString& path : wanted) {
+    if (!folderWatcher_->directories().contains(path)) fresh << path;
+  }
+  if (!fresh.isEmpty()) folderWatcher_->addPaths(fresh);
+}
+
 bool SMAppDelegate::addBackupFolderAt(const std::filesystem::path& folder) {
   std::size_t before = library_.folders().size();
   std::size_t added = library_.addFolder(folder);
@@ -620,11 +752,13 @@ bool SMAppDelegate::addBackupFolderAt(const std::filesystem::path& folder) {
     return true;
   }
   rememberFolder(library_.folders().back());
+  updateRemoveFolderMenu();
   if (added > 0) {
     sourceListModel_->reload();
     measureBackups();
     sourceList()->reloadData();
   }
+  watchFolders();
   return true;
 }
 

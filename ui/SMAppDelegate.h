@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
+#include <QTimer>
 
 #include "catalogue/BackupLibrary.h"
 #include "ui/BackupPresenter.h"
@@ -75,6 +78,10 @@ class SMAppDelegate : public QObject,
   static constexpr double kMaxZoom = 1.0;
   static constexpr int kSliderSteps = 1000;
   static constexpr const char* kBackupFoldersKey = "backupFolders";
+  // The window's size and place, the divider and the zoom, as they were left.
+  static constexpr const char* kWindowGeometryKey = "windowGeometry";
+  static constexpr const char* kSplitViewKey = "splitView";
+  static constexpr const char* kZoomLevelKey = "zoomLevel";
 
   explicit SMAppDelegate(Environment environment, QObject* parent = nullptr);
   ~SMAppDelegate() override;
@@ -163,6 +170,16 @@ class SMAppDelegate : public QObject,
 
   // File ▸ Add Backup Folder…: a panel, then addBackupFolderAt with the folder chosen.
   void addBackupFolder();
+  // File ▸ Remove Backup Folder: stops looking in a folder that was added, forgets it and takes
+  // its backups out of the list; false when it is not one of the added folders.
+  bool removeBackupFolderAt(const std::filesystem::path& folder);
+  // The folders added by hand, in the order they were added: those Remove Backup Folder lists.
+  std::vector<std::filesystem::path> addedFolders() const;
+  // Looks in every folder again and lists the backups copied in since (View ▸ Refresh, F5).
+  void refreshBackups();
+  // The folders and the unlisted folders in them that the window watches, so that a backup copied
+  // in appears by itself.
+  QStringList watchedFolders() const;
   // Lists the backups of the folder and remembers it; false (with an alert) when it brings none.
   bool addBackupFolderAt(const std::filesystem::path& folder);
   // Quits, asking first while photos are still being exported.
@@ -197,6 +214,10 @@ class SMAppDelegate : public QObject,
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void watchFolders();
+  void restoreWindowState();
+  void saveWindowState();
+  void updateRemoveFolderMenu();
   void showNoBackupsAlert();
   // Measures every listed backup's size on disk off the main thread, for the rows' tooltips.
   void measureBackups();
@@ -220,6 +241,8 @@ class SMAppDelegate : public QObject,
   std::optional<std::filesystem::path> bundle_;
   // Before the window, so the grid's thumbnail workers are gone before the backups they read.
   BackupLibrary library_;
+  QFileSystemWatcher* folderWatcher_ = nullptr;  // owned by this
+  QTimer* refreshTimer_ = nullptr;               // owned by this
   std::unique_ptr<BackupListModel> sourceListModel_;
   std::unique_ptr<BackupPresenter> presenter_;
   std::unique_ptr<Ui::MainWindow> ui_;

@@ -46,7 +46,7 @@ _fotolode() {
       elif [[ $command == export && $cur == -* ]]; then
         COMPREPLY=($(compgen -W "--album --kind --edited --folders --compatible --skip-existing --json --verbose --help" -- "$cur"))
       elif [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--album --kind --json --verbose --help" -- "$cur"))
+        COMPREPLY=($(compgen -W "--album --kind --bytes --json --verbose --help" -- "$cur"))
       elif ((positional < folders)); then
         COMPREPLY=($(compgen -d -- "$cur"))
       fi

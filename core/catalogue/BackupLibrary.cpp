@@ -32,9 +32,39 @@ std::size_t BackupLibrary::addFolder(const std::filesystem::path& folder) {
     auto backup = BackupModel::create(where);
     if (!backup) return 0;
     singleBackups_.push_back(std::move(backup));
-    return adopt({singleBackups_.back().get()});
+    return adopt({singleBackups_.back().get()}, where);
   }
-  return addController(std::make_unique<BackupController>(where));
+  auto controller = std::make_unique<BackupController>(where);
+  std::vector<BackupModel*> found;
+  for (const auto& device : controller->devices()) {
+    for (const auto& backup : device->backups()) found.push_back(backup.get());
+  }
+  controllers_.push_back(std::move(controller));
+  return adopt(std::move(found), where);
+}
+
+std::size_t BackupLibrary::rescan() {
+  std::size_t added = 0;
+  for (const std::filesystem::path& folder : folders_) {
+    if (kindOfFolder(folder) == FolderKind::Backup) {
+      if (std::find(listedBackups_.begin(), listedBackups_.end(), folder) != listedBackups_.end()) continue;
+      auto backup = BackupModel::create(folder);
+      if (!backup) continue;
+      singleBackups_.push_back(std::move(backup));
+      added += adopt({singleBackups_.back().get()}, folder);
+      continue;
+    }
+    auto controller = std::make_unique<BackupController>(folder);
+    std::vector<BackupModel*> found;
+    for (const auto& device : controller->devices()) {
+      for (const auto& backup : device->backups()) found.push_back(backup.get());
+    }
+    const std::size_t fresh = adopt(std::move(found), folder);
+    // A catalogue that brought nothing new owns nothing listed.
+    if (fresh > 0) controllers_.push_back(std::move(controller));
+    added += fresh;
+  }
+  return added;
 }
 
 std::size_t BackupLibrary::addController(std::unique_ptr<BackupController> controller) {
@@ -43,16 +73,40 @@ std::size_t BackupLibrary::addController(std::unique_ptr<BackupController> contr
     for (const auto& backup : device->backups()) found.push_back(backup.get());
   }
   controllers_.push_back(std::move(controller));
-  return adopt(std::move(found));
+  return adopt(std::move(found), {});
 }
 
-std::size_t BackupLibrary::adopt(std::vector<BackupModel*> backups) {
+bool BackupLibrary::removeFolder(const std::filesystem::path& folder) {
+  std::filesystem::path where = resolved(folder);
+  auto position = std::find(folders_.begin(), folders_.end(), where);
+  if (position == folders_.end()) return false;
+  folders_.erase(position);
+  std::vector<std::filesystem::path> leaving;
+  for (std::size_t i = listedFrom_.size(); i-- > 0;) {
+    if (listedFrom_[i] != where) continue;
+    leaving.push_back(listedBackups_[i]);
+    listedFrom_.erase(listedFrom_.begin() + static_cast<std::ptrdiff_t>(i));
+    listedBackups_.erase(listedBackups_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  // The models stay owned: a load or an export of one may still be running.
+  for (auto& device : devices_) {
+    std::erase_if(device->backups, [&](const BackupModel* backup) {
+      return std::find(leaving.begin(), leaving.end(), resolved(backup->path())) != leaving.end();
+    });
+  }
+  std::erase_if(devices_, [](const auto& device) { return device->backups.empty(); });
+  rescan();
+  return true;
+}
+
+std::size_t BackupLibrary::adopt(std::vector<BackupModel*> backups, const std::filesystem::path& from) {
   std::size_t added = 0;
   for (BackupModel* backup : backups) {
     // Two folders may reach one backup (a folder added that the root already holds): list it once.
     std::filesystem::path where = resolved(backup->path());
     if (std::find(listedBackups_.begin(), listedBackups_.end(), where) != listedBackups_.end()) continue;
     listedBackups_.push_back(where);
+    listedFrom_.push_back(from);
     auto device = std::find_if(devices_.begin(), devices_.end(),
                                [&](const auto& candidate) { return candidate->name == backup->deviceName(); });
     if (device == devices_.end()) {

@@ -28,6 +28,13 @@ class BackupLibrary {
   // Adds a folder that holds backups, or that is one. Answers the number of backups it brought
   // that were not listed yet; a folder already looked in brings none.
   std::size_t addFolder(const std::filesystem::path& folder);
+  // Looks again in every folder and lists the backups that have appeared since (copied in while
+  // the window is open); answers how many. The backups listed already stay as they are, with
+  // what they have loaded.
+  std::size_t rescan();
+  // Stops looking in the folder: its backups leave the list, but those another folder reaches
+  // stay. False when it is not looked in.
+  bool removeFolder(const std::filesystem::path& folder);
   // Adds a catalogue made elsewhere.
   std::size_t addController(std::unique_ptr<BackupController> controller);
 
@@ -41,7 +48,7 @@ class BackupLibrary {
   static FolderKind kindOfFolder(const std::filesystem::path& folder);
 
  private:
-  std::size_t adopt(std::vector<BackupModel*> backups);
+  std::size_t adopt(std::vector<BackupModel*> backups, const std::filesystem::path& from);
   void sortDevices();
 
   std::vector<std::unique_ptr<BackupController>> controllers_;
@@ -49,6 +56,8 @@ class BackupLibrary {
   std::vector<std::unique_ptr<Device>> devices_;
   std::vector<std::filesystem::path> folders_;
   std::vector<std::filesystem::path> listedBackups_;
+  // The folder each listed backup came through, beside it.
+  std::vector<std::filesystem::path> listedFrom_;
 };
 
 }  // namespace fotolode

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include <syslog.h>
 
@@ -16,6 +17,11 @@ std::mutex& logMutex() {
 SystemLog::Sink& installedSink() {
   static SystemLog::Sink sink;
   return sink;
+}
+
+SystemLog::StandardErrorFilter& standardErrorFilter() {
+  static SystemLog::StandardErrorFilter filter;
+  return filter;
 }
 
 StandardErrorEcho& echoToStandardError() {
@@ -85,7 +91,9 @@ void SystemLog::writeLine(const std::string& line, LogSeverity severity) {
   }();
   (void)opened;
   ::syslog(severity == LogSeverity::Informational ? LOG_INFO : LOG_WARNING, "%s", line.c_str());
-  if (echoesLocked(severity)) std::fprintf(stderr, "%s\n", line.c_str());
+  if (echoesLocked(severity) && (!standardErrorFilter() || standardErrorFilter()(line))) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
 }
 
 void SystemLog::setSink(Sink sink) {
@@ -101,6 +109,11 @@ void SystemLog::setStandardErrorEcho(StandardErrorEcho echo) {
 StandardErrorEcho SystemLog::standardErrorEcho() {
   std::lock_guard lock(logMutex());
   return echoToStandardError();
+}
+
+void SystemLog::setStandardErrorFilter(StandardErrorFilter filter) {
+  std::lock_guard lock(logMutex());
+  standardErrorFilter() = std::move(filter);
 }
 
 void SystemLog::setEchoToStandardError(bool echo) {

@@ -43,6 +43,8 @@ enum class StandardErrorEcho { Nothing, WarningsAndErrors, Everything };
 class SystemLog {
  public:
   using Sink = std::function<void(const std::string& line)>;
+  // Answers whether standard error carries a line it would carry by the echo setting.
+  using StandardErrorFilter = std::function<bool(const std::string& line)>;
 
   // Fills "%@", "%d", "%ld", "%u" in order; "%%" is a percent sign.
   static std::string format(std::string_view pattern, std::initializer_list<LogArgument> arguments);
@@ -59,6 +61,9 @@ class SystemLog {
   // Lines stop going to standard error, or go again as by default (front ends whose standard
   // error is part of their output).
   static void setEchoToStandardError(bool echo);
+  // Lines the filter refuses still reach the system log but not standard error: a front end that
+  // tells of them itself, in its own words, says each once. None lets every line through.
+  static void setStandardErrorFilter(StandardErrorFilter filter);
 };
 
 }  // namespace fotolode

@@ -63,12 +63,14 @@ class AnUnlistedCatalogue : public ::testing::TestWithParam<UnlistedCase> {
 };
 
 TEST_P(AnUnlistedCatalogue, EndsPhotosWithOneLineNamingTheFileAndNothingFound) {
+  const std::string line = "fotolode photos: " + replaced(GetParam().line, backup_);
   for (std::vector<std::string> arguments :
        {std::vector<std::string>{"photos", backup_}, std::vector<std::string>{"photos", backup_, "--json"}}) {
     CliRun result = run(arguments);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "fotolode photos: " + replaced(GetParam().line, backup_) + "\n");
+    // A script reading --json sees the failure on standard output too.
+    EXPECT_EQ(result.out, arguments.back() == "--json" ? jsonError(line, 1) : "");
+    EXPECT_EQ(result.err, line + "\n");
   }
 }
 
@@ -76,8 +78,9 @@ TEST_P(AnUnlistedCatalogue, EndsExportWithOneLineNamingTheFileAndWritesNothing) 
   auto before = fixtures::snapshot(backup_);
   CliRun result = run({"export", backup_, destination_.path().string(), "--json"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "fotolode export: " + replaced(GetParam().line, backup_) + "\n");
+  const std::string line = "fotolode export: " + replaced(GetParam().line, backup_);
+  EXPECT_EQ(result.out, jsonError(line, 1));
+  EXPECT_EQ(result.err, line + "\n");
   EXPECT_TRUE(std::filesystem::is_empty(destination_.path()));
   EXPECT_EQ(fixtures::snapshot(backup_), before);
 }
@@ -142,7 +145,8 @@ TEST_F(ACatalogueCutShort, ListsThePhotosBeforeTheCutWithAWarning) {
   CliRun listed = run({"photos", backup_});
   EXPECT_EQ(listed.status, 0);
   EXPECT_EQ(listed.out,
-            "IMG_0001.JPG  5  photo  2012-05-01T12:00:00Z\nIMG_0002.JPG  5  photo  2012-05-01T12:00:00Z\n2 photos\n");
+            "IMG_0001.JPG  5 bytes  photo  2012-05-01T12:00:00Z\nIMG_0002.JPG  5 bytes  photo  2012-05-01T12:00:00Z\n2 "
+            "photos\n");
   EXPECT_EQ(listed.err, warning("photos"));
   CliRun json = run({"photos", backup_, "--json"});
   EXPECT_EQ(json.status, 0);

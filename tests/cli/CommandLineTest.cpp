@@ -16,19 +16,6 @@ using fixtures::ChildProcess;
 using fixtures::readText;
 using fixtures::TemporaryFolder;
 
-// The real program in a process of its own, so that what reaches its standard error is seen.
-CliRun runProgram(const std::vector<std::string>& arguments) {
-  TemporaryFolder streams;
-  ChildProcess::Options options;
-  options.arguments = {FOTOLODE_CLI_PATH};
-  options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-  options.output = streams.path() / "out";
-  options.errors = streams.path() / "err";
-  ChildProcess program = ChildProcess::start(options);
-  const int status = program.wait().exitStatus.value_or(-1);
-  return {status, readText(streams.path() / "out"), readText(streams.path() / "err")};
-}
-
 struct VersionCase {
   std::vector<std::string> arguments;
 };
@@ -138,6 +125,48 @@ TEST_F(TheLogOfACommand, PutsWarningsOnStandardErrorAlways) {
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find(refusalLine()), std::string::npos) << result.err;
   }
+}
+
+struct JsonFailureCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int status;
+  std::string said;
+};
+
+class AFailureAskedForAsJson : public ::testing::TestWithParam<JsonFailureCase> {};
+
+TEST_P(AFailureAskedForAsJson, IsOneDocumentOnStandardOutputBesideTheText) {
+  CliRun result = run(GetParam().arguments);
+  EXPECT_EQ(result.status, GetParam().status);
+  EXPECT_EQ(result.err, GetParam().said);
+  const std::string said = GetParam().said.substr(0, GetParam().said.size() - 1);
+  EXPECT_EQ(result.out, "{\"error\":" + JsonWriter().value(said).text() +
+                            ",\"status\":" + std::to_string(GetParam().status) + "}\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, AFailureAskedForAsJson,
+    ::testing::Values(JsonFailureCase{"AMissingRoot",
+                                      {"devices", "--root", "/nonexistent", "--json"},
+                                      1,
+                                      "fotolode devices: /nonexistent does not exist\n"},
+                      JsonFailureCase{"AMissingBackupWithTheShortOption",
+                                      {"photos", "/nonexistent", "-j"},
+                                      1,
+                                      "fotolode photos: /nonexistent does not exist\n"},
+                      JsonFailureCase{
+                          "BadArguments",
+                          {"photos", "--json"},
+                          2,
+                          "fotolode photos: expects one backup folder\nusage: fotolode photos BACKUP_DIR "
+                          "[--password-file FILE] [--album NAME] [--kind photo|video] [--bytes] [--json]\n"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(AFailureAskedForAsText, LeavesStandardOutputEmpty) {
+  CliRun result = run({"devices", "--root", "/nonexistent"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ class AnEncryptedBackupOnTheCommandLine : public ::testing::TestWithParam<Scheme
 };
 
 TEST_P(AnEncryptedBackupOnTheCommandLine, ListsItsPhotosWithThePasswordOfAFile) {
-  CliRun result = run({"photos", backup(), "--password-file", passwordFile()});
+  CliRun result = run({"photos", backup(), "--password-file", passwordFile(), "--bytes"});
   EXPECT_EQ(result.status, kSuccess) << result.err;
   const std::string first = "IMG_0001.JPG  " + std::to_string(photos_[0].plain.size()) + "  photo  ";
   const std::string second = "\nIMG_0002.PNG  " + std::to_string(photos_[1].plain.size()) + "  photo  ";

@@ -150,14 +150,14 @@ TEST_P(ASelectionOnTheCommandLine, ListsAndExportsOnlyTheItemsItKeeps) {
 INSTANTIATE_TEST_SUITE_P(Every, ASelectionOnTheCommandLine,
                          ::testing::Values(Selection{"Album",
                                                      {"--album", "Holiday"},
-                                                     "IMG_0003.MOV  7  video  2021-05-05T12:00:00Z\n"
-                                                     "IMG_0001.HEIC  4  photo  2023-06-01T08:00:00Z\n2 photos\n"},
+                                                     "IMG_0003.MOV  7 bytes  video  2021-05-05T12:00:00Z\n"
+                                                     "IMG_0001.HEIC  4 bytes  photo  2023-06-01T08:00:00Z\n2 photos\n"},
                                            Selection{"Videos",
                                                      {"--kind", "video"},
-                                                     "IMG_0003.MOV  7  video  2021-05-05T12:00:00Z\n1 photo\n"},
+                                                     "IMG_0003.MOV  7 bytes  video  2021-05-05T12:00:00Z\n1 photo\n"},
                                            Selection{"PhotosOfAnAlbum",
                                                      {"--kind=photo", "--album=Holiday"},
-                                                     "IMG_0001.HEIC  4  photo  2023-06-01T08:00:00Z\n1 photo\n"},
+                                                     "IMG_0001.HEIC  4 bytes  photo  2023-06-01T08:00:00Z\n1 photo\n"},
                                            Selection{"AnAlbumNobodyMade", {"--album", "Import Session"}, "0 photos\n"}),
                          [](const auto& row) { return std::string(row.param.name); });
 

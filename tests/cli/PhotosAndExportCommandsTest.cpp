@@ -16,6 +16,7 @@
 #include "SampleCaptureTimes.h"
 #include "SampleImages.h"
 #include "TemporaryFolder.h"
+#include "platform/ByteCountText.h"
 #include "platform/LogCapture.h"
 #include "platform/ReadOnlyFile.h"
 
@@ -97,6 +98,15 @@ TEST_F(ABackupOnTheCommandLine, ListsItsPhotosAsJsonInItemOrder) {
 TEST_F(ABackupOnTheCommandLine, ListsItsPhotosAsTextWithACount) {
   CliRun result = run({"photos", backup_});
   EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "dog.PNG  " + readableByteCount(dog_.size()) + "  photo  2010-05-04T10:00:00Z\nbeach.JPG  " +
+                            readableByteCount(beach_.size()) +
+                            "  photo  2010-05-03T10:00:00Z\nlost.JPG  -  photo  2010-05-01T10:00:00Z\n"
+                            "clip.MOV  5 bytes  video  2010-05-05T12:00:00Z\n4 photos\n");
+}
+
+TEST_F(ABackupOnTheCommandLine, ListsExactSizesInBytesWhenAskedTo) {
+  CliRun result = run({"photos", backup_, "--bytes"});
+  EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "dog.PNG  " + std::to_string(dog_.size()) + "  photo  2010-05-04T10:00:00Z\nbeach.JPG  " +
                             std::to_string(beach_.size()) +
                             "  photo  2010-05-03T10:00:00Z\nlost.JPG  -  photo  2010-05-01T10:00:00Z\n"
@@ -137,6 +147,28 @@ TEST(ABackupWithoutALibraryOnTheCommandLine, TakesTimesTakenFromTheItemsOwnBytes
   EXPECT_NE(out.find("2009-01-01T00:00:00Z", clip), std::string::npos);
   EXPECT_EQ(out.find("2010-05-03T10:00:00Z"), std::string::npos);
 }
+
+struct FailureReportCase {
+  const char* name;
+  std::vector<std::string> options;
+};
+
+// The real program, so that the log lines its standard error carries are seen beside its own.
+class AFailedPhotoOnTheCommandLine : public ABackupOnTheCommandLine,
+                                     public ::testing::WithParamInterface<FailureReportCase> {};
+
+TEST_P(AFailedPhotoOnTheCommandLine, IsReportedOnceWithTheReason) {
+  std::vector<std::string> arguments = {"export", backup_, destination_.path().string()};
+  arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+  CliRun result = runProgram(arguments);
+  EXPECT_EQ(result.status, 4);
+  const std::string lost = backup_ + "/Media/DCIM/100APPLE/lost.JPG";
+  EXPECT_EQ(result.err, "not exported: " + lost + ": the backup holds no data for " + lost + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, AFailedPhotoOnTheCommandLine,
+                         ::testing::Values(FailureReportCase{"Text", {}}, FailureReportCase{"Json", {"--json"}}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ABackupOnTheCommandLine, ExportsEveryPhotoItCanAndReportsTheRest) {
   auto before = fixtures::snapshot(backup_);

@@ -44,6 +44,40 @@ TEST(ABackupLibrary, OrdersDevicesAcrossFoldersByTheirNewestBackup) {
   EXPECT_GT(shared[0]->date(), shared[1]->date());
 }
 
+TEST(ABackupLibrary, ListsOnARescanTheBackupsCopiedInSinceAndKeepsThoseItHad) {
+  fixtures::TemporaryFolder root, elsewhere;
+  writeCameraRollBackup(root.path(), "a", "Office iPad", utcDate(2013, 5, 2), 1);
+  BackupLibrary library;
+  library.addFolder(root.path());
+  library.addFolder(elsewhere.path());
+  const BackupModel* kept = library.devices()[0]->backups[0];
+  EXPECT_EQ(library.rescan(), 0u);
+  writeCameraRollBackup(root.path(), "b", "Office iPad", utcDate(2014, 1, 1), 1);
+  auto single = writeCameraRollBackup(elsewhere.path(), "c", "Kitchen iPhone", utcDate(2012, 1, 1), 1);
+  library.addFolder(single);
+  EXPECT_EQ(library.rescan(), 1u);
+  EXPECT_EQ(names(library), (std::vector<std::string>{"Office iPad:2", "Kitchen iPhone:1"}));
+  EXPECT_EQ(library.devices()[0]->backups[1], kept);
+  EXPECT_EQ(library.rescan(), 0u);
+}
+
+TEST(ABackupLibrary, TakesOutTheBackupsOfARemovedFolderButKeepsThoseAnotherReaches) {
+  fixtures::TemporaryFolder root, elsewhere;
+  auto shared = writeCameraRollBackup(root.path(), "a", "Office iPad", utcDate(2013, 5, 2), 1);
+  writeCameraRollBackup(elsewhere.path(), "b", "Kitchen iPad", utcDate(2014, 1, 1), 1);
+  BackupLibrary library;
+  library.addFolder(elsewhere.path());
+  library.addFolder(root.path());
+  library.addFolder(shared);
+  EXPECT_EQ(names(library), (std::vector<std::string>{"Kitchen iPad:1", "Office iPad:1"}));
+  EXPECT_TRUE(library.removeFolder(root.path()));
+  EXPECT_EQ(names(library), (std::vector<std::string>{"Kitchen iPad:1", "Office iPad:1"}));
+  EXPECT_TRUE(library.removeFolder(elsewhere.path()));
+  EXPECT_EQ(names(library), (std::vector<std::string>{"Office iPad:1"}));
+  EXPECT_FALSE(library.removeFolder(elsewhere.path()));
+  EXPECT_EQ(library.folders(), (std::vector<std::filesystem::path>{std::filesystem::weakly_canonical(shared)}));
+}
+
 struct ContainmentCase {
   const char* name;
   std::string inner;

@@ -6,7 +6,9 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSlider>
 #include <QSplitter>
 #include <QSplitterHandle>
@@ -128,6 +130,83 @@ TEST_F(ALaunch, GroupsAnAddedFolderWithTheRootByDeviceNameAndRemembersIt) {
   controller.reset();
   launch();
   EXPECT_EQ(rowTitles(window().sourceList()), expected);
+}
+
+TEST_F(ALaunch, ListsABackupCopiedInOnRefreshAndKeepsTheOneShowing) {
+  writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 2);
+  launch();
+  BackupModel* showing = window().library().devices()[0]->backups[0];
+  selectAndLoad(showing);
+  const int photos = window().browser()->model()->rowCount();
+  writeCameraRollBackup(root(), "b", "Kitchen iPad", utcDate(2014, 1, 1), 1);
+  QAction* refresh = window().action("actionRefresh");
+  ASSERT_NE(refresh, nullptr);
+  EXPECT_EQ(refresh->shortcut(), QKeySequence(Qt::Key_F5));
+  refresh->trigger();
+  EXPECT_EQ(rowTitles(window().sourceList()),
+            (QStringList{"KITCHEN IPAD", "January 1, 2014", "OFFICE IPAD", "May 2, 2013"}));
+  EXPECT_EQ(window().selectedBackup(), showing);
+  EXPECT_EQ(window().browser()->model()->rowCount(), photos);
+}
+
+TEST_F(ALaunch, ListsByItselfABackupCopiedInWhileItRuns) {
+  writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 1);
+  launch();
+  EXPECT_TRUE(window().watchedFolders().contains(QString::fromStdString(root().string())));
+  writeCameraRollBackup(root(), "b", "Kitchen iPad", utcDate(2014, 1, 1), 1);
+  const QStringList expected{"KITCHEN IPAD", "January 1, 2014", "OFFICE IPAD", "May 2, 2013"};
+  EXPECT_TRUE(waitUntil([&] { return rowTitles(window().sourceList()) == expected; }))
+      << rowTitles(window().sourceList()).join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(ALaunch, RemovesAnAddedFolderWithItsBackupsAndForgetsIt) {
+  writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 1);
+  fixtures::TemporaryFolder elsewhere;
+  writeCameraRollBackup(elsewhere.path(), "c", "Kitchen iPad", utcDate(2012, 1, 1), 1);
+  launch();
+  auto* menu = window().window()->findChild<QMenu*>(QStringLiteral("menuRemoveBackupFolder"));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_FALSE(menu->menuAction()->isEnabled());
+  ASSERT_TRUE(window().addBackupFolderAt(elsewhere.path()));
+  selectBackup(window().library().devices()[1]->backups[0]);
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions()[0]->text(), QString::fromStdString(elsewhere.path().string()));
+  EXPECT_TRUE(menu->menuAction()->isEnabled());
+
+  menu->actions()[0]->trigger();
+  EXPECT_TRUE(waitUntil([&] { return window().library().folders().size() == 1; }));
+  EXPECT_EQ(rowTitles(window().sourceList()), (QStringList{"OFFICE IPAD", "May 2, 2013"}));
+  EXPECT_EQ(window().selectedBackup(), nullptr);
+  EXPECT_TRUE(menu->actions().isEmpty());
+  EXPECT_FALSE(menu->menuAction()->isEnabled());
+  EXPECT_FALSE(window().removeBackupFolderAt(root()));
+
+  controller.reset();
+  launch();
+  EXPECT_EQ(rowTitles(window().sourceList()), (QStringList{"OFFICE IPAD", "May 2, 2013"}));
+}
+
+TEST_F(ALaunch, OpensAWindowThatFitsTheScreen) {
+  launch();
+  const QSize available = window().window()->screen()->availableGeometry().size();
+  EXPECT_LE(window().window()->width(), available.width());
+  EXPECT_LE(window().window()->height(), available.height());
+}
+
+TEST_F(ALaunch, RemembersTheWindowsSizeTheDividerAndTheZoom) {
+  launch();
+  window().window()->resize(700, 450);
+  QCoreApplication::processEvents();
+  window().splitView()->setSizes({260, 440});
+  const QList<int> divided = window().splitView()->sizes();
+  window().zoomSlider()->setValue(window().zoomSlider()->minimum() + 3);
+  const float zoomed = window().zoomLevel();
+
+  controller.reset();
+  launch();
+  EXPECT_EQ(window().window()->size(), QSize(700, 450));
+  EXPECT_EQ(window().splitView()->sizes(), divided);
+  EXPECT_FLOAT_EQ(window().zoomLevel(), zoomed);
 }
 
 TEST_F(ALaunch, TakesAFolderThatIsItselfABackup) {
