@@ -33,9 +33,9 @@ set(right
     "ui/Right.cpp|#include \"ui/platform/Alert.h\""
     "ui/Right.cpp|#include \"bundle/ApplicationBundle.h\"")
 foreach(entry IN LISTS wrong right)
-  string(REPLACE "|" ";" parts "${entry}")
-  list(GET parts 0 file)
-  list(GET parts 1 line)
+  string(REPLACE "|" ";" fields "${entry}")
+  list(GET fields 0 file)
+  list(GET fields 1 line)
   file(APPEND "${WORK_DIR}/${file}" "${line}\n")
 endforeach()
 file(WRITE "${WORK_DIR}/core/formats/Right.h" "#pragma once\n")

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
-#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 
 #include "items/NamesBeingPlaced.h"
 #include "platform/CaseInsensitiveLookup.h"
+#include "platform/RandomName.h"
 #include "platform/WriteAll.h"
 
 namespace fotolode {
@@ -27,17 +27,11 @@ struct Source {
   ByteStream* stream = nullptr;
 };
 
+// As many random digits as isTemporaryName expects.
 constexpr std::size_t kRandomDigits = 32;
 
 std::string temporaryName() {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::random_device random;
-  std::string name(ExportWriter::kTemporaryPrefix);
-  for (std::size_t i = 0; i < kRandomDigits / 8; ++i) {
-    std::uint32_t word = random();
-    for (int digit = 0; digit < 8; ++digit, word >>= 4) name.push_back(kDigits[word & 0xf]);
-  }
-  return name;
+  return std::string(ExportWriter::kTemporaryPrefix) + randomName();
 }
 
 bool cannotCopyInKernel(int error) {
@@ -255,7 +249,7 @@ class Placer {
 };
 
 // One file of a set: its bytes, and once staged, the staged file and how it gets its name.
-struct Part {
+struct StagedMember {
   std::string fileName;
   Source source;
   std::optional<TimePoint> date;
@@ -266,7 +260,7 @@ struct Part {
   std::string placedName;
 };
 
-std::optional<ExportError> stage(StagedFileSystem& fileSystem, int folder, Part& part, bool unnamed,
+std::optional<ExportError> stage(StagedFileSystem& fileSystem, int folder, StagedMember& part, bool unnamed,
                                  bool folderLocked) {
   for (;;) {
     auto staged = std::make_unique<Staged>(fileSystem, folder);
@@ -304,7 +298,7 @@ std::string nameAt(const std::string& fileName, int number) {
 
 // Gives the staged part the name it has at `number`, staging it again under a temporary name
 // where the file system cannot name an unnamed file. Done, Taken or Failed (with `failure`).
-Placed placeAt(StagedFileSystem& fileSystem, int folder, Part& part, int number, bool folderLocked,
+Placed placeAt(StagedFileSystem& fileSystem, int folder, StagedMember& part, int number, bool folderLocked,
                ExportError& failure) {
   std::string name = nameAt(part.fileName, number);
   for (;;) {
@@ -330,9 +324,10 @@ Placed placeAt(StagedFileSystem& fileSystem, int folder, Part& part, int number,
 
 // Holds every name of the set at `number` in this process's registry: none of our own writers
 // takes one of them meanwhile. Empty where one of them is being placed already.
-std::vector<NamesBeingPlaced::Hold> holdNames(const FileIdentity& folder, const std::vector<Part>& parts, int number) {
+std::vector<NamesBeingPlaced::Hold> holdNames(const FileIdentity& folder, const std::vector<StagedMember>& parts,
+                                              int number) {
   std::vector<NamesBeingPlaced::Hold> holds;
-  for (const Part& part : parts) {
+  for (const StagedMember& part : parts) {
     auto hold = NamesBeingPlaced::hold(folder, nameAt(part.fileName, number));
     if (!hold) return {};
     holds.push_back(std::move(hold));
@@ -342,8 +337,8 @@ std::vector<NamesBeingPlaced::Hold> holdNames(const FileIdentity& folder, const 
 
 // Places the staged parts under the first number free for them all; see writeTogether.
 Result<std::vector<std::string>, ExportError> placeAll(StagedFileSystem& fileSystem, int folder,
-                                                       const FileIdentity& folderIdentity, std::vector<Part>& parts,
-                                                       bool together) {
+                                                       const FileIdentity& folderIdentity,
+                                                       std::vector<StagedMember>& parts, bool together) {
   for (int number = 0; number <= ExportWriter::kNumberedNames; ++number) {
     auto holds = holdNames(folderIdentity, parts, number);
     if (holds.empty()) continue;
@@ -352,7 +347,7 @@ Result<std::vector<std::string>, ExportError> placeAll(StagedFileSystem& fileSys
       // Every name of the set must be free before the first is given, or the set would be split.
       lock.emplace(fileSystem, folder);
       bool free = true;
-      for (const Part& part : parts) {
+      for (const StagedMember& part : parts) {
         auto existing = fileSystem.identify(folder, nameAt(part.fileName, number));
         if (existing) free = false;
         else if (existing.error() != ENOENT) return ExportError::fromErrno(existing.error());
@@ -377,15 +372,15 @@ Result<std::vector<std::string>, ExportError> placeAll(StagedFileSystem& fileSys
       if (placed != Placed::Done) return ExportError::fromErrno(EEXIST);
     }
     std::vector<std::string> names;
-    for (const Part& part : parts) names.push_back(part.placedName);
+    for (const StagedMember& part : parts) names.push_back(part.placedName);
     return names;
   }
   return ExportError::fromErrno(EEXIST);
 }
 
 Result<std::vector<std::string>, ExportError> writeParts(StagedFileSystem& fileSystem, int folder,
-                                                         std::vector<Part>& parts) {
-  for (const Part& part : parts) {
+                                                         std::vector<StagedMember>& parts) {
+  for (const StagedMember& part : parts) {
     if (!ExportWriter::isPlainFileName(part.fileName))
       return ExportError{ExportFailure::NotAFileName, EINVAL, "not a file name: " + part.fileName};
   }
@@ -393,7 +388,7 @@ Result<std::vector<std::string>, ExportError> writeParts(StagedFileSystem& fileS
   if (!folderIdentity) return ExportError::fromErrno(folderIdentity.error());
   const bool together = parts.size() > 1;
   // Every file's bytes are on the disk before the first of the set is named.
-  for (Part& part : parts) {
+  for (StagedMember& part : parts) {
     if (auto failed = stage(fileSystem, folder, part, true, together)) return *failed;
   }
   return placeAll(fileSystem, folder, *folderIdentity, parts, together);
@@ -406,7 +401,7 @@ Result<std::string, ExportError> writeOne(StagedFileSystem& fileSystem, const st
     return ExportError{ExportFailure::NotAFileName, EINVAL, "not a file name: " + fileName};
   auto opened = fileSystem.openFolder(folder);
   if (!opened) return ExportError::fromErrno(opened.error());
-  std::vector<Part> parts(1);
+  std::vector<StagedMember> parts(1);
   parts[0].fileName = fileName;
   parts[0].source = source;
   parts[0].date = modified;
@@ -468,9 +463,9 @@ Result<std::vector<std::string>, ExportError> ExportWriter::writeTogether(const 
     target = std::move(*inner);
   }
   // After the folders: the staged files are removed through them.
-  std::vector<Part> parts(files.size());
+  std::vector<StagedMember> parts(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
-    Part& part = parts[i];
+    StagedMember& part = parts[i];
     part.fileName = files[i].fileName;
     part.date = files[i].date;
     MediaContent* content = files[i].content;

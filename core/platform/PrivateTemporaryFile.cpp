@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -11,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/RandomName.h"
 #include "platform/TemporaryFileCleanup.h"
 #include "platform/TemporaryFolderChoice.h"
 #include "platform/WriteAll.h"
@@ -20,14 +20,6 @@ namespace {
 
 std::string errorText(int error) {
   return std::error_code(error, std::generic_category()).message();
-}
-
-// 128 random bits, so the fallback name cannot be guessed ahead and claimed by someone else.
-std::string randomName() {
-  std::random_device random;
-  char text[33];
-  std::snprintf(text, sizeof text, "%08x%08x%08x%08x", random(), random(), random(), random());
-  return text;
 }
 
 // A file with no name in `folder`, or the errno value why not.

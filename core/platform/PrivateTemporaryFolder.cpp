@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
 #include <system_error>
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/RandomName.h"
 #include "platform/TemporaryFileCleanup.h"
 #include "platform/TemporaryFolderChoice.h"
 
@@ -18,14 +18,6 @@ namespace {
 
 std::string errorText(int error) {
   return std::error_code(error, std::generic_category()).message();
-}
-
-// 128 random bits, so that nobody can make the name first.
-std::string randomName() {
-  std::random_device random;
-  char text[33];
-  std::snprintf(text, sizeof text, "%08x%08x%08x%08x", random(), random(), random(), random());
-  return text;
 }
 
 }  // namespace
