@@ -20,6 +20,13 @@ packages=(
   # The export test onto a loop-mounted exFAT image, the file system of USB sticks and camera cards.
   exfatprogs exfat-fuse
   qt6-base-dev
+  # Qt Multimedia, which plays a video or a Live Photo's motion in the viewer (GStreamer underneath)
+  qt6-multimedia-dev gstreamer1.0-plugins-good gstreamer1.0-libav
+  # lupdate, which writes the translation template of every text the window shows
+  qt6-l10n-tools qt6-tools-dev
+  # FFmpeg's libraries, which decode a video's first frame for its tile; ffmpeg itself is the
+  # yardstick of the video tile benchmark
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   # djpeg, the yardstick of the thumbnail benchmark
   libjpeg-turbo-progs
   # The Debian package's library dependencies (dpkg-shlibdeps) and the check of its desktop entry
