@@ -136,9 +136,8 @@ void FilterBar::updateAlbumsButton() {
                                     : !album.isValid());
   }
   // The album chosen names the button, so the bar says what it shows.
-  albumsButton_->setText(query_.album
-                             ? menuText(*query_.album) + QStringLiteral(" ▾")
-                             : toQt(albums_.empty() ? texts::kNoAlbums : texts::kAlbums) + QStringLiteral(" ▾"));
+  albumsButton_->setText(query_.album ? menuText(*query_.album)
+                                      : toQt(albums_.empty() ? texts::kNoAlbums : texts::kAlbums));
   albumsButton_->setAccessibleName(query_.album ? QString::fromStdString(*query_.album) : toQt(texts::kAlbums));
 }
 

@@ -73,8 +73,8 @@ TEST_P(AnItemQuery, KeepsTheMatchingItemsInTimelineOrder) {
   EXPECT_EQ(kept, GetParam().kept);
 }
 
-const std::vector<std::string> kEverything{"IMG_1042.PNG", "IMG_0041.JPG", "IMG_0042.JPG", "IMG_0043.MOV",
-                                           "IMG_0044.HEIC", "FBC1A2.JPG",  "UNDATED.JPG"};
+const std::vector<std::string> kEverything{"IMG_1042.PNG",  "IMG_0041.JPG", "IMG_0042.JPG", "IMG_0043.MOV",
+                                           "IMG_0044.HEIC", "FBC1A2.JPG",   "UNDATED.JPG"};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AnItemQuery,
@@ -88,9 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{"RecentlyDeleted", show(Show::RecentlyDeleted), {"IMG_1042.PNG"}},
         QueryCase{"Hidden", show(Show::Hidden), {"IMG_0044.HEIC"}},
         QueryCase{"AnAlbum", album("Holiday"), {"IMG_0041.JPG", "IMG_0043.MOV"}},
-        QueryCase{"AnAlbumNobodyHas", album("holiday"), {}},
-        QueryCase{"PartOfAName", search("0042"), {"IMG_0042.JPG"}},
-        QueryCase{"AnyLetterCase", search("img_004"), {"IMG_0041.JPG", "IMG_0042.JPG", "IMG_0043.MOV", "IMG_0044.HEIC"}},
+        QueryCase{"AnAlbumNobodyHas", album("holiday"), {}}, QueryCase{"PartOfAName", search("0042"), {"IMG_0042.JPG"}},
+        QueryCase{
+            "AnyLetterCase", search("img_004"), {"IMG_0041.JPG", "IMG_0042.JPG", "IMG_0043.MOV", "IMG_0044.HEIC"}},
         QueryCase{"TheNameAPersonKnows", search("beach"), {"FBC1A2.JPG"}},
         QueryCase{"AYearAndAMonth", search("2023-06"), {"IMG_0042.JPG", "IMG_0043.MOV", "IMG_0044.HEIC"}},
         QueryCase{"AMonthWithASlash", search("2023/5"), {"IMG_0041.JPG"}},
@@ -100,8 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{"TheStartOfAMonthsName", search("jul"), {"FBC1A2.JPG"}},
         QueryCase{"EveryWordMustMatch", search("june 2023"), {"IMG_0042.JPG", "IMG_0043.MOV", "IMG_0044.HEIC"}},
         QueryCase{"WordsAndAKind", search("june", Show::Videos), {"IMG_0043.MOV"}},
-        QueryCase{"AMonthPastTwelveIsAName", search("2023-13"), {}},
-        QueryCase{"NothingMatches", search("zebra"), {}},
+        QueryCase{"AMonthPastTwelveIsAName", search("2023-13"), {}}, QueryCase{"NothingMatches", search("zebra"), {}},
         QueryCase{"OnlySpaces", search("   "), kEverything}),
     [](const auto& row) { return std::string(row.param.name); });
 

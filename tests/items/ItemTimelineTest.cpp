@@ -53,7 +53,8 @@ TEST_P(AnItemTimeline, OrdersByTheTimeTakenNewestLastAndCutsRunsByMonth) {
   const ItemTimeline timeline(pointersTo(c.records));
   EXPECT_EQ(timeline.order(), c.order);
   std::vector<std::pair<std::string, std::size_t>> runs;
-  for (const TimelineSection& run : timeline.sections(timeline.order())) runs.emplace_back(monthText(run.month), run.count);
+  for (const TimelineSection& run : timeline.sections(timeline.order()))
+    runs.emplace_back(monthText(run.month), run.count);
   EXPECT_EQ(runs, c.runs);
 }
 

@@ -41,7 +41,7 @@ TEST_P(EveryLayout, ShowsItsPhotosInTheBrowserWithTheirCount) {
   EXPECT_TRUE(browserShown());
   // The sample of a current iPhone has a video beside its photos.
   EXPECT_EQ(window().centreText()->text(),
-            videos == 0 ? formatted(texts::kPhotos, {static_cast<long>(photos)})
+            videos == 0   ? formatted(texts::kPhotos, {static_cast<long>(photos)})
             : videos == 1 ? formatted(texts::kPhotosOneVideo, {static_cast<long>(photos)})
                           : formatted(texts::kPhotosVideos, {static_cast<long>(photos), static_cast<long>(videos)}));
   EXPECT_TRUE(openAlerts(window().window()).empty());
