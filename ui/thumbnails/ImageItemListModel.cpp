@@ -273,7 +273,14 @@ Qt::ItemFlags ImageItemListModel::flags(const QModelIndex& index) const {
 // before this one, or for a row that a new query has moved.
 void ImageItemListModel::thumbnailArrived(const QString& uniquePath, int row) {
   const ImageItem* photo = item(row);
-  if (!photo || QString::fromStdString(photo->imageUID()) != uniquePath) return;
+  if (!photo || QString::fromStdString(photo->imageUID()) != uniquePath) {
+    // Asked for before a new query moved the rows: its cell, wherever it is now, is drawn again
+    // with every other on screen (the view repaints once for all of them).
+    if (items_ && sections_.rowCount() > 0) {
+      emit dataChanged(index(0), index(sections_.rowCount() - 1), {ThumbnailRole, ThumbnailStateRole});
+    }
+    return;
+  }
   QModelIndex changed = index(row);
   emit dataChanged(changed, changed, {ThumbnailRole, ThumbnailStateRole});
 }
