@@ -22,7 +22,8 @@ void writeDeviceBackup(const std::filesystem::path& folder, const DeviceBackupPl
   const std::string libraryPath = "Media/PhotoData/Photos.sqlite";
   if (plan.encryption) {
     std::vector<EncryptedPhoto> photos;
-    for (const DeviceShot& shot : plan.shots) photos.push_back({"Media/DCIM/100APPLE/" + shot.name, toBytes(shot.bytes)});
+    for (const DeviceShot& shot : plan.shots)
+      photos.push_back({"Media/DCIM/100APPLE/" + shot.name, toBytes(shot.bytes)});
     if (!library.assets.empty()) photos.push_back({libraryPath, writePhotoLibrary(library).database});
     writeEncryptedCurrentBackup(folder, *plan.encryption, photos);
   } else {

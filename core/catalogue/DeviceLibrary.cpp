@@ -201,7 +201,8 @@ Result<DeviceLibrary, DeviceLibraryFailure> DeviceLibrary::merge(std::vector<Bac
   for (std::size_t b = 0; b < merged.size(); ++b) {
     const Merged& entry = merged[b];
     if (!entry.cacheable) continue;
-    const bool learnt = std::any_of(entry.facts.begin(), entry.facts.end(), [](const Facts& f) { return f.digestIsNew; });
+    const bool learnt =
+        std::any_of(entry.facts.begin(), entry.facts.end(), [](const Facts& f) { return f.digestIsNew; });
     if (!learnt) continue;
     DigestCacheFile file;
     file.key = DigestCache::keyOf(*entry.backup);

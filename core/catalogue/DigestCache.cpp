@@ -67,7 +67,8 @@ std::optional<std::filesystem::path> DigestCache::defaultFolder() {
 std::string DigestCache::keyOf(const BackupModel& backup) {
   std::string key = "path=" + resolvedPath(backup.path()) + "\n";
   key += "date=" + (backup.date() ? nanoseconds(*backup.date()) : std::string("none")) + "\n";
-  if (auto folder = FileAttributes::ofPath(backup.path())) key += "folder=" + nanoseconds(folder->modificationTime) + "\n";
+  if (auto folder = FileAttributes::ofPath(backup.path()))
+    key += "folder=" + nanoseconds(folder->modificationTime) + "\n";
   for (std::string_view name : kCatalogueFiles) {
     auto found = CaseInsensitiveLookup::find(backup.path(), name);
     if (!found) continue;

@@ -142,8 +142,7 @@ TEST_F(BackupsOfOneDevice, LetsTheNewestCopySpeakAndListsItsBackupsNewestFirst) 
   EXPECT_EQ(&shared.item->delegate(), backups_[1].get());
   EXPECT_TRUE(shared.item->record().favorite);
   EXPECT_EQ(shared.item->record().albums, std::vector<std::string>{"Trip"});
-  EXPECT_EQ(shared.backups,
-            (std::vector<const BackupModel*>{backups_[1].get(), backups_[2].get(), backups_[0].get()}));
+  EXPECT_EQ(shared.backups, (std::vector<const BackupModel*>{backups_[1].get(), backups_[2].get(), backups_[0].get()}));
   EXPECT_TRUE(shared.inNewestBackup);
 
   EXPECT_EQ(library.photos()[1].item->fileName(), "IMG_0003.JPG");

@@ -41,20 +41,19 @@ TEST_P(AFaultyDigestCacheFile, IsRefusedWhole) {
 
 // Offsets in sample().serialized(): magic 0, version 8, key length 12, key 16 (23 bytes), count 39,
 // first path length 43.
-INSTANTIATE_TEST_SUITE_P(
-    Every, AFaultyDigestCacheFile,
-    ::testing::Values(Fault{"Empty", [](Bytes& b) { b.clear(); }},
-                      Fault{"OtherMagic", [](Bytes& b) { b[0] = std::byte{'X'}; }},
-                      Fault{"LaterVersion", [](Bytes& b) { b[8] = std::byte{2}; }},
-                      Fault{"KeyLongerThanTheFile", [](Bytes& b) { b[14] = std::byte{1}; }},
-                      Fault{"KeyBeyondItsBound", [](Bytes& b) { b[15] = std::byte{0x7F}; }},
-                      Fault{"CountBeyondWhatIsLeft", [](Bytes& b) { b[42] = std::byte{0x10}; }},
-                      Fault{"CountShort", [](Bytes& b) { b[39] = std::byte{1}; }},
-                      Fault{"PathLongerThanTheFile", [](Bytes& b) { b[45] = std::byte{0x01}; }},
-                      Fault{"CutInADigest", [](Bytes& b) { b.resize(b.size() - 1); }},
-                      Fault{"CutInAHeader", [](Bytes& b) { b.resize(10); }},
-                      Fault{"BytesAfterTheEnd", [](Bytes& b) { b.push_back(std::byte{0}); }}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Every, AFaultyDigestCacheFile,
+                         ::testing::Values(Fault{"Empty", [](Bytes& b) { b.clear(); }},
+                                           Fault{"OtherMagic", [](Bytes& b) { b[0] = std::byte{'X'}; }},
+                                           Fault{"LaterVersion", [](Bytes& b) { b[8] = std::byte{2}; }},
+                                           Fault{"KeyLongerThanTheFile", [](Bytes& b) { b[14] = std::byte{1}; }},
+                                           Fault{"KeyBeyondItsBound", [](Bytes& b) { b[15] = std::byte{0x7F}; }},
+                                           Fault{"CountBeyondWhatIsLeft", [](Bytes& b) { b[42] = std::byte{0x10}; }},
+                                           Fault{"CountShort", [](Bytes& b) { b[39] = std::byte{1}; }},
+                                           Fault{"PathLongerThanTheFile", [](Bytes& b) { b[45] = std::byte{0x01}; }},
+                                           Fault{"CutInADigest", [](Bytes& b) { b.resize(b.size() - 1); }},
+                                           Fault{"CutInAHeader", [](Bytes& b) { b.resize(10); }},
+                                           Fault{"BytesAfterTheEnd", [](Bytes& b) { b.push_back(std::byte{0}); }}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace fotolode
