@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -44,40 +43,64 @@ bool readable(LoadStatus status) {
 }
 
 // An item needs its digest where some item of another backup has its size and the two do not
-// both carry a library identity.
+// both carry a library identity. Items of one size are found by sorting, not by a map of groups.
 void markDigestsNeeded(std::vector<Merged>& merged) {
-  struct Group {
-    std::vector<std::pair<std::size_t, std::size_t>> members;
-    std::map<std::size_t, std::pair<std::size_t, std::size_t>> countsByBackup;  // all, without identity
-    std::size_t withoutIdentity = 0;
+  struct Member {
+    std::uint64_t size;
+    std::size_t backup;
+    std::size_t index;
   };
-  std::unordered_map<std::uint64_t, Group> bySize;
+  std::vector<Member> members;
   for (std::size_t b = 0; b < merged.size(); ++b) {
     for (std::size_t i = 0; i < merged[b].facts.size(); ++i) {
-      const Facts& facts = merged[b].facts[i];
-      if (!facts.size) continue;
-      Group& group = bySize[*facts.size];
-      group.members.emplace_back(b, i);
-      auto& counts = group.countsByBackup[b];
-      ++counts.first;
-      if (!facts.uuid) {
-        ++counts.second;
-        ++group.withoutIdentity;
-      }
+      if (const auto& size = merged[b].facts[i].size) members.push_back({*size, b, i});
     }
   }
-  for (auto& entry : bySize) {
-    Group& group = entry.second;
-    if (group.countsByBackup.size() < 2) continue;
-    for (const auto& [b, i] : group.members) {
-      Facts& facts = merged[b].facts[i];
-      const auto& own = group.countsByBackup[b];
-      const std::size_t others = group.members.size() - own.first;
-      const std::size_t othersWithout = group.withoutIdentity - own.second;
-      facts.needsDigest = facts.uuid ? othersWithout > 0 : others > 0;
+  std::sort(members.begin(), members.end(),
+            [](const Member& a, const Member& b) { return a.size != b.size ? a.size < b.size : a.backup < b.backup; });
+  // For each backup within a run of one size: how many of its items, and how many without identity.
+  std::vector<std::pair<std::size_t, std::size_t>> counts(merged.size());
+  for (std::size_t start = 0; start < members.size();) {
+    std::size_t end = start;
+    while (end < members.size() && members[end].size == members[start].size) ++end;
+    // Sorted by backup within the run: one backup alone has nothing to compare with.
+    if (members[start].backup != members[end - 1].backup) {
+      std::size_t without = 0;
+      for (std::size_t m = start; m < end; ++m) {
+        auto& count = counts[members[m].backup];
+        ++count.first;
+        if (!merged[members[m].backup].facts[members[m].index].uuid) {
+          ++count.second;
+          ++without;
+        }
+      }
+      for (std::size_t m = start; m < end; ++m) {
+        Facts& facts = merged[members[m].backup].facts[members[m].index];
+        const auto& own = counts[members[m].backup];
+        const std::size_t others = (end - start) - own.first;
+        const std::size_t othersWithout = without - own.second;
+        facts.needsDigest = facts.uuid ? othersWithout > 0 : others > 0;
+      }
+      for (std::size_t m = start; m < end; ++m) counts[members[m].backup] = {0, 0};
     }
+    start = end;
   }
 }
+
+// Bytes compared by their size and digest; the digest's first bytes hash it well enough.
+struct BytesKey {
+  std::uint64_t size;
+  ContentSha256 digest;
+  bool operator==(const BytesKey&) const = default;
+};
+
+struct BytesKeyHash {
+  std::size_t operator()(const BytesKey& key) const {
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i) head = (head << 8) | key.digest[i];
+    return static_cast<std::size_t>(head ^ (key.size * 0x9E3779B97F4A7C15ull));
+  }
+};
 
 }  // namespace
 
@@ -229,7 +252,7 @@ Result<DeviceLibrary, DeviceLibraryFailure> DeviceLibrary::merge(std::vector<Bac
 
   // The newest backup first, so that the first copy of each photo is the one that speaks for it.
   std::unordered_map<std::string_view, std::size_t> byIdentity;
-  std::map<std::pair<std::uint64_t, ContentSha256>, std::vector<std::size_t>> byBytes;
+  std::unordered_map<BytesKey, std::vector<std::size_t>, BytesKeyHash> byBytes;
   std::vector<std::size_t> lastBackup;
   std::vector<const std::string*> identityOf;
   for (std::size_t b = 0; b < merged.size(); ++b) {
@@ -240,7 +263,7 @@ Result<DeviceLibrary, DeviceLibraryFailure> DeviceLibrary::merge(std::vector<Bac
         if (found != byIdentity.end() && lastBackup[found->second] != b) target = found->second;
       }
       if (target == kNone && facts.digest) {
-        auto found = byBytes.find({*facts.size, *facts.digest});
+        auto found = byBytes.find(BytesKey{*facts.size, *facts.digest});
         if (found != byBytes.end()) {
           for (std::size_t candidate : found->second) {
             if (lastBackup[candidate] == b) continue;
@@ -264,7 +287,7 @@ Result<DeviceLibrary, DeviceLibraryFailure> DeviceLibrary::merge(std::vector<Bac
         byIdentity.emplace(*facts.uuid, target);
       }
       if (facts.digest) {
-        auto& same = byBytes[{*facts.size, *facts.digest}];
+        auto& same = byBytes[BytesKey{*facts.size, *facts.digest}];
         if (std::find(same.begin(), same.end(), target) == same.end()) same.push_back(target);
       }
     }
