@@ -28,6 +28,11 @@ using fixtures::DeviceShot;
 using fixtures::TemporaryFolder;
 using fixtures::utcDate;
 
+void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 // Backups of one phone, written by the tests, each loaded as the catalogue would open it.
 class BackupsOfOneDevice : public ::testing::Test {
  protected:
@@ -89,11 +94,6 @@ TEST_P(AnIdentity, DecidesWhichItemsAreOnePhoto) {
   DeviceLibrary library = merged();
   EXPECT_EQ(library.photos().size(), GetParam().photos);
   EXPECT_EQ(library.reading().digestsWorkedOut, GetParam().digestsWorkedOut);
-}
-
-void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 const std::string kUuid = "0B1C8C36-3D0A-4E9B-9C9F-2B7A4E5D6F01";
@@ -159,6 +159,18 @@ TEST_F(BackupsOfOneDevice, HoldsEachPhotoOnceAcrossBackupsWithoutLibraries) {
   DeviceLibrary library = merged();
   EXPECT_EQ(names(library), (std::set<std::string>{"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"}));
   EXPECT_EQ(library.onlyInOlderBackupsCount(), 1u);
+}
+
+TEST_F(BackupsOfOneDevice, LeavesOutABackupWhoseCatalogueCannotBeRead) {
+  add("newer", utcDate(2024, 1, 1), {{"IMG_0001.JPG", "one"}});
+  BackupModel& damaged = add("older", utcDate(2023, 1, 1), {{"IMG_0002.JPG", "two"}});
+  writeFile(damaged.path() / "Manifest.db", toBytes("not a database at all, but long enough to be read as one"));
+  DeviceLibrary library = merged();
+  ASSERT_EQ(library.leftOut().size(), 1u);
+  EXPECT_EQ(library.leftOut()[0].backup, &damaged);
+  EXPECT_EQ(library.leftOut()[0].reason, DeviceLibrary::LeftOutReason::CatalogueUnreadable);
+  EXPECT_EQ(library.backups(), std::vector<BackupModel*>{backups_[0].get()});
+  EXPECT_EQ(names(library), std::set<std::string>{"IMG_0001.JPG"});
 }
 
 TEST_F(BackupsOfOneDevice, StopsWhenAskedTo) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "BackupFixture.h"
 #include "ChildProcess.h"
@@ -280,6 +281,25 @@ INSTANTIATE_TEST_SUITE_P(
                                 "/locked-too: it is encrypted, and no password given unlocks it\n"},
                       Passwords{"None", "wrong\n", {}, "/locked: it is encrypted, and no password given unlocks it\n"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ADeviceOnTheCommandLine, TakesItsPasswordsFromStandardInputLineByLine) {
+  fixtures::EncryptedBackupWriter writer("a password", fixtures::KeybagScheme::Current);
+  write("locked", "iPhone", utcDate(2020, 5, 1), {{"IMG_0005.JPG", "secret photo"}}, &writer);
+  TemporaryFolder streams;
+  fixtures::ChildProcess::Options options;
+  options.arguments = {FOTOLODE_CLI_PATH, "photos", "--device", "iPhone", "--root", root(), "--password-file", "-"};
+  options.output = streams.path() / "out";
+  options.errors = streams.path() / "err";
+  options.variables = {{"XDG_CACHE_HOME", cache_.path().string()}};
+  fixtures::ChildProcess tool = fixtures::ChildProcess::start(options, fixtures::ChildProcess::Input::Piped);
+  const std::string lines = "not it\na password\n";
+  ASSERT_EQ(::write(tool.input(), lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  tool.closeInput();
+  EXPECT_EQ(tool.wait().exitStatus, 0);
+  EXPECT_EQ(fixtures::readText(streams.path() / "err"), "");
+  EXPECT_TRUE(fixtures::readText(streams.path() / "out").ends_with("\n5 photos, 3 only in older backups\n"))
+      << fixtures::readText(streams.path() / "out");
+}
 
 TEST_F(ADeviceOnTheCommandLine, LeavesOutAnEncryptedBackupWhenNoPasswordCanBeAsked) {
   fixtures::EncryptedBackupWriter writer("a password", fixtures::KeybagScheme::Current);
