@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -213,7 +214,14 @@ Result<DeviceLibrary, DeviceLibraryFailure> DeviceLibrary::merge(std::vector<Bac
     };
     {
       std::vector<std::jthread> readers;
-      for (unsigned t = 1; t < threads; ++t) readers.emplace_back(digestSome);
+      for (unsigned t = 1; t < threads; ++t) {
+        // Fewer readers where the system gives no more threads; this one reads in any case.
+        try {
+          readers.emplace_back(digestSome);
+        } catch (const std::system_error&) {
+          break;
+        }
+      }
       digestSome();
     }
     if (stop.stop_requested()) return DeviceLibraryFailure::Cancelled;
