@@ -41,6 +41,12 @@ inline constexpr std::string_view kNoAlbums = "No Albums";
 inline constexpr std::string_view kSearchPlaceholder = "Search Names and Dates";
 inline constexpr std::string_view kSearchFieldName = "Search";
 
+// A device's row of every photo of its backups, and what its centre text and filter say.
+inline constexpr std::string_view kAllBackups = "All Backups";
+inline constexpr std::string_view kOnlyInOlderBackups = "Only in Older Backups";
+inline constexpr std::string_view kDevicePhotos = "%@ Photos, %@ Only in Older Backups";
+inline constexpr std::string_view kDeviceOnePhoto = "1 Photo, %@ Only in Older Backups";
+
 inline constexpr std::string_view kCatalogueUnreadable = "The Catalogue is Missing or Damaged";
 inline constexpr std::string_view kCatalogueUnreadableTitle = "This Backup Cannot Be Read";
 
