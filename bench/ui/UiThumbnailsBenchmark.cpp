@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -138,6 +139,12 @@ fs::path ensureBackup(const fs::path& cache, int photos) {
   }
   std::ofstream(done) << "ok\n";
   return backup;
+}
+
+double threadCpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 long statusKilobytes(const char* field) {
@@ -311,6 +318,7 @@ int measureScroll(const fs::path& folder, float zoom) {
       "scrolling up", "filling the last screen"};
   constexpr int kPhases = 6;
   std::atomic<bool> timesRead{false};
+  std::atomic<double> readingMilliseconds{0};
   std::thread reader;
   Phase phase = Loading;
   double longest[kPhases] = {};
@@ -328,10 +336,21 @@ int measureScroll(const fs::path& folder, float zoom) {
   meter.setTimerType(Qt::PreciseTimer);
   QEventLoop loop;
   QTimer scroller;
+  // How much of the longest stall the main thread itself ran, from its own CPU clock: the rest it
+  // waited for a core (the decoders are as many as the cores).
+  double lastCpu = threadCpuMilliseconds();
+  double worstLate = -1;
+  double worstCpu = 0;
   QObject::connect(&meter, &QTimer::timeout, [&] {
     const qint64 now = clock.nsecsElapsed();
     const double late = static_cast<double>(now - last) / 1e6 - 5.0;
+    const double cpu = threadCpuMilliseconds();
     last = now;
+    if (phase < Done && late > worstLate) {
+      worstLate = late;
+      worstCpu = cpu - lastCpu;
+    }
+    lastCpu = cpu;
     if (phase < Done) longest[phase] = std::max(longest[phase], late);
     // What the window does on the finished notification, handed to the main thread.
     if (phase == Loading && backup->contentReady() && !backup->processing()) {
@@ -344,7 +363,9 @@ int measureScroll(const fs::path& folder, float zoom) {
       // and the grid re-orders when they are published.
       phase = ReadingTimes;
       reader = std::thread([&] {
+        const auto began = Clock::now();
         backup->readCaptureTimes();
+        readingMilliseconds = millisecondsSince(began);
         timesRead = true;
       });
     } else if (phase == ReadingTimes && timesRead) {
@@ -411,6 +432,10 @@ int measureScroll(const fs::path& folder, float zoom) {
   for (int i = 0; i < kPhases; ++i) {
     std::printf(" %s %.1f ms%s", phaseNames[i], longest[i], i < kPhases - 1 ? "," : "\n");
   }
+  std::printf(
+      "    of that longest stall the main thread itself ran %.1f ms (the rest it waited for a core); reading the "
+      "photos' own times took %.0f ms off it\n",
+      worstCpu, readingMilliseconds.load());
   std::printf(
       "    scrolled down and up again in %d frames over %zu photos under %zu month headers (%d pixels each way)\n",
       steps, backup->imageItems().size(), view.gridLayout().sectionCount(), view.verticalScrollBar()->maximum());
