@@ -165,6 +165,21 @@ TEST_F(ASectionedGrid, SpeaksInItemIndexesThroughAFilter) {
   EXPECT_EQ(clicked.at(0).at(0).value<std::size_t>(), 4u);
 }
 
+TEST_F(ASectionedGrid, SelectsWithShiftAndAClickEveryItemBetweenInTheGridsOrder) {
+  auto click = [&](std::size_t item, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::mouseClick(view_.viewport(), Qt::LeftButton, modifiers,
+                      view_.visualRect(view_.modelIndexOfItem(item)).center());
+  };
+  // From May's first photo to July's, over June's two and its header.
+  click(2);
+  click(1, Qt::ShiftModifier);
+  EXPECT_EQ(view_.selectionIndexes(), (std::vector<std::size_t>{1, 2, 3, 4}));
+  click(0, Qt::ControlModifier);
+  EXPECT_EQ(view_.selectionIndexes(), (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+  click(3);
+  EXPECT_EQ(view_.selectionIndexes(), (std::vector<std::size_t>{3}));
+}
+
 TEST_F(ASectionedGrid, StepsOverHeadersWithTheArrowKeys) {
   view_.setFocus();
   view_.revealItemIndex(2);
