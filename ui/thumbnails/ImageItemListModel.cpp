@@ -204,9 +204,10 @@ QString ImageItemListModel::toolTipOf(const MediaRecord& record) {
       if (zone.isValid()) when = when.toTimeZone(zone);
     }
     const QLocale locale;
-    lines << formatted(texts::kTipTaken, {(locale.toString(when.date(), QLocale::LongFormat) + QLatin1Char(' ') +
-                                           locale.toString(when.time(), QLocale::ShortFormat))
-                                              .toStdString()});
+    lines << formatted(record.taken ? texts::kTipTaken : texts::kTipDated,
+                       {(locale.toString(when.date(), QLocale::LongFormat) + QLatin1Char(' ') +
+                         locale.toString(when.time(), QLocale::ShortFormat))
+                            .toStdString()});
   }
   if (record.size) lines << QString::fromStdString(readableByteCount(*record.size));
   if (record.width && record.height && *record.width > 0 && *record.height > 0) {

@@ -111,6 +111,11 @@ TEST(ATilesToolTip, GivesTheNameTheTimeTakenTheSizeAndTheDimensions) {
   const QString taken = locale.toString(QDate(2023, 6, 15), QLocale::LongFormat) + QLatin1Char(' ') +
                         locale.toString(QTime(21, 30), QLocale::ShortFormat);
   EXPECT_EQ(Model::toolTipOf(record), QStringLiteral("IMG_0042.JPG\nTaken %1\n2.4 MB\n4032 × 3024").arg(taken));
+  // A file's date alone is no time taken; nor is a size or dimensions nobody recorded.
+  MediaRecord dated = libraryRecord("IMG_0043.JPG");
+  dated.date = utcDate(2023, 6, 15, 21, 30);
+  dated.originalFileName = "Beach.jpg";
+  EXPECT_EQ(Model::toolTipOf(dated), QStringLiteral("Beach.jpg\nDated %1").arg(taken));
 }
 
 TEST(ATilesCaption, KeepsTheEndOfTheNameAndTheAccessibleNameWhole) {
