@@ -63,6 +63,19 @@ FilterBar::FilterBar(QWidget* parent) : QWidget(parent) {
           [this](int id) { chooseShow(static_cast<ItemQuery::Show>(id)); });
 
   layout->addSpacing(8);
+  // Beside the kinds rather than among them: the deleted videos are the older backups' videos.
+  olderButton_ = new QToolButton(this);
+  olderButton_->setText(toQt(texts::kOnlyInOlderBackups));
+  olderButton_->setCheckable(true);
+  olderButton_->setAutoRaise(true);
+  olderButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  olderButton_->hide();
+  layout->addWidget(olderButton_);
+  connect(olderButton_, &QToolButton::toggled, this, [this](bool checked) {
+    ItemQuery next = query_;
+    next.onlyInOlderBackups = checked;
+    publish(next);
+  });
   albumsButton_ = new QToolButton(this);
   albumsButton_->setAutoRaise(true);
   albumsButton_->setPopupMode(QToolButton::InstantPopup);
@@ -100,6 +113,10 @@ void FilterBar::reset() {
     searchField_->clear();
   }
   if (QAbstractButton* all = showButtons_->button(static_cast<int>(ItemQuery::Show::All))) all->setChecked(true);
+  {
+    const QSignalBlocker quiet(olderButton_);
+    olderButton_->setChecked(false);
+  }
   publish(ItemQuery{});
   updateAlbumsButton();
 }
@@ -127,6 +144,11 @@ void FilterBar::setAlbums(const std::vector<std::string>& albums) {
     publish(next);
   }
   updateAlbumsButton();
+}
+
+void FilterBar::setOffersOnlyInOlderBackups(bool offered) {
+  olderButton_->setVisible(offered);
+  if (!offered && olderButton_->isChecked()) olderButton_->setChecked(false);
 }
 
 void FilterBar::updateAlbumsButton() {

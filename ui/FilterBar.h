@@ -34,6 +34,9 @@ class FilterBar : public QWidget {
   void reset();
   // The backup's albums for the menu; a chosen album that is not among them is let go.
   void setAlbums(const std::vector<std::string>& albums);
+  // Offers "Only in Older Backups" while a device's library is shown; hiding it lets go of it.
+  void setOffersOnlyInOlderBackups(bool offered);
+  QToolButton* onlyInOlderBackupsButton() const { return olderButton_; }
   // Sends the typed words at once rather than after the pause (tests, Enter).
   void flushSearch();
 
@@ -54,6 +57,7 @@ class FilterBar : public QWidget {
   ItemQuery query_;
   QButtonGroup* showButtons_ = nullptr;   // owned by this
   QToolButton* albumsButton_ = nullptr;   // owned by this
+  QToolButton* olderButton_ = nullptr;    // owned by this
   QMenu* albumsMenu_ = nullptr;           // owned by the button
   QActionGroup* albumActions_ = nullptr;  // owned by the menu
   QLineEdit* searchField_ = nullptr;      // owned by this

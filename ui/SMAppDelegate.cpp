@@ -26,6 +26,8 @@
 #include <QSplitter>
 #include <QTimer>
 
+#include "catalogue/DeviceLibrary.h"
+#include "catalogue/DigestCache.h"
 #include "catalogue/LoadingNotifications.h"
 #include "catalogue/UserTexts.h"
 #include "items/ImageItem.h"
@@ -34,6 +36,7 @@
 #include "platform/OperationQueue.h"
 #include "ui/BackgroundWork.h"
 #include "ui/BackupListModel.h"
+#include "ui/DeviceLibraryPresenter.h"
 #include "ui/ExportController.h"
 #include "ui/FilterBar.h"
 #include "ui/PhotoMimeData.h"
@@ -75,9 +78,12 @@ SMAppDelegate::SMAppDelegate(Environment environment, QObject* parent)
       ui_(std::make_unique<Ui::MainWindow>()),
       window_(std::make_unique<QMainWindow>()),
       work_(std::make_unique<BackgroundWork>()),
+      deviceLibraries_(std::make_unique<DeviceLibraryPresenter>(*work_, environment_.digestCacheFolder)),
       temporaryPhotoFiles_(std::make_shared<TemporaryPhotoFiles>(*work_)),
       exports_(std::make_unique<ExportController>()) {
   loadResources();
+  // Under each device of two or more backups, first the library of all of them.
+  sourceListModel_->setShowsAllBackupsRows(true);
   ui_->setupUi(window_.get());
   presenter_ = std::make_unique<BackupPresenter>([this] { return selectedBackup(); },
                                                  [this] { return browser()->selectionIndexes().size(); });
@@ -116,6 +122,14 @@ SMAppDelegate::SMAppDelegate(Environment environment, QObject* parent)
   // The row asks again whether it is busy, and its spinner follows.
   connect(sourceListModel_.get(), &BackupListModel::busyChanged, this,
           [this](BackupModel* backup) { sourceList()->reloadItem(backup); });
+  connect(deviceLibraries_.get(), &DeviceLibraryPresenter::mergingChanged, this,
+          [this](const BackupLibrary::Device* device, bool merging) {
+            sourceListModel_->setMerging(device, merging);
+            if (const AllBackupsRow* row = device ? sourceListModel_->allBackupsRowOf(*device) : nullptr) {
+              if (sourceListModel_->indexOf(row).isValid()) sourceList()->reloadItem(const_cast<AllBackupsRow*>(row));
+            }
+          });
+  connect(deviceLibraries_.get(), &DeviceLibraryPresenter::merged, this, &SMAppDelegate::deviceLibraryMerged);
   connect(exports_.get(), &ExportController::remainingChanged, this, &SMAppDelegate::exportOperationsChanged);
   connect(exports_.get(), &ExportController::refusedInsideBackup, this, [this](const std::filesystem::path& backup) {
     Alert::show(window(), toQt(texts::kInsideBackupTitle), formatted(texts::kInsideBackupText, {backup}));
@@ -151,7 +165,8 @@ std::filesystem::path SMAppDelegate::backupRootBelow(const std::filesystem::path
 }
 
 SMAppDelegate::Environment SMAppDelegate::defaultEnvironment(QSettings& settings) {
-  return Environment{std::filesystem::path(QDir::homePath().toStdString()), &settings, {}};
+  return Environment{
+      std::filesystem::path(QDir::homePath().toStdString()), &settings, {}, DigestCache::defaultFolder()};
 }
 
 QMainWindow* SMAppDelegate::window() const {
@@ -392,6 +407,8 @@ void SMAppDelegate::finishedLoading(const void* sender) {
   BackupModel* backup = sourceListModel_->backupAt(sender);
   if (backup && backup == selectedBackup()) {
     if (backup != browser()->backup()) filterBar_->reset();
+    shownLibrary_ = nullptr;
+    filterBar_->setOffersOnlyInOlderBackups(false);
     browser()->setBackup(backup);
     filterBar_->setAlbums(browser()->photoModel().albums());
     // The times the items' own metadata say, for a backup whose library gave none; the grid
@@ -481,6 +498,12 @@ void SMAppDelegate::unlockFinished(const UnlockOutcome& outcome) {
   const bool selected = selectedBackup() == backup;
   presenter_->unlockFinished(backup, !outcome.failure);
   if (!outcome.failure) {
+    // Its device's library now has more to merge.
+    for (const auto& device : library_.devices()) {
+      if (std::find(device->backups.begin(), device->backups.end(), backup) != device->backups.end()) {
+        deviceLibraries_->forget(device.get());
+      }
+    }
     // As for any other load: the finish handler shows the photos, now decrypted.
     backup->prepareContent();
     sourceList()->reloadItem(backup);
@@ -551,14 +574,69 @@ void SMAppDelegate::updateCentreText() {
 }
 
 void SMAppDelegate::setCentreText(const QString& line) {
-  centreText()->setText(line);
-  emit centreTextChanged(line);
+  QString shown = line;
+  // A device's library says how many of its photos only older backups hold, except while photos
+  // are being exported, whose count says how many remain.
+  if (const BackupLibrary::Device* device = selectedDeviceLibrary(); device && exports_->remaining() == 0) {
+    const DeviceLibrary* merged = device == shownLibrary_ ? deviceLibraries_->library(device) : nullptr;
+    shown = merged ? DeviceLibraryPresenter::centreText(*merged) : QString();
+  }
+  centreText()->setText(shown);
+  emit centreTextChanged(shown);
 }
 
 BackupModel* SMAppDelegate::selectedBackup() const {
-  SourceListItem item = sourceList()->itemAtRow(sourceList()->selectedRow());
-  if (!item || library_.deviceAt(item)) return nullptr;
-  return static_cast<BackupModel*>(item);
+  return sourceListModel_->backupAt(sourceList()->itemAtRow(sourceList()->selectedRow()));
+}
+
+const BackupLibrary::Device* SMAppDelegate::selectedDeviceLibrary() const {
+  const AllBackupsRow* row = sourceListModel_->allBackupsAt(sourceList()->itemAtRow(sourceList()->selectedRow()));
+  return row ? &row->device() : nullptr;
+}
+
+void SMAppDelegate::showDeviceLibrary(const BackupLibrary::Device& device) {
+  if (deviceLibraries_->library(&device)) {
+    deviceLibraryMerged(&device);
+    return;
+  }
+  // Whatever shows stays until the merge ends, as for a backup's load; the row's spinner turns.
+  showPanel(BackupPresenter::panelFor(BackupPresenter::State::Loading));
+  deviceLibraries_->merge(device);
+  updateCentreText();
+}
+
+void SMAppDelegate::deviceLibraryMerged(const BackupLibrary::Device* device) {
+  const DeviceLibrary* merged = deviceLibraries_->library(device);
+  if (!merged || device != selectedDeviceLibrary()) return;
+  if (merged->photos().empty()) {
+    // Nothing to show: say why, in place of the grid.
+    const bool noneRead = merged->backups().empty() && !merged->leftOut().empty();
+    showPanel({toQt(noneRead ? texts::kDeviceBackupsUnreadable : texts::kDeviceNoPhotos), true, false});
+    shownLibrary_ = nullptr;
+    updateCentreText();
+    return;
+  }
+  std::vector<const ImageItem*> items;
+  std::vector<bool> older;
+  items.reserve(merged->photos().size());
+  older.reserve(merged->photos().size());
+  for (const DeviceLibrary::Photo& photo : merged->photos()) {
+    items.push_back(photo.item);
+    older.push_back(!photo.inNewestBackup);
+  }
+  if (shownLibrary_ != device || browser()->backup()) filterBar_->reset();
+  browser()->setItems(std::move(items), std::move(older));
+  shownLibrary_ = device;
+  filterBar_->setAlbums(browser()->photoModel().albums());
+  filterBar_->setOffersOnlyInOlderBackups(true);
+  showPanel(BackupPresenter::panelFor(BackupPresenter::State::Ready));
+  updateCentreText();
+}
+
+void SMAppDelegate::backupsListChanged() {
+  // Each device may hold other backups now; a library merged before would miss or keep some.
+  deviceLibraries_->forgetAll();
+  shownLibrary_ = nullptr;
 }
 
 bool SMAppDelegate::hasSelection() const {
@@ -634,8 +712,16 @@ double SMAppDelegate::splitViewConstrainMaxCoordinateOfSubviewAt(double, int div
 
 void SMAppDelegate::exportSelectedPhotosFromSelectedBackup() {
   BackupModel* backup = selectedBackup();
-  ExportPanel::open(window(), [this, backup](std::optional<std::filesystem::path> destination) {
+  const BackupLibrary::Device* device = selectedDeviceLibrary();
+  ExportPanel::open(window(), [this, backup, device](std::optional<std::filesystem::path> destination) {
     if (!destination) return;
+    if (device) {
+      // The grid's own items: each photo of the library once, from its newest copy.
+      if (device != shownLibrary_ || device != selectedDeviceLibrary()) return;
+      std::vector<const ImageItem*> items = browser()->photoModel().itemsAtRows(browser()->selectionIndexes());
+      if (!items.empty()) imageBrowserExportItemsToDestination(browser(), items, *destination);
+      return;
+    }
     const auto* photos = readyPhotos(backup);
     if (!photos) return;
     // While another backup loads, the grid still shows the one before it: indexes past the
@@ -646,6 +732,19 @@ void SMAppDelegate::exportSelectedPhotosFromSelectedBackup() {
 }
 
 void SMAppDelegate::exportAllPhotosFromSelectedBackup() {
+  if (const BackupLibrary::Device* device = selectedDeviceLibrary()) {
+    ExportPanel::open(window(), [this, device](std::optional<std::filesystem::path> destination) {
+      if (!destination) return;
+      // Each photo once, from the newest backup that holds it.
+      const DeviceLibrary* merged = deviceLibraries_->library(device);
+      if (!merged || merged->photos().empty()) return;
+      std::vector<const ImageItem*> items;
+      items.reserve(merged->photos().size());
+      for (const DeviceLibrary::Photo& photo : merged->photos()) items.push_back(photo.item);
+      imageBrowserExportItemsToDestination(browser(), items, *destination);
+    });
+    return;
+  }
   exportAllPhotosOf(selectedBackup());
 }
 
@@ -695,6 +794,7 @@ void SMAppDelegate::refreshBackups() {
   const std::size_t added = library_.rescan();
   watchFolders();
   if (added == 0) return;
+  backupsListChanged();
   sourceListModel_->reload();
   measureBackups();
   sourceList()->reloadData();
@@ -721,6 +821,7 @@ bool SMAppDelegate::removeBackupFolderAt(const std::filesystem::path& folder) {
     environment_.settings->setValue(QString::fromLatin1(kBackupFoldersKey), folders);
     environment_.settings->sync();
   }
+  backupsListChanged();
   sourceListModel_->reload();
   measureBackups();
   sourceList()->reloadData();
@@ -794,6 +895,7 @@ bool SMAppDelegate::addBackupFolderAt(const std::filesystem::path& folder) {
   rememberFolder(library_.folders().back());
   updateRemoveFolderMenu();
   if (added > 0) {
+    backupsListChanged();
     sourceListModel_->reload();
     measureBackups();
     sourceList()->reloadData();
@@ -923,6 +1025,7 @@ QString SMAppDelegate::sourceListToolTipForItem(SourceListView&, SourceListItem 
 }
 
 std::optional<bool> SMAppDelegate::sourceListItemIsProcessing(KLVSourceList&, SourceListItem item) {
+  if (const AllBackupsRow* row = sourceListModel_->allBackupsAt(item)) return sourceListModel_->merging(&row->device());
   return sourceListModel_->busy(sourceListModel_->backupAt(item));
 }
 
@@ -971,6 +1074,8 @@ void SMAppDelegate::sourceListSelectionDidChange(const SourceListNotification&) 
   if (BackupModel* backup = selectedBackup()) {
     backup->prepareContent();
     sourceList()->reloadItem(backup);
+  } else if (const BackupLibrary::Device* device = selectedDeviceLibrary()) {
+    showDeviceLibrary(*device);
   }
 }
 

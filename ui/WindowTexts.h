@@ -46,6 +46,8 @@ inline constexpr std::string_view kAllBackups = "All Backups";
 inline constexpr std::string_view kOnlyInOlderBackups = "Only in Older Backups";
 inline constexpr std::string_view kDevicePhotos = "%@ Photos, %@ Only in Older Backups";
 inline constexpr std::string_view kDeviceOnePhoto = "1 Photo, %@ Only in Older Backups";
+inline constexpr std::string_view kDeviceBackupsUnreadable = "This Device's Backups Are Locked or Cannot Be Read";
+inline constexpr std::string_view kDeviceNoPhotos = "No Photos Found in This Device's Backups";
 
 inline constexpr std::string_view kCatalogueUnreadable = "The Catalogue is Missing or Damaged";
 inline constexpr std::string_view kCatalogueUnreadableTitle = "This Backup Cannot Be Read";

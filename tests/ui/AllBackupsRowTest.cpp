@@ -1,0 +1,271 @@
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QToolButton>
+
+#include "BackupFixture.h"
+#include "DeviceBackups.h"
+#include "WindowTestSupport.h"
+#include "catalogue/DeviceLibrary.h"
+#include "items/ImageItem.h"
+#include "platform/OperationQueue.h"
+#include "ui/BackupListModel.h"
+#include "ui/DeviceLibraryPresenter.h"
+#include "ui/FilterBar.h"
+#include "ui/PhotoMimeData.h"
+#include "ui/WindowTexts.h"
+#include "ui/thumbnails/ImageItemListModel.h"
+
+namespace fotolode::ui::testing {
+namespace {
+
+using fixtures::DeviceBackupPlan;
+using fixtures::utcDate;
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string contentOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Two backups of an iPhone a year apart, the photo only the older one holds deleted from the phone
+// since, and one backup of an iPad, in the window's backup root.
+class TheAllBackupsRow : public AWindow {
+ protected:
+  void SetUp() override {
+    write("newer", "iPhone", utcDate(2024, 2, 1), {{"IMG_0001.JPG", "kept"}, {"IMG_0002.JPG", "new"}});
+    write("older", "iPhone", utcDate(2023, 2, 1), {{"IMG_0001.JPG", "kept"}, {"IMG_0003.JPG", "deleted"}});
+    write("ipad", "iPad", utcDate(2022, 2, 1), {{"IMG_0001.JPG", "an iPad's"}});
+    launch();
+  }
+
+  void write(const std::string& folder, const std::string& device, TimePoint date,
+             std::vector<fixtures::DeviceShot> shots) {
+    DeviceBackupPlan plan;
+    plan.deviceName = device;
+    plan.date = date;
+    plan.shots = std::move(shots);
+    fixtures::writeDeviceBackup(root() / folder, plan);
+  }
+
+  BackupListModel& model() { return window().sourceListModel(); }
+  const BackupLibrary::Device& deviceNamed(const std::string& name) {
+    for (const auto& device : window().library().devices()) {
+      if (device->name == name) return *device;
+    }
+    ADD_FAILURE() << "no device " << name;
+    return *window().library().devices().front();
+  }
+  const BackupLibrary::Device& phone() { return deviceNamed("iPhone"); }
+  BackupModel* backupIn(const std::string& folder) {
+    for (BackupModel* backup : phone().backups) {
+      if (backup->path().filename() == folder) return backup;
+    }
+    return nullptr;
+  }
+  void* allBackupsRow() { return const_cast<AllBackupsRow*>(model().allBackupsRowOf(phone())); }
+  // Selects the phone's All Backups row and waits until the grid shows its library.
+  void showAllBackups() {
+    clickRow(rowOf(allBackupsRow()));
+    ASSERT_TRUE(waitUntil([&] { return window().shownDeviceLibrary() == &phone(); }));
+  }
+  std::vector<std::string> shownNames() {
+    std::vector<std::string> names;
+    const ImageItemListModel& shown = window().browser()->photoModel();
+    for (std::size_t index : window().browser()->shownItemIndexes()) {
+      names.push_back(shown.itemAtIndex(index)->fileName());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  QModelIndex rowOfName(const std::string& name) {
+    const ImageItemListModel& shown = window().browser()->photoModel();
+    for (int row = 0; row < shown.rowCount(); ++row) {
+      if (const ImageItem* item = shown.item(row); item && item->fileName() == name) return shown.index(row);
+    }
+    return {};
+  }
+  void exportTo(const std::filesystem::path& folder) {
+    QFileDialog* panel = openPanel(window().window(), "exportPanel");
+    ASSERT_NE(panel, nullptr);
+    panel->setDirectory(QString::fromStdString(folder.string()));
+    static_cast<QDialog*>(panel)->accept();
+    window().exportOperationQueue().waitUntilAllOperationsAreFinished();
+    QCoreApplication::processEvents();
+  }
+};
+
+TEST_F(TheAllBackupsRow, ComesFirstUnderADeviceOfTwoOrMoreBackupsOnly) {
+  KLVSourceList* list = window().sourceList();
+  const int phoneRow = rowOf(&phone());
+  ASSERT_GE(phoneRow, 0);
+  EXPECT_EQ(list->itemAtRow(phoneRow + 1), allBackupsRow());
+  EXPECT_EQ(window().sourceListObjectValueForItem(*list, allBackupsRow()), texts::toQt(texts::kAllBackups));
+  // Its backups follow it, as before.
+  std::set<void*> following{list->itemAtRow(phoneRow + 2), list->itemAtRow(phoneRow + 3)};
+  EXPECT_EQ(following, (std::set<void*>{phone().backups[0], phone().backups[1]}));
+  // The iPad, of one backup, has its backup alone under it.
+  const auto& ipad = deviceNamed("iPad");
+  EXPECT_EQ(model().allBackupsRowOf(ipad), nullptr);
+  EXPECT_EQ(list->itemAtRow(rowOf(&ipad) + 1), ipad.backups.front());
+  // The row is no backup: selecting it selects none.
+  clickRow(rowOf(allBackupsRow()));
+  EXPECT_EQ(window().selectedBackup(), nullptr);
+  EXPECT_EQ(window().selectedDeviceLibrary(), &phone());
+}
+
+TEST_F(TheAllBackupsRow, MergesOnceWithItsSpinnerAndShowsEveryPhotoOnceWithTheCount) {
+  QSignalSpy merged(&window().deviceLibraries(), &DeviceLibraryPresenter::merged);
+  clickRow(rowOf(allBackupsRow()));
+  // The merge runs off the main thread, and the row spins until it ends.
+  EXPECT_EQ(window().sourceListItemIsProcessing(*window().sourceList(), allBackupsRow()), std::optional<bool>(true));
+  ASSERT_TRUE(waitUntil([&] { return window().shownDeviceLibrary() == &phone(); }));
+  EXPECT_EQ(window().sourceListItemIsProcessing(*window().sourceList(), allBackupsRow()), std::optional<bool>(false));
+  EXPECT_EQ(merged.size(), 1);
+
+  EXPECT_EQ(window().browser()->backup(), nullptr);
+  EXPECT_FALSE(window().browser()->isHidden());
+  EXPECT_TRUE(window().textView()->isHidden());
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"}));
+  EXPECT_EQ(window().centreText()->text(), QStringLiteral("3 Photos, 1 Only in Older Backups"));
+  // The newest copy speaks for the photo both backups hold.
+  const ImageItem* kept = window().browser()->photoModel().item(rowOfName("IMG_0001.JPG").row());
+  ASSERT_NE(kept, nullptr);
+  const auto& newerItems = backupIn("newer")->imageItems();
+  EXPECT_TRUE(std::any_of(newerItems.begin(), newerItems.end(), [&](const auto& item) { return item.get() == kept; }));
+  // Choosing photos in the grid leaves the library's count as it is.
+  window().browser()->setSelectionIndexes({0});
+  EXPECT_EQ(window().centreText()->text(), QStringLiteral("3 Photos, 1 Only in Older Backups"));
+
+  // Another row and back: the library merged before is shown again, not merged again.
+  selectAndLoad(deviceNamed("iPad").backups.front());
+  EXPECT_EQ(window().shownDeviceLibrary(), nullptr);
+  showAllBackups();
+  EXPECT_EQ(merged.size(), 1);
+  EXPECT_EQ(shownNames().size(), 3u);
+}
+
+TEST_F(TheAllBackupsRow, OffersOnlyInOlderBackupsInTheFilterBarAndMarksThosePhotos) {
+  QToolButton* older = window().filterBar()->onlyInOlderBackupsButton();
+  EXPECT_TRUE(older->isHidden());
+  showAllBackups();
+  EXPECT_FALSE(older->isHidden());
+  EXPECT_EQ(older->text(), QStringLiteral("Only in Older Backups"));
+
+  // The mark: on the tile, in its tooltip and in what a screen reader says, on that photo alone.
+  struct Expected {
+    const char* name;
+    bool marked;
+  };
+  for (const Expected& expected :
+       {Expected{"IMG_0001.JPG", false}, Expected{"IMG_0002.JPG", false}, Expected{"IMG_0003.JPG", true}}) {
+    SCOPED_TRACE(expected.name);
+    const QModelIndex tile = rowOfName(expected.name);
+    ASSERT_TRUE(tile.isValid());
+    const int marks = tile.data(ImageItemListModel::MarksRole).toInt();
+    EXPECT_EQ((marks & ImageItemListModel::OnlyInOlderBackups) != 0, expected.marked);
+    EXPECT_EQ(tile.data(Qt::ToolTipRole).toString().contains(QStringLiteral("Only in Older Backups")), expected.marked);
+    EXPECT_EQ(tile.data(Qt::AccessibleDescriptionRole).toString().contains(QStringLiteral("Only in Older Backups")),
+              expected.marked);
+  }
+
+  older->click();
+  EXPECT_TRUE(window().browser()->query().onlyInOlderBackups);
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{"IMG_0003.JPG"}));
+  older->click();
+  EXPECT_EQ(shownNames().size(), 3u);
+
+  // A backup of its own has no older backups: the choice goes, and with it the filter.
+  older->click();
+  selectAndLoad(backupIn("older"));
+  EXPECT_TRUE(older->isHidden());
+  EXPECT_FALSE(window().browser()->query().onlyInOlderBackups);
+  EXPECT_EQ(window().browser()->backup(), backupIn("older"));
+  EXPECT_EQ(window().browser()->photoModel().itemCount(), 2u);
+  EXPECT_EQ(
+      rowOfName("IMG_0003.JPG").data(ImageItemListModel::MarksRole).toInt() & ImageItemListModel::OnlyInOlderBackups,
+      0);
+}
+
+TEST_F(TheAllBackupsRow, LeavesEachBackupLoadedSoSelectingOneAfterwardsReadsNothingAgain) {
+  showAllBackups();
+  BackupModel* newer = backupIn("newer");
+  ASSERT_NE(newer, nullptr);
+  for (const BackupModel* backup : phone().backups) EXPECT_TRUE(backup->contentReady());
+  const DeviceLibrary* library = window().deviceLibraries().library(&phone());
+  ASSERT_NE(library, nullptr);
+  std::set<const ImageItem*> merged;
+  for (const auto& photo : library->photos()) {
+    if (photo.backups.front() == newer) merged.insert(photo.item);
+  }
+
+  selectAndLoad(newer);
+  ASSERT_EQ(window().browser()->backup(), newer);
+  // The grid shows the very items the merge read: the backup's list was not built again.
+  std::set<const ImageItem*> shown;
+  for (std::size_t index = 0; index < window().browser()->photoModel().itemCount(); ++index) {
+    shown.insert(window().browser()->photoModel().itemAtIndex(index));
+  }
+  EXPECT_EQ(shown, merged);
+  EXPECT_EQ(window().centreText()->text(), QStringLiteral("2 Photos"));
+}
+
+TEST_F(TheAllBackupsRow, ExportsEachPhotoOnceFromItsNewestCopy) {
+  showAllBackups();
+  fixtures::TemporaryFolder all;
+  window().exportAllPhotosFromSelectedBackup();
+  exportTo(all.path());
+  EXPECT_EQ(namesIn(all.path()), (std::vector<std::string>{"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"}));
+  EXPECT_EQ(contentOf(all.path() / "IMG_0001.JPG"), "kept");
+  EXPECT_EQ(contentOf(all.path() / "IMG_0003.JPG"), "deleted");
+
+  // The selection, by the grid's item indexes, into a folder of its own.
+  fixtures::TemporaryFolder chosen;
+  const auto shown = window().browser()->shownItemIndexes();
+  window().browser()->setSelectionIndexes(shown);
+  window().exportSelectedPhotosFromSelectedBackup();
+  exportTo(chosen.path());
+  EXPECT_EQ(namesIn(chosen.path()), (std::vector<std::string>{"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"}));
+
+  // A copy or a drag carries the same photos, each once.
+  std::unique_ptr<QMimeData> data(window().browser()->mimeDataForRows(shown));
+  auto* photos = qobject_cast<PhotoMimeData*>(data.get());
+  ASSERT_NE(photos, nullptr);
+  std::set<const ImageItem*> carried(photos->items().begin(), photos->items().end());
+  EXPECT_EQ(carried.size(), 3u);
+}
+
+// Two encrypted backups of one phone, neither unlocked.
+class TheAllBackupsRowOfLockedBackups : public AWindow {};
+
+TEST_F(TheAllBackupsRowOfLockedBackups, SaysThatNoneCanBeRead) {
+  writeCameraRollBackup(root(), "first", "Locked iPhone", utcDate(2013, 5, 2), 2, true);
+  writeCameraRollBackup(root(), "second", "Locked iPhone", utcDate(2014, 5, 2), 2, true);
+  launch();
+  const auto& device = *window().library().devices().front();
+  ASSERT_EQ(device.backups.size(), 2u);
+  QSignalSpy merged(&window().deviceLibraries(), &DeviceLibraryPresenter::merged);
+  clickRow(rowOf(window().sourceListModel().allBackupsRowOf(device)));
+  ASSERT_TRUE(merged.wait(30000));
+  EXPECT_EQ(window().shownDeviceLibrary(), nullptr);
+  EXPECT_FALSE(window().textView()->isHidden());
+  EXPECT_TRUE(window().browser()->isHidden());
+  EXPECT_EQ(window().text()->text(), texts::toQt(texts::kDeviceBackupsUnreadable));
+}
+
+}  // namespace
+}  // namespace fotolode::ui::testing
