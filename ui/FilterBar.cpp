@@ -91,7 +91,7 @@ FilterBar::FilterBar(QWidget* parent) : QWidget(parent) {
   searchField_->setPlaceholderText(toQt(texts::kSearchPlaceholder));
   searchField_->setAccessibleName(toQt(texts::kSearchFieldName));
   searchField_->setClearButtonEnabled(true);
-  searchField_->setMinimumWidth(180);
+  searchField_->setMinimumWidth(kSearchWidth);
   searchField_->setMaximumWidth(280);
   layout->addWidget(searchField_);
 
@@ -148,6 +148,9 @@ void FilterBar::setAlbums(const std::vector<std::string>& albums) {
 
 void FilterBar::setOffersOnlyInOlderBackups(bool offered) {
   olderButton_->setVisible(offered);
+  // The bar keeps to the width of a window of the usual size with one more button: the field gives
+  // up some of its room.
+  searchField_->setMinimumWidth(offered ? kNarrowSearchWidth : kSearchWidth);
   if (!offered && olderButton_->isChecked()) olderButton_->setChecked(false);
 }
 

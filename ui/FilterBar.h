@@ -26,6 +26,9 @@ class FilterBar : public QWidget {
  public:
   // How long the search field waits after the last key.
   static constexpr int kSearchPauseMs = 200;
+  // The search field's least width, and that while "Only in Older Backups" is offered too.
+  static constexpr int kSearchWidth = 180;
+  static constexpr int kNarrowSearchWidth = 110;
 
   explicit FilterBar(QWidget* parent = nullptr);
 
