@@ -1041,6 +1041,20 @@ std::unique_ptr<QMenu> SMAppDelegate::sourceListMenuForEvent(SourceListView&, co
                                                              SourceListItem item) {
   if (sourceListModel_->deviceAt(item)) return nullptr;
   if (!SourceListView::isContextMenuPress(event)) return nullptr;
+  if (const AllBackupsRow* row = sourceListModel_->allBackupsAt(item)) {
+    // The library's own menu: exported, it gives each photo once.
+    sourceList()->selectRowIndexes({sourceList()->rowForItem(item)}, false);
+    auto menu = std::make_unique<QMenu>();
+    menu->setObjectName(QStringLiteral("allBackupsMenu"));
+    const DeviceLibrary* merged = deviceLibraries_->library(&row->device());
+    if (merged && !merged->photos().empty()) {
+      connect(menu->addAction(toQt(texts::kExportAll)), &QAction::triggered, this,
+              &SMAppDelegate::exportAllPhotosFromSelectedBackup);
+    } else {
+      menu->addAction(toQt(merged ? texts::kNoPhotos : texts::kLoading))->setEnabled(false);
+    }
+    return menu;
+  }
   BackupModel* backup = sourceListModel_->backupAt(item);
   if (!backup) return nullptr;
 

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -247,6 +248,22 @@ TEST_F(TheAllBackupsRow, ExportsEachPhotoOnceFromItsNewestCopy) {
   ASSERT_NE(photos, nullptr);
   std::set<const ImageItem*> carried(photos->items().begin(), photos->items().end());
   EXPECT_EQ(carried.size(), 3u);
+}
+
+TEST_F(TheAllBackupsRow, OffersToExportTheLibraryFromItsMenuOnceMerged) {
+  showAllBackups();
+  clickRow(rowOf(allBackupsRow()), Qt::RightButton);
+  QMenu* menu = window().sourceList()->contextMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->actions().size(), 1);
+  QAction* exportAll = menu->actions().front();
+  EXPECT_EQ(exportAll->text(), texts::toQt(texts::kExportAll));
+  ASSERT_TRUE(exportAll->isEnabled());
+  menu->close();
+  fixtures::TemporaryFolder all;
+  exportAll->trigger();
+  exportTo(all.path());
+  EXPECT_EQ(namesIn(all.path()), (std::vector<std::string>{"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"}));
 }
 
 // Two encrypted backups of one phone, neither unlocked.
