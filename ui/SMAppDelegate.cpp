@@ -637,6 +637,10 @@ void SMAppDelegate::backupsListChanged() {
   // Each device may hold other backups now; a library merged before would miss or keep some.
   deviceLibraries_->forgetAll();
   shownLibrary_ = nullptr;
+  // Once the list is shown again: a library still selected is merged anew from what is listed now.
+  QTimer::singleShot(0, this, [this] {
+    if (const BackupLibrary::Device* device = selectedDeviceLibrary()) showDeviceLibrary(*device);
+  });
 }
 
 bool SMAppDelegate::hasSelection() const {

@@ -2,9 +2,11 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <tuple>
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -14,6 +16,7 @@
 
 #include "BackupFixture.h"
 #include "DeviceBackups.h"
+#include "SampleImages.h"
 #include "WindowTestSupport.h"
 #include "catalogue/DeviceLibrary.h"
 #include "items/ImageItem.h"
@@ -250,6 +253,18 @@ TEST_F(TheAllBackupsRow, ExportsEachPhotoOnceFromItsNewestCopy) {
   EXPECT_EQ(carried.size(), 3u);
 }
 
+TEST_F(TheAllBackupsRow, MergesAgainWithABackupOfTheDeviceCopiedInSince) {
+  showAllBackups();
+  QSignalSpy merged(&window().deviceLibraries(), &DeviceLibraryPresenter::merged);
+  write("oldest", "iPhone", utcDate(2022, 2, 1), {{"IMG_0004.JPG", "long gone"}});
+  window().refreshBackups();
+  ASSERT_EQ(phone().backups.size(), 3u);
+  ASSERT_EQ(window().selectedDeviceLibrary(), &phone());
+  ASSERT_TRUE(waitUntil([&] { return merged.size() == 1 && window().shownDeviceLibrary() == &phone(); }));
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG", "IMG_0004.JPG"}));
+  EXPECT_EQ(window().centreText()->text(), QStringLiteral("4 Photos, 2 Only in Older Backups"));
+}
+
 TEST_F(TheAllBackupsRow, OffersToExportTheLibraryFromItsMenuOnceMerged) {
   showAllBackups();
   clickRow(rowOf(allBackupsRow()), Qt::RightButton);
@@ -264,6 +279,44 @@ TEST_F(TheAllBackupsRow, OffersToExportTheLibraryFromItsMenuOnceMerged) {
   exportAll->trigger();
   exportTo(all.path());
   EXPECT_EQ(namesIn(all.path()), (std::vector<std::string>{"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"}));
+}
+
+// A phone restored between its backups starts its names again: another photo under a name an
+// older backup used, each with a tile of its own picture (the thumbnails are named per backup).
+class TheAllBackupsRowOfARestoredPhone : public AWindow {};
+
+TEST_F(TheAllBackupsRowOfARestoredPhone, ShowsEachPhotoOfAReusedNameWithItsOwnThumbnail) {
+  auto jpeg = [](unsigned width, unsigned height, std::uint32_t seed) {
+    const Bytes bytes = fixtures::sampleJpeg(width, height, seed);
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  };
+  for (const auto& [folder, date, shot] : {std::tuple{"newer", utcDate(2024, 2, 1), jpeg(64, 32, 1)},
+                                           std::tuple{"older", utcDate(2023, 2, 1), jpeg(32, 64, 2)}}) {
+    DeviceBackupPlan plan;
+    plan.date = date;
+    plan.shots = {{"IMG_0001.JPG", shot}};
+    fixtures::writeDeviceBackup(root() / folder, plan);
+  }
+  launch();
+  const auto& device = *window().library().devices().front();
+  clickRow(rowOf(window().sourceListModel().allBackupsRowOf(device)));
+  ASSERT_TRUE(waitUntil([&] { return window().shownDeviceLibrary() == &device; }));
+  const ImageItemListModel& shown = window().browser()->photoModel();
+  ASSERT_EQ(shown.itemCount(), 2u);
+  std::vector<QModelIndex> tiles;
+  for (int row = 0; row < shown.rowCount(); ++row) {
+    if (shown.item(row)) tiles.push_back(shown.index(row));
+  }
+  ASSERT_EQ(tiles.size(), 2u);
+  ASSERT_TRUE(waitUntil([&] {
+    return std::all_of(tiles.begin(), tiles.end(), [](const QModelIndex& tile) {
+      return !tile.data(ImageItemListModel::ThumbnailRole).value<QImage>().isNull();
+    });
+  }));
+  const QImage first = tiles[0].data(ImageItemListModel::ThumbnailRole).value<QImage>();
+  const QImage second = tiles[1].data(ImageItemListModel::ThumbnailRole).value<QImage>();
+  // One is wide and the other tall, as their photos are.
+  EXPECT_NE(first.width() > first.height(), second.width() > second.height());
 }
 
 // Two encrypted backups of one phone, neither unlocked.
