@@ -30,7 +30,7 @@ std::optional<ContentFolders::Place> ContentFolders::placeOf(const std::string& 
   const char* leaf = slash == std::string::npos ? name.c_str() : name.c_str() + slash + 1;
   const std::string_view leafText(leaf, name.size() - static_cast<std::size_t>(leaf - name.c_str()));
   // Only a plain name is looked up in a folder's handle; the folder's own part is checked by
-  // BeneathFolder, which refuses the same parts.
+  // BeneathFolder, which refuses the same names.
   if (leafText.empty() || leafText == "." || leafText == ".." || leafText.find('\0') != std::string_view::npos) {
     return std::nullopt;
   }
