@@ -187,6 +187,8 @@ void iOS5BackupReader::readManifestDatabase(const std::optional<std::filesystem:
   } else {
     outcome_ = LoadOutcome{LoadStatus::Complete, *path, {}};
   }
+  // Every row is of one domain: its list is made the right size at once.
+  if (!rows->empty()) records_[rows->front().domain].reserve(rows->size());
   for (ManifestDatabaseRow& row : *rows) {
     if (row.file.size == 0) continue;
     std::string location = row.contentLocation();
