@@ -133,7 +133,8 @@ const iOS5BackupReader::Catalogue& iOS5BackupReader::records() {
     outcome_ = mbdb.error().outcome();
     return records_;
   }
-  while (auto record = mbdb->nextEntry()) {
+  auto next = [&] { return keptDomain_ ? mbdb->nextEntryOfDomain(*keptDomain_) : mbdb->nextEntry(); };
+  while (auto record = next()) {
     // Directories and files without content have nothing to give.
     if (record->filelength() == 0) continue;
     addBackupRowToRecords(std::move(*record));

@@ -14,6 +14,7 @@
 namespace fotolode {
 namespace {
 
+constexpr std::string_view kCameraRollDomain = "CameraRollDomain";
 constexpr std::string_view kPhotoLibraryPath = "Media/PhotoData/Photos.sqlite";
 constexpr std::string_view kPhotoLibraryLogPath = "Media/PhotoData/Photos.sqlite-wal";
 
@@ -50,6 +51,9 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::readRecords() {
 }
 
 std::optional<std::vector<MediaRecord>> iOS5Decoder::recordsOfCatalogue() {
+  // The photos, their library and its files are all of the Camera Roll: the records of the rest of
+  // the phone are not kept, not even while it is read.
+  reader().keepOnlyDomain(std::string(kCameraRollDomain));
   const auto& records = reader().records();
   outcome_ = reader().outcome();
   // Since iOS 10 an encrypted backup encrypts Manifest.db itself, which then reads as damaged; only
@@ -59,7 +63,7 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::recordsOfCatalogue() {
                            "manifest.plist marks the backup encrypted, and the catalogue cannot be read without its "
                            "password"};
   }
-  auto cameraRoll = records.find("CameraRollDomain");
+  auto cameraRoll = records.find(std::string(kCameraRollDomain));
   if (cameraRoll == records.end()) return std::nullopt;
 
   const LayoutFamily family =
