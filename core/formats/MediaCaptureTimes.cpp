@@ -49,10 +49,12 @@ struct PrefixBuffer {
   std::unique_ptr<std::byte[]> bytes{new std::byte[kStillMetadataPrefix]};
 };
 
-// The first bytes of the file, into `buffer`; none where reading failed.
-std::optional<ByteView> readPrefix(const ReadOnlyFile& file, PrefixBuffer& buffer) {
-  const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kStillMetadataPrefix, file.size()));
-  std::size_t done = 0;
+// The file's bytes from `from` up to `count`, into `buffer` at the same place; the bytes from the
+// start up to where they end, or none where reading failed.
+std::optional<ByteView> readPrefix(const ReadOnlyFile& file, PrefixBuffer& buffer, std::size_t from,
+                                   std::size_t count) {
+  count = static_cast<std::size_t>(std::min<std::uint64_t>(count, file.size()));
+  std::size_t done = from;
   while (done < count) {
     ssize_t got = ::pread(file.descriptor(), buffer.bytes.get() + done, count - done, static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
@@ -63,11 +65,20 @@ std::optional<ByteView> readPrefix(const ReadOnlyFile& file, PrefixBuffer& buffe
   return ByteView(buffer.bytes.get(), done);
 }
 
+// A still's metadata is read from its first bytes, most often all within the first few dozen
+// kilobytes: those are read first, and the rest of the prefix only where they give no time (a
+// reader that finds a time in fewer bytes finds the same one in more).
+std::optional<TimePoint> fileStillTime(const ReadOnlyFile& file, PrefixBuffer& buffer) {
+  auto first = readPrefix(file, buffer, 0, kStillMetadataFirstRead);
+  if (!first) return std::nullopt;
+  if (auto taken = exifCaptureTime(*first)) return taken;
+  if (first->size() < kStillMetadataFirstRead) return std::nullopt;  // the whole file was read
+  auto more = readPrefix(file, buffer, first->size(), kStillMetadataPrefix);
+  return more ? exifCaptureTime(*more) : std::nullopt;
+}
+
 std::optional<TimePoint> stillTime(MediaContent& content, PrefixBuffer& buffer) {
-  if (auto* file = std::get_if<ReadOnlyFile>(&content)) {
-    auto prefix = readPrefix(*file, buffer);
-    return prefix ? exifCaptureTime(*prefix) : std::nullopt;
-  }
+  if (auto* file = std::get_if<ReadOnlyFile>(&content)) return fileStillTime(*file, buffer);
   if (auto* stream = std::get_if<std::unique_ptr<ByteStream>>(&content)) {
     if (!*stream) return std::nullopt;
     auto prefix = streamPrefix(**stream, kStillMetadataPrefix);

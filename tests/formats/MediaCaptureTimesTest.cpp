@@ -275,6 +275,63 @@ TEST_F(CaptureTimesOfAList, DatesManyItemsEachFromItsOwnFileAndFollowsNoLink) {
   }
 }
 
+// A JPEG whose EXIF segment has `before` large application segments ahead of it and `after`
+// behind it, as phones write maker data, depth maps and ICC profiles around it.
+Bytes jpegWithSegmentsAround(int before, int after) {
+  const Bytes plain = jpegWithExif(exifTiff("2023:06:01 10:00:00", "+02:00"));
+  auto segments = [](int count) {
+    Bytes bytes;
+    for (int i = 0; i < count; ++i) {
+      putBig(bytes, 0xffe3, 2);
+      putBig(bytes, 60000, 2);
+      bytes.insert(bytes.end(), 60000 - 2, std::byte{0x5a});
+    }
+    return bytes;
+  };
+  // Start of image, then the segments, then the EXIF segment and the image of the plain JPEG.
+  const std::size_t exifEnd =
+      4 + ((std::to_integer<std::size_t>(plain[4]) << 8) | std::to_integer<std::size_t>(plain[5]));
+  return concat({Bytes(plain.begin(), plain.begin() + 2), segments(before),
+                 Bytes(plain.begin() + 2, plain.begin() + static_cast<std::ptrdiff_t>(exifEnd)), segments(after),
+                 Bytes(plain.begin() + static_cast<std::ptrdiff_t>(exifEnd), plain.end())});
+}
+
+struct PrefixCase {
+  const char* name;
+  int before;
+  int after;
+  bool dated;
+};
+
+class AStillInTheBackup : public ::testing::TestWithParam<PrefixCase> {};
+
+// Read from its file in the backup, from bytes in memory and through the list, a still gives the
+// same time: wherever its EXIF lies within the first bytes read, and none past them.
+TEST_P(AStillInTheBackup, IsDatedWhereverItsExifLiesWithinTheFirstBytes) {
+  const PrefixCase& c = GetParam();
+  const Bytes jpeg = jpegWithSegmentsAround(c.before, c.after);
+  fixtures::TemporaryFolder folder;
+  std::ofstream(folder.path() / "IMG.JPG", std::ios::binary)
+      .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+  auto file = ReadOnlyFile::open(folder.path() / "IMG.JPG");
+  ASSERT_TRUE(file);
+  const auto fromFile = captureTimeOf(MediaKind::Photo, std::move(*file));
+  const auto fromBytes = captureTimeOf(MediaKind::Photo, jpeg);
+  EXPECT_EQ(fromFile, fromBytes);
+  EXPECT_EQ(fromFile.has_value(), c.dated);
+  if (fromFile) {
+    EXPECT_EQ(unixSeconds(*fromFile), kJune2023);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, AStillInTheBackup,
+                         ::testing::Values(PrefixCase{"ExifFirst", 0, 0, true},
+                                           PrefixCase{"ExifFirstThenLargeSegments", 0, 3, true},
+                                           PrefixCase{"ExifPastTheFirstRead", 2, 0, true},
+                                           PrefixCase{"ExifPastTheFirstReadThenMore", 2, 1, true},
+                                           PrefixCase{"ExifPastThePrefix", 5, 0, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 // Where no item's bytes say when it was taken, the list given is the list answered.
 TEST_F(CaptureTimesOfAList, LeavesAListOfUndatedItemsAsItIs) {
   std::vector<MediaRecord> records;
