@@ -7,7 +7,7 @@
 namespace fotolode::cli {
 
 // Hands a loaded backup, when it goes out of scope, to the end of the process instead of freeing
-// it: a catalogue of a million records takes as long to free record by record as a good part of
+// it: a catalogue of a million records takes as long to free record by record as a good share of
 // listing it, and the system takes the whole process's memory back at once. Only the tool's own
 // process asks for it (enable(), from main); a test that runs commands in its process keeps the
 // usual destruction. A kept backup stays reachable from a static, so a leak checker sees memory
