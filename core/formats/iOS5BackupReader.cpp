@@ -190,12 +190,14 @@ void iOS5BackupReader::readManifestDatabase(const std::optional<std::filesystem:
   }
   // Every row is of one domain: its list is made the right size at once.
   if (!rows->empty()) records_[rows->front().domain].reserve(rows->size());
+  std::shared_ptr<const std::string> domain;
   for (ManifestDatabaseRow& row : *rows) {
     if (row.file.size == 0) continue;
     std::string location = row.contentLocation();
-    addBackupRowToRecords(RecordDictionary::fromCatalogueRow(std::move(row.domain), std::move(row.relativePath),
-                                                             row.file.size, row.file.lastModified, row.file.birth,
-                                                             std::move(location), row.file.encryptionKey));
+    if (!domain || *domain != row.domain) domain = std::make_shared<const std::string>(std::move(row.domain));
+    addBackupRowToRecords(RecordDictionary::fromCatalogueRow(domain, std::move(row.relativePath), row.file.size,
+                                                             row.file.lastModified, row.file.birth, std::move(location),
+                                                             row.file.encryptionKey));
   }
   lastList_ = nullptr;
 }
