@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
@@ -29,12 +30,16 @@
 #include "catalogue/LoadingNotifications.h"
 #include "catalogue/UserTexts.h"
 #include "items/ImageItem.h"
+#include "platform/ByteCountText.h"
 #include "platform/FolderSize.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OperationQueue.h"
 #include "ui/BackgroundWork.h"
 #include "ui/BackupListModel.h"
 #include "ui/ExportController.h"
+#include "ui/ExportProgress.h"
+#include "ui/ExportSettings.h"
+#include "ui/ExportSummary.h"
 #include "ui/PhotoMimeData.h"
 #include "ui/ProductRenameMigration.h"
 #include "ui/TemporaryPhotoFiles.h"
@@ -74,7 +79,7 @@ SMAppDelegate::SMAppDelegate(Environment environment, QObject* parent)
       ui_(std::make_unique<Ui::MainWindow>()),
       window_(std::make_unique<QMainWindow>()),
       work_(std::make_unique<BackgroundWork>()),
-      temporaryPhotoFiles_(std::make_shared<TemporaryPhotoFiles>(*work_)),
+      temporaryPhotoFiles_(TemporaryPhotoFiles::forHome(*work_, environment_.home)),
       exports_(std::make_unique<ExportController>()) {
   loadResources();
   ui_->setupUi(window_.get());
@@ -97,12 +102,7 @@ SMAppDelegate::SMAppDelegate(Environment environment, QObject* parent)
   connect(exports_.get(), &ExportController::refusedInsideBackup, this, [this](const std::filesystem::path& backup) {
     Alert::show(window(), toQt(texts::kInsideBackupTitle), formatted(texts::kInsideBackupText, {backup}));
   });
-  connect(exports_.get(), &ExportController::exportFailed, this,
-          [this](std::size_t failures, std::size_t total, const std::filesystem::path& destination,
-                 const std::string& reason) {
-            Alert::show(window(), toQt(texts::kExportFailedTitle),
-                        formatted(texts::kExportFailedText, {failures, total, destination, reason}));
-          });
+  connect(exports_.get(), &ExportController::exportFinished, this, &SMAppDelegate::showExportSummary);
   awakeFromNib();
 }
 
@@ -164,6 +164,12 @@ QSplitter* SMAppDelegate::splitView() const {
 QAction* SMAppDelegate::action(const char* objectName) const {
   return window_->findChild<QAction*>(QString::fromLatin1(objectName));
 }
+QMessageBox* SMAppDelegate::quitQuestion() const {
+  return quitQuestion_;
+}
+QMessageBox* SMAppDelegate::exportMessage() const {
+  return exportMessage_;
+}
 OperationQueue& SMAppDelegate::exportOperationQueue() const {
   return exports_->queue();
 }
@@ -219,6 +225,12 @@ void SMAppDelegate::awakeFromNib() {
   text()->setFont(message);
   text()->setForegroundRole(QPalette::PlaceholderText);
 
+  exportProgress_ =
+      new ExportProgress({toQt(texts::kCancelExport), toQt(texts::kCancelExportName), toQt(texts::kExportProgressName)},
+                         ui_->bottomBar);  // owned by the bottom bar
+  ui_->bottomLayout->insertWidget(ui_->bottomLayout->indexOf(centreText()) + 1, exportProgress_);
+  connect(exportProgress_, &ExportProgress::cancelRequested, this, &SMAppDelegate::cancelExports);
+
   ui_->panelButton->hide();
   connect(ui_->panelButton, &QPushButton::clicked, this, [this] {
     BackupModel* backup = selectedBackup();
@@ -251,14 +263,14 @@ void SMAppDelegate::awakeFromNib() {
   connect(action("actionZoomOut"), &QAction::triggered, this,
           [this] { browser()->magnifyWithEvent(-KLVImageBrowserView::kZoomStep); });
   action("actionCopy")->setShortcut(QKeySequence::Copy);
-  connect(action("actionCopy"), &QAction::triggered, this, [this] {
-    imageBrowserWriteItemsAtIndexesToPasteboard(browser(), browser()->selectionIndexes(),
-                                                *QGuiApplication::clipboard());
-  });
-  for (QAction* needsSelection : {action("actionExportSelected"), action("actionCopy")}) {
-    needsSelection->setEnabled(hasSelection());
-    connect(this, &SMAppDelegate::hasSelectionChanged, needsSelection,
-            [this, needsSelection] { needsSelection->setEnabled(hasSelection()); });
+  connect(action("actionCopy"), &QAction::triggered, this, &SMAppDelegate::copySelectedPhotos);
+  action("actionCopy")->setEnabled(hasSelection());
+  connect(this, &SMAppDelegate::hasSelectionChanged, action("actionCopy"),
+          [this] { action("actionCopy")->setEnabled(hasSelection()); });
+  connect(this, &SMAppDelegate::hasSelectionChanged, this, &SMAppDelegate::updateExportCommands);
+  updateExportCommands();
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+    connect(clipboard, &QClipboard::dataChanged, this, &SMAppDelegate::clipboardChanged);
   }
 
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -282,7 +294,9 @@ bool SMAppDelegate::upgradeToFotolode() {
 
 void SMAppDelegate::applicationDidFinishLaunching() {
   if (upgradeToFotolode()) return;
-  // Copies for other programs that a killed run of this program left behind.
+  // Copies for other programs that a killed run of this program left behind, in the cache folder
+  // and in the temporary folder that earlier versions used.
+  if (auto cache = TemporaryPhotoFiles::cacheFolder(environment_.home)) TemporaryPhotoFiles::removeStaleFolders(*cache);
   if (auto temporary = TemporaryPhotoFiles::temporaryFolder()) TemporaryPhotoFiles::removeStaleFolders(*temporary);
 
   library_.addFolder(backupRootBelow(environment_.home));
@@ -370,6 +384,7 @@ void SMAppDelegate::finishedLoading(const void* sender) {
   if (backup && backup == selectedBackup()) browser()->setBackup(backup);
   presenter_->loadingFinished(backup);
   if (!backup || backup != selectedBackup()) return;
+  updateExportCommands();
   updateMenuItem();
   sourceList()->reloadItem(backup);
 }
@@ -502,8 +517,32 @@ const std::vector<std::unique_ptr<ImageItem>>* SMAppDelegate::readyPhotos(Backup
 void SMAppDelegate::exportOperationsChanged() {
   const std::size_t remaining = exports_->remaining();
   exportSpinner()->setVisible(remaining != 0);
+  const ExportController::Progress progress = exports_->progress();
+  exportProgress_->setProgress(progress.done, progress.total);
   presenter_->exportsRemainingChanged(remaining);
+  updateQuitQuestion();
   emit exportOperationCountChanged();
+}
+
+void SMAppDelegate::cancelExports() {
+  exports_->cancelAll();
+}
+
+void SMAppDelegate::showExportSummary(const ExportSummary& summary) {
+  // One message at a time: a later export's end replaces the message of the one before.
+  if (exportMessage_) exportMessage_->close();
+  const std::filesystem::path destination = summary.destination;
+  exportMessage_ = Alert::show(
+      window(), summary.title(environment_.home), summary.informativeText(environment_.home),
+      {toQt(texts::kOpenFolder), toQt(Alert::kOk)},
+      [this, destination](int button) {
+        if (button != 0) return;
+        if (!Workspace::openFolder(destination)) {
+          Alert::show(window(), toQt(texts::kNoFileManagerTitle), formatted(texts::kNoFileManagerText, {destination}));
+        }
+      },
+      summary.warns() ? QMessageBox::Warning : QMessageBox::Information, 1, 1);
+  exportMessage_->setObjectName(QStringLiteral("exportMessage"));
 }
 
 void SMAppDelegate::updateCentreText() {
@@ -593,16 +632,9 @@ double SMAppDelegate::splitViewConstrainMaxCoordinateOfSubviewAt(double, int div
 // Export commands
 
 void SMAppDelegate::exportSelectedPhotosFromSelectedBackup() {
-  BackupModel* backup = selectedBackup();
-  ExportPanel::open(window(), [this, backup](std::optional<std::filesystem::path> destination) {
-    if (!destination) return;
-    const auto* photos = readyPhotos(backup);
-    if (!photos) return;
-    // While another backup loads, the grid still shows the one before it: indexes past the
-    // selected backup's photos name nothing of it.
-    std::vector<const ImageItem*> items = ImageItemListModel::itemsAtRows(*photos, browser()->selectionIndexes());
-    if (!items.empty()) imageBrowserExportItemsToDestination(browser(), items, *destination);
-  });
+  // While another backup loads, the grid still shows the one before it: indexes past the
+  // selected backup's photos name nothing of it.
+  exportPhotosOf(selectedBackup(), browser()->selectionIndexes());
 }
 
 void SMAppDelegate::exportAllPhotosFromSelectedBackup() {
@@ -610,20 +642,95 @@ void SMAppDelegate::exportAllPhotosFromSelectedBackup() {
 }
 
 void SMAppDelegate::exportAllPhotosOf(BackupModel* backup) {
-  ExportPanel::open(window(), [this, backup](std::optional<std::filesystem::path> destination) {
-    if (!destination) return;
-    const auto* photos = readyPhotos(backup);
-    if (!photos || photos->empty()) return;
-    std::vector<const ImageItem*> items;
-    for (const auto& photo : *photos) items.push_back(photo.get());
-    imageBrowserExportItemsToDestination(browser(), items, *destination);
-  });
+  exportPhotosOf(backup, std::nullopt);
+}
+
+ExportOptions SMAppDelegate::exportOptions() const {
+  return ExportSettings::options(environment_.settings);
+}
+
+std::vector<const ImageItem*> SMAppDelegate::itemsInGridOrder(const std::vector<std::unique_ptr<ImageItem>>& photos,
+                                                              std::vector<std::size_t> indexes) {
+  std::sort(indexes.begin(), indexes.end());
+  indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+  std::vector<const ImageItem*> items;
+  items.reserve(indexes.size());
+  for (std::size_t index : indexes) {
+    if (index < photos.size()) items.push_back(photos[index].get());
+  }
+  return items;
+}
+
+void SMAppDelegate::exportPhotosOf(BackupModel* backup, std::optional<std::vector<std::size_t>> indexes) {
+  if (!readyPhotos(backup)) return;
+  const ExportPanel::OptionTexts words{toQt(texts::kExportEdited), toQt(texts::kExportCompatible),
+                                       toQt(texts::kExportByMonth), toQt(texts::kExportSkipExisting)};
+  ExportPanel::open(window(), words, exportOptions(),
+                    ExportSettings::startFolder(environment_.settings, environment_.home),
+                    [this, backup, indexes = std::move(indexes)](std::optional<ExportPanel::Choice> choice) {
+                      if (!choice) return;
+                      ExportSettings::setOptions(environment_.settings, choice->options);
+                      const auto* photos = readyPhotos(backup);
+                      if (!photos || photos->empty()) return;
+                      std::vector<std::size_t> chosen;
+                      if (indexes) {
+                        chosen = *indexes;
+                      } else {
+                        chosen.resize(photos->size());
+                        for (std::size_t i = 0; i < chosen.size(); ++i) chosen[i] = i;
+                      }
+                      std::vector<const ImageItem*> items = itemsInGridOrder(*photos, std::move(chosen));
+                      if (items.empty()) return;
+                      // A folder refused (inside the backup) is not where the panel opens next time.
+                      if (!exports_->exportRequest(ExportRequest{items, choice->destination, choice->options}).empty())
+                        ExportSettings::setLastFolder(environment_.settings, choice->destination);
+                    });
 }
 
 std::vector<std::string> SMAppDelegate::imageBrowserExportItemsToDestination(KLVImageBrowserView*,
                                                                              const std::vector<const ImageItem*>& items,
                                                                              const std::filesystem::path& destination) {
-  return exports_->exportItems(items, destination);
+  return exports_->exportRequest(ExportRequest{items, destination, exportOptions()});
+}
+
+void SMAppDelegate::updateExportCommands() {
+  BackupModel* backup = selectedBackup();
+  const auto* photos = readyPhotos(backup);
+  // The grid must show the selected backup's own photos; a locked backup offers none.
+  const bool exportable =
+      photos && !photos->empty() && browser()->backup() == backup && (!backup->encrypted() || backup->unlocked());
+  action("actionExportAll")->setEnabled(exportable);
+  bool selected = false;
+  if (exportable) {
+    for (std::size_t index : browser()->selectionIndexes()) selected = selected || index < photos->size();
+  }
+  action("actionExportSelected")->setEnabled(selected);
+}
+
+void SMAppDelegate::copySelectedPhotos() {
+  const std::vector<std::size_t> indexes = browser()->selectionIndexes();
+  BackupModel* shown = browser()->backup();
+  const auto* photos = readyPhotos(shown);
+  if (!photos) return;
+  const std::vector<const ImageItem*> items = itemsInGridOrder(*photos, indexes);
+  std::uint64_t bytes = 0;
+  for (const ImageItem* item : items) bytes += item->record().size.value_or(0);
+  if (items.size() <= kLargeCopyItems && bytes <= kLargeCopyBytes) {
+    imageBrowserWriteItemsAtIndexesToPasteboard(browser(), indexes, *QGuiApplication::clipboard());
+    return;
+  }
+  const QString count = QLocale().toString(static_cast<qulonglong>(items.size()));
+  Alert::show(
+      window(), formatted(texts::kLargeCopyTitle, {count.toStdString(), readableByteCount(bytes)}),
+      toQt(texts::kLargeCopyText), {toQt(texts::kExportInstead), toQt(texts::kCopyAnyway), toQt(texts::kCancel)},
+      [this, shown, indexes](int button) {
+        // The grid may show another backup by now: the photos asked about, or nothing.
+        if (browser()->backup() != shown) return;
+        if (button == 0) exportPhotosOf(shown, indexes);
+        else if (button == 1)
+          imageBrowserWriteItemsAtIndexesToPasteboard(browser(), indexes, *QGuiApplication::clipboard());
+      },
+      QMessageBox::Question, 0, 2);
 }
 
 std::size_t SMAppDelegate::imageBrowserWriteItemsAtIndexesToPasteboard(KLVImageBrowserView* browser,
@@ -633,12 +740,26 @@ std::size_t SMAppDelegate::imageBrowserWriteItemsAtIndexesToPasteboard(KLVImageB
   // The photos the grid shows at those indexes, as a drag of them would carry them.
   std::unique_ptr<QMimeData> data(browser ? browser->mimeDataForRows(indexes) : nullptr);
   auto* photos = qobject_cast<PhotoMimeData*>(data.get());
+  // The files of the copy this one replaces are no longer anyone's.
+  clipboardData_ = nullptr;
+  if (clipboardCopy_) temporaryPhotoFiles_->discard(*std::exchange(clipboardCopy_, std::nullopt));
   pasteboard.clear();
   if (!photos) return 0;
   const std::size_t count = photos->items().size();
+  clipboardData_ = photos;
+  clipboardCopy_ = photos->copyId();
   // Owned by the clipboard from here on; it reads nothing until someone pastes.
   pasteboard.setMimeData(data.release());
   return count;
+}
+
+void SMAppDelegate::clipboardChanged() {
+  if (!clipboardCopy_) return;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  // Another program took the clipboard (or this one put something else on it): the data is gone.
+  if (clipboardData_ && clipboard && clipboard->mimeData() == clipboardData_.data()) return;
+  clipboardData_ = nullptr;
+  temporaryPhotoFiles_->discard(*std::exchange(clipboardCopy_, std::nullopt));
 }
 
 // Backup folders
@@ -786,12 +907,37 @@ void SMAppDelegate::requestQuit() {
   if (confirmQuit()) terminate();
 }
 
+namespace {
+
+QString quitQuestionTitle(std::size_t remaining) {
+  return remaining == 1 ? toQt(texts::kQuitWhileExportingOne) : formatted(texts::kQuitWhileExporting, {remaining});
+}
+
+}  // namespace
+
+void SMAppDelegate::updateQuitQuestion() {
+  if (!quitQuestion_) return;
+  const std::size_t remaining = exports_->remaining();
+  if (remaining != 0) {
+    const QString title = quitQuestionTitle(remaining);
+    quitQuestion_->setText(title);
+    quitQuestion_->setWindowTitle(title);
+    quitQuestion_->setAccessibleName(title);
+    return;
+  }
+  // The person asked to quit and nothing is left that quitting would lose.
+  QPointer<QMessageBox> question = quitQuestion_;
+  quitQuestion_ = nullptr;
+  question->close();
+  quitConfirmed_ = true;
+  terminate();
+}
+
 bool SMAppDelegate::confirmQuit() {
   std::size_t remaining = exports_->remaining();
   if (remaining == 0 || quitConfirmed_) return true;
   if (quitQuestion_) return false;
-  QString title =
-      remaining == 1 ? toQt(texts::kQuitWhileExportingOne) : formatted(texts::kQuitWhileExporting, {remaining});
+  QString title = quitQuestionTitle(remaining);
   quitQuestion_ = Alert::show(
       window(), title, toQt(texts::kQuitWhileExportingText), {toQt(texts::kQuit), toQt(texts::kCancel)},
       [this](int button) {
@@ -931,7 +1077,13 @@ void SMAppDelegate::sourceListSelectionDidChange(const SourceListNotification&) 
   if (BackupModel* backup = selectedBackup()) {
     backup->prepareContent();
     sourceList()->reloadItem(backup);
+  } else if (browser()->backup()) {
+    // A device's header, or nothing: no backup's photos stay on screen for the menus to act on.
+    browser()->setBackup(nullptr);
+    showPanel({toQt(texts::kSelectABackup), true, false});
+    presenter_->refreshCentreText();
   }
+  updateExportCommands();
 }
 
 void SMAppDelegate::sourceListDeleteKeyPressedOnRows(const SourceListNotification&) {}

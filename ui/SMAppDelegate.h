@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include "catalogue/BackupLibrary.h"
+#include "items/ExportRequest.h"
 #include "ui/BackupPresenter.h"
 #include "ui/KLVAdjustingValueAnimation.h"
 #include "ui/KLVImageBrowserView.h"
@@ -24,6 +26,7 @@
 
 class QAction;
 class QClipboard;
+class QMimeData;
 class QLabel;
 class QMainWindow;
 class QMessageBox;
@@ -46,6 +49,8 @@ namespace fotolode::ui {
 class BackgroundWork;
 class BackupListModel;
 class ExportController;
+class ExportProgress;
+struct ExportSummary;
 class TemporaryPhotoFiles;
 struct UnlockOutcome;
 
@@ -82,6 +87,10 @@ class SMAppDelegate : public QObject,
   static constexpr const char* kWindowGeometryKey = "windowGeometry";
   static constexpr const char* kSplitViewKey = "splitView";
   static constexpr const char* kZoomLevelKey = "zoomLevel";
+  // A copy for other programs of more photos or bytes than these asks first, since each is
+  // written to the disk as soon as a file manager looks at the clipboard.
+  static constexpr std::size_t kLargeCopyItems = 500;
+  static constexpr std::uint64_t kLargeCopyBytes = 2'000'000'000;
 
   explicit SMAppDelegate(Environment environment, QObject* parent = nullptr);
   ~SMAppDelegate() override;
@@ -99,6 +108,13 @@ class SMAppDelegate : public QObject,
   QLabel* centreText() const;
   QSlider* zoomSlider() const;
   QProgressBar* exportSpinner() const;
+  // The measure of the exports under way, with its Cancel button, beside the centre text.
+  ExportProgress* exportProgress() const { return exportProgress_; }
+  ExportController& exports() const { return *exports_; }
+  // The question asked while quitting during an export, while it is open.
+  QMessageBox* quitQuestion() const;
+  // The message that said how the last export ended, while it is open.
+  QMessageBox* exportMessage() const;
   // Turns on the message panel while a backup's password is being tried.
   QProgressBar* unlockSpinner() const;
   QSplitter* splitView() const;
@@ -155,9 +171,22 @@ class SMAppDelegate : public QObject,
   static double splitViewConstrainMinCoordinateOfSubviewAt(double proposedMinimum, int dividerIndex);
   static double splitViewConstrainMaxCoordinateOfSubviewAt(double proposedMaximum, int dividerIndex);
 
-  // The export commands open the folder panel and return at once.
+  // The export commands open the folder panel and return at once. Each export of the window
+  // takes the options last chosen in the panel.
   void exportSelectedPhotosFromSelectedBackup();
   void exportAllPhotosFromSelectedBackup();
+  // The options the next export of the window takes.
+  ExportOptions exportOptions() const;
+  // Stops every export under way (the progress's Cancel button).
+  void cancelExports();
+  // The photos at those indexes in the order the grid shows them, each once: an export writes
+  // them in this order, so a disk that fills up keeps the first the person sees. The grid shows
+  // a backup's photos in the order of its items.
+  static std::vector<const ImageItem*> itemsInGridOrder(const std::vector<std::unique_ptr<ImageItem>>& photos,
+                                                        std::vector<std::size_t> indexes);
+  // Edit ▸ Copy: the selected photos on the clipboard; a copy of more than kLargeCopyItems photos
+  // or kLargeCopyBytes asks first, offering to export them instead.
+  void copySelectedPhotos();
   std::vector<std::string> imageBrowserExportItemsToDestination(KLVImageBrowserView* browser,
                                                                 const std::vector<const ImageItem*>& items,
                                                                 const std::filesystem::path& destination) override;
@@ -229,6 +258,15 @@ class SMAppDelegate : public QObject,
   void showPanel(const BackupPresenter::Panel& panel);
   void setCentreText(const QString& line);
   void exportAllPhotosOf(BackupModel* backup);
+  // The panel, then the export of the backup's photos at `indexes` (all of them for none).
+  void exportPhotosOf(BackupModel* backup, std::optional<std::vector<std::size_t>> indexes);
+  void showExportSummary(const ExportSummary& summary);
+  // Export All… and Export Selected… only where they would export something.
+  void updateExportCommands();
+  // The quit question follows the count of photos still being exported.
+  void updateQuitQuestion();
+  // The copies written for the clipboard's photos go once the clipboard holds something else.
+  void clipboardChanged();
   // The photos of a backup whose content is ready; none before, so the main thread never waits for a load.
   const std::vector<std::unique_ptr<ImageItem>>* readyPhotos(BackupModel* backup) const;
   std::vector<std::filesystem::path> rememberedFolders() const;
@@ -252,6 +290,11 @@ class SMAppDelegate : public QObject,
   QPointer<QAction> pendingMenuItem_;
   bool quitConfirmed_ = false;
   QPointer<QMessageBox> quitQuestion_;
+  QPointer<QMessageBox> exportMessage_;
+  ExportProgress* exportProgress_ = nullptr;  // owned by the bottom bar
+  // The photos this window put on the clipboard last, and their copy's id.
+  QPointer<QMimeData> clipboardData_;
+  std::optional<std::uint64_t> clipboardCopy_;
   std::vector<std::unique_ptr<ObserverRegistration>> observers_;
   // After the library and the window: its unlocks and copies end before the backups they read go.
   std::unique_ptr<BackgroundWork> work_;

@@ -61,7 +61,34 @@ inline constexpr std::string_view kInsideBackupTitle = "Choose a Folder Outside 
 inline constexpr std::string_view kInsideBackupText =
     "Fotolode never writes into a backup. Choose a folder that does not lie inside %@.";
 inline constexpr std::string_view kExportFailedTitle = "Some Photos Were Not Exported";
-inline constexpr std::string_view kExportFailedText = "%ld of %ld photos could not be written to %@: %@";
+// Counts come in grouped as the locale writes them ("2,996"), hence "%@".
+inline constexpr std::string_view kExportFailedText = "%@ of %@ photos could not be written to %@: %@";
+inline constexpr std::string_view kExportedPhotos = "Exported %@ photos to %@";
+inline constexpr std::string_view kExportedOnePhoto = "Exported 1 photo to %@";
+inline constexpr std::string_view kExportSkipped = "%@ photos were there already and were skipped.";
+inline constexpr std::string_view kExportSkippedOne = "1 photo was there already and was skipped.";
+inline constexpr std::string_view kExportCancelledTitle = "Export Cancelled";
+inline constexpr std::string_view kExportCancelledText =
+    "%@ of %@ photos were written to %@ before the export was cancelled.";
+inline constexpr std::string_view kOpenFolder = "Open Folder";
+inline constexpr std::string_view kBackupFolderGone = "The backup folder is no longer available";
+inline constexpr std::string_view kCancelExport = "Cancel";
+inline constexpr std::string_view kCancelExportName = "Cancel the export";
+inline constexpr std::string_view kExportProgressName = "Export progress";
+
+// The export panel's options.
+inline constexpr std::string_view kExportEdited = "Edited Versions";
+inline constexpr std::string_view kExportCompatible = "HEIC Photos as JPEG";
+inline constexpr std::string_view kExportByMonth = "Folders by Month";
+inline constexpr std::string_view kExportSkipExisting = "Skip Photos Already There";
+
+// A copy large enough to ask first.
+inline constexpr std::string_view kLargeCopyTitle =
+    "Copying %@ photos (%@) writes them to a temporary folder. Export them instead?";
+inline constexpr std::string_view kLargeCopyText =
+    "The copies stay in your cache folder until another program takes the clipboard or you copy something else.";
+inline constexpr std::string_view kExportInstead = "Export…";
+inline constexpr std::string_view kCopyAnyway = "Copy";
 
 inline constexpr std::string_view kQuitWhileExportingOne = "1 photo is still being exported";
 inline constexpr std::string_view kQuitWhileExporting = "%ld photos are still being exported";

@@ -1,0 +1,76 @@
+#include "ui/ExportSummary.h"
+
+#include <QLocale>
+#include <QStringList>
+
+#include "items/ExportBatch.h"
+#include "ui/WindowTexts.h"
+
+namespace fotolode::ui {
+using texts::formatted;
+using texts::toQt;
+
+namespace {
+
+std::string grouped(std::size_t count) {
+  return QLocale().toString(static_cast<qulonglong>(count)).toStdString();
+}
+
+}  // namespace
+
+ExportSummary ExportSummary::of(const ExportBatch& batch) {
+  ExportSummary summary;
+  summary.destination = batch.destination();
+  summary.total = batch.size();
+  summary.written = batch.writtenCount();
+  summary.skipped = batch.skippedCount();
+  summary.failed = batch.failureCount() - batch.cancelledCount();
+  summary.cancelled = batch.cancelled();
+  for (const auto& result : batch.results()) {
+    if (!result && !result.error().isCancellation()) {
+      summary.reason = result.error().description;
+      break;
+    }
+  }
+  return summary;
+}
+
+QString ExportSummary::placeText(const std::filesystem::path& destination, const std::filesystem::path& home) {
+  const std::filesystem::path where = destination.lexically_normal();
+  const std::filesystem::path base = home.lexically_normal();
+  if (!base.empty()) {
+    std::filesystem::path inside = where.lexically_relative(base);
+    if (!inside.empty() && inside != "." && *inside.begin() != "..") {
+      return QString::fromStdString(inside.generic_string());
+    }
+  }
+  return QString::fromStdString(where.string());
+}
+
+QString ExportSummary::title(const std::filesystem::path& home) const {
+  if (cancelled) return toQt(texts::kExportCancelledTitle);
+  if (failed != 0) return toQt(texts::kExportFailedTitle);
+  const std::string place = placeText(destination, home).toStdString();
+  if (written == 1) return formatted(texts::kExportedOnePhoto, {place});
+  return formatted(texts::kExportedPhotos, {grouped(written), place});
+}
+
+QString ExportSummary::informativeText(const std::filesystem::path& home) const {
+  const std::string place = placeText(destination, home).toStdString();
+  QStringList sentences;
+  if (cancelled) {
+    sentences << formatted(texts::kExportCancelledText, {grouped(written), grouped(total), place});
+  } else if (failed != 0) {
+    QString exported = written == 1 ? formatted(texts::kExportedOnePhoto, {place})
+                                    : formatted(texts::kExportedPhotos, {grouped(written), place});
+    sentences << exported + QLatin1Char('.');
+  }
+  if (skipped == 1) sentences << toQt(texts::kExportSkippedOne);
+  else if (skipped > 1) sentences << formatted(texts::kExportSkipped, {grouped(skipped)});
+  if (failed != 0) {
+    sentences << formatted(texts::kExportFailedText, {grouped(failed), grouped(total), place, reason});
+  }
+  return sentences.join(QLatin1Char(' '));
+}
+
+}  // namespace fotolode::ui
