@@ -36,8 +36,14 @@ ExportSummary ExportSummary::of(const ExportBatch& batch) {
 }
 
 QString ExportSummary::placeText(const std::filesystem::path& destination, const std::filesystem::path& home) {
-  const std::filesystem::path where = destination.lexically_normal();
-  const std::filesystem::path base = home.lexically_normal();
+  // A folder chosen as "…/Anna/" is the folder Anna, and reads so.
+  auto folder = [](const std::filesystem::path& path) {
+    std::filesystem::path normal = path.lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+    return normal;
+  };
+  const std::filesystem::path where = folder(destination);
+  const std::filesystem::path base = folder(home);
   if (!base.empty()) {
     std::filesystem::path inside = where.lexically_relative(base);
     if (!inside.empty() && inside != "." && *inside.begin() != "..") {
