@@ -715,7 +715,7 @@ void SMAppDelegate::copySelectedPhotos() {
   const std::vector<const ImageItem*> items = itemsInGridOrder(*photos, indexes);
   std::uint64_t bytes = 0;
   for (const ImageItem* item : items) bytes += item->record().size.value_or(0);
-  if (items.size() <= kLargeCopyItems && bytes <= kLargeCopyBytes) {
+  if (!isLargeCopy(items.size(), bytes)) {
     imageBrowserWriteItemsAtIndexesToPasteboard(browser(), indexes, *QGuiApplication::clipboard());
     return;
   }

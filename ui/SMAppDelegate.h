@@ -187,6 +187,10 @@ class SMAppDelegate : public QObject,
   // Edit ▸ Copy: the selected photos on the clipboard; a copy of more than kLargeCopyItems photos
   // or kLargeCopyBytes asks first, offering to export them instead.
   void copySelectedPhotos();
+  // Whether a copy of that many photos of that size asks first.
+  static bool isLargeCopy(std::size_t items, std::uint64_t bytes) {
+    return items > kLargeCopyItems || bytes > kLargeCopyBytes;
+  }
   std::vector<std::string> imageBrowserExportItemsToDestination(KLVImageBrowserView* browser,
                                                                 const std::vector<const ImageItem*>& items,
                                                                 const std::filesystem::path& destination) override;
