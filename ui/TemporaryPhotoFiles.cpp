@@ -123,7 +123,7 @@ TemporaryPhotoFiles::CopyId TemporaryPhotoFiles::nextCopyId() {
 
 std::optional<std::filesystem::path> TemporaryPhotoFiles::cacheFolder(const std::filesystem::path& home) {
   std::filesystem::path base;
-  // The base directory specification asks that a relative path be ignored.
+  // The XDG base directory rules ask that a relative path be ignored.
   if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && std::filesystem::path(cache).is_absolute()) {
     base = cache;
   } else if (!home.empty()) {

@@ -400,7 +400,7 @@ Result<std::vector<std::string>, ExportError> writeParts(StagedFileSystem& fileS
     if (auto failed = stage(fileSystem, folder, part, true, together)) return *failed;
   }
   // The last moment a stop is heard: once the first name is given, the set is placed whole, so a
-  // Live Photo never leaves without its video. Until then the staged files go with `parts`.
+  // Live Photo never leaves without its video. Until then the staged files are removed on return.
   if (stop.stop_requested()) return ExportError::cancelled();
   // A file staged again during the placing (under a name, where unnamed files cannot be named)
   // must not be stopped halfway through its set.
