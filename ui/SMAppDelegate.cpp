@@ -916,7 +916,7 @@ QString quitQuestionTitle(std::size_t remaining) {
 }  // namespace
 
 void SMAppDelegate::updateQuitQuestion() {
-  if (!quitQuestion_) return;
+  if (!quitQuestion_ || !quitQuestion_->isVisible()) return;
   const std::size_t remaining = exports_->remaining();
   if (remaining != 0) {
     const QString title = quitQuestionTitle(remaining);
@@ -941,6 +941,8 @@ bool SMAppDelegate::confirmQuit() {
   quitQuestion_ = Alert::show(
       window(), title, toQt(texts::kQuitWhileExportingText), {toQt(texts::kQuit), toQt(texts::kCancel)},
       [this](int button) {
+        // Answered: the question no longer follows the count, even before it is deleted.
+        quitQuestion_ = nullptr;
         if (button != 0) return;
         quitConfirmed_ = true;
         terminate();

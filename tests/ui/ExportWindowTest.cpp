@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -307,6 +308,32 @@ TEST_F(AWindowExport, QuitQuestionCountsDownAndQuitsOnceNothingIsLeft) {
   EXPECT_EQ(window().quitQuestion(), nullptr);
   waitForExports();
   EXPECT_EQ(namesIn(destination.path()).size(), 4u);
+}
+
+// Answered "Cancel", the question is gone: the photos finish and the program stays.
+TEST_F(AWindowExport, QuitQuestionAnsweredCancelLeavesTheProgramRunningOnceTheExportEnds) {
+  launchWith(1);
+  TurnstileSource source;
+  std::vector<MediaRecord> records{fixtures::heldRecord("IMG_0.JPG", "photo"),
+                                   fixtures::heldRecord("IMG_1.JPG", "photo")};
+  std::vector<std::unique_ptr<ImageItem>> photos;
+  std::vector<const ImageItem*> items;
+  for (const MediaRecord& record : records) {
+    photos.push_back(std::make_unique<ImageItem>(record, source));
+    items.push_back(photos.back().get());
+  }
+  window().exports().exportRequest(ExportRequest{items, destination.path(), {}});
+  window().requestQuit();
+  ASSERT_NE(window().quitQuestion(), nullptr);
+  QMessageBox* question = window().quitQuestion();
+  for (QAbstractButton* button : question->buttons()) {
+    if (button->text() == "Cancel") button->click();
+  }
+  source.letOneThrough();
+  source.letOneThrough();
+  ASSERT_TRUE(waitUntil([&] { return window().exportMessage() != nullptr; }));
+  waitForExports();
+  EXPECT_EQ(terminations, 0);
 }
 
 struct GoneCase {
