@@ -17,6 +17,29 @@ inline constexpr std::string_view kOnePhoto = "1 Photo";
 inline constexpr std::string_view kSelectedOfOnePhoto = "%ld of 1 Photos Selected";
 inline constexpr std::string_view kPhotos = "%ld Photos";
 inline constexpr std::string_view kSelectedOfPhotos = "%ld of %ld Photos Selected";
+// Once the items shown include videos.
+inline constexpr std::string_view kOneVideo = "1 Video";
+inline constexpr std::string_view kVideos = "%ld Videos";
+inline constexpr std::string_view kOnePhotoOneVideo = "1 Photo, 1 Video";
+inline constexpr std::string_view kOnePhotoVideos = "1 Photo, %ld Videos";
+inline constexpr std::string_view kPhotosOneVideo = "%ld Photos, 1 Video";
+inline constexpr std::string_view kPhotosVideos = "%ld Photos, %ld Videos";
+// Where videos are among the selected.
+inline constexpr std::string_view kSelectedOfItems = "%ld of %ld Items Selected";
+
+// The filter bar above the grid.
+inline constexpr std::string_view kFilterBarName = "Filter";
+inline constexpr std::string_view kFilterAll = "All";
+inline constexpr std::string_view kFilterPhotos = "Photos";
+inline constexpr std::string_view kFilterVideos = "Videos";
+inline constexpr std::string_view kFilterFavourites = "Favourites";
+inline constexpr std::string_view kFilterRecentlyDeleted = "Recently Deleted";
+inline constexpr std::string_view kFilterHidden = "Hidden";
+inline constexpr std::string_view kAlbums = "Albums";
+inline constexpr std::string_view kAllAlbums = "All Albums";
+inline constexpr std::string_view kNoAlbums = "No Albums";
+inline constexpr std::string_view kSearchPlaceholder = "Search Names and Dates";
+inline constexpr std::string_view kSearchFieldName = "Search";
 
 // A device's row of every photo of its backups, and what its centre text and filter say.
 inline constexpr std::string_view kAllBackups = "All Backups";
