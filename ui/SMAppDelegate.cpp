@@ -690,41 +690,55 @@ ExportOptions SMAppDelegate::exportOptions() const {
 }
 
 std::vector<const ImageItem*> SMAppDelegate::itemsInGridOrder(const std::vector<std::unique_ptr<ImageItem>>& photos,
-                                                              std::vector<std::size_t> indexes) {
-  std::sort(indexes.begin(), indexes.end());
-  indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+                                                              const std::vector<std::size_t>& indexes,
+                                                              const std::vector<std::size_t>& shown) {
+  std::vector<bool> wanted(photos.size(), false);
+  for (std::size_t index : indexes) {
+    if (index < photos.size()) wanted[index] = true;
+  }
   std::vector<const ImageItem*> items;
   items.reserve(indexes.size());
-  for (std::size_t index : indexes) {
-    if (index < photos.size()) items.push_back(photos[index].get());
+  for (std::size_t index : shown) {
+    if (index < photos.size() && wanted[index]) {
+      items.push_back(photos[index].get());
+      wanted[index] = false;
+    }
+  }
+  for (std::size_t index = 0; index < photos.size(); ++index) {
+    if (wanted[index]) items.push_back(photos[index].get());
   }
   return items;
+}
+
+std::vector<std::size_t> SMAppDelegate::gridOrderOf(const BackupModel* backup) const {
+  if (!backup || browser()->backup() != backup) return {};
+  return browser()->shownItemIndexes();
 }
 
 void SMAppDelegate::exportPhotosOf(BackupModel* backup, std::optional<std::vector<std::size_t>> indexes) {
   if (!readyPhotos(backup)) return;
   const ExportPanel::OptionTexts words{toQt(texts::kExportEdited), toQt(texts::kExportCompatible),
                                        toQt(texts::kExportByMonth), toQt(texts::kExportSkipExisting)};
-  ExportPanel::open(window(), words, exportOptions(),
-                    ExportSettings::startFolder(environment_.settings, environment_.home),
-                    [this, backup, indexes = std::move(indexes)](std::optional<ExportPanel::Choice> choice) {
-                      if (!choice) return;
-                      ExportSettings::setOptions(environment_.settings, choice->options);
-                      const auto* photos = readyPhotos(backup);
-                      if (!photos || photos->empty()) return;
-                      std::vector<std::size_t> chosen;
-                      if (indexes) {
-                        chosen = *indexes;
-                      } else {
-                        chosen.resize(photos->size());
-                        for (std::size_t i = 0; i < chosen.size(); ++i) chosen[i] = i;
-                      }
-                      std::vector<const ImageItem*> items = itemsInGridOrder(*photos, std::move(chosen));
-                      if (items.empty()) return;
-                      // A folder refused (inside the backup) is not where the panel opens next time.
-                      if (!exports_->exportRequest(ExportRequest{items, choice->destination, choice->options}).empty())
-                        ExportSettings::setLastFolder(environment_.settings, choice->destination);
-                    });
+  ExportPanel::open(
+      window(), words, exportOptions(), ExportSettings::startFolder(environment_.settings, environment_.home),
+      [this, backup, indexes = std::move(indexes)](std::optional<ExportPanel::Choice> choice) {
+        if (!choice) return;
+        ExportSettings::setOptions(environment_.settings, choice->options);
+        const auto* photos = readyPhotos(backup);
+        if (!photos || photos->empty()) return;
+        std::vector<std::size_t> chosen;
+        if (indexes) {
+          chosen = *indexes;
+        } else {
+          chosen.resize(photos->size());
+          for (std::size_t i = 0; i < chosen.size(); ++i) chosen[i] = i;
+        }
+        std::vector<const ImageItem*> items = itemsInGridOrder(*photos, std::move(chosen), gridOrderOf(backup));
+        if (items.empty()) return;
+        // A folder refused (inside the backup) is not where the panel opens next time.
+        if (!exports_->exportRequest(ExportRequest{items, choice->destination, choice->options}).empty())
+          ExportSettings::setLastFolder(environment_.settings, choice->destination);
+      });
 }
 
 std::vector<std::string> SMAppDelegate::imageBrowserExportItemsToDestination(KLVImageBrowserView*,
@@ -752,7 +766,7 @@ void SMAppDelegate::copySelectedPhotos() {
   BackupModel* shown = browser()->backup();
   const auto* photos = readyPhotos(shown);
   if (!photos) return;
-  const std::vector<const ImageItem*> items = itemsInGridOrder(*photos, indexes);
+  const std::vector<const ImageItem*> items = itemsInGridOrder(*photos, indexes, gridOrderOf(shown));
   std::uint64_t bytes = 0;
   for (const ImageItem* item : items) bytes += item->record().size.value_or(0);
   if (!isLargeCopy(items.size(), bytes)) {

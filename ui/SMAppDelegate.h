@@ -182,11 +182,13 @@ class SMAppDelegate : public QObject,
   ExportOptions exportOptions() const;
   // Stops every export under way (the progress's Cancel button).
   void cancelExports();
-  // The photos at those indexes in the order the grid shows them, each once: an export writes
-  // them in this order, so a disk that fills up keeps the first the person sees. The grid shows
-  // a backup's photos in the order of its items.
+  // The photos at those indexes in the order the grid shows them (`shown`, its item indexes in
+  // its order), each once: an export writes them in this order, so a disk that fills up keeps the
+  // first the person sees. Those the grid does not show (a filter leaves them out) follow, in the
+  // order of the backup's items.
   static std::vector<const ImageItem*> itemsInGridOrder(const std::vector<std::unique_ptr<ImageItem>>& photos,
-                                                        std::vector<std::size_t> indexes);
+                                                        const std::vector<std::size_t>& indexes,
+                                                        const std::vector<std::size_t>& shown);
   // Edit ▸ Copy: the selected photos on the clipboard; a copy of more than kLargeCopyItems photos
   // or kLargeCopyBytes asks first, offering to export them instead.
   void copySelectedPhotos();
@@ -268,6 +270,8 @@ class SMAppDelegate : public QObject,
   // The panel, then the export of the backup's photos at `indexes` (all of them for none).
   void exportPhotosOf(BackupModel* backup, std::optional<std::vector<std::size_t>> indexes);
   void showExportSummary(const ExportSummary& summary);
+  // The item indexes the grid shows in its order, while it shows that backup; none otherwise.
+  std::vector<std::size_t> gridOrderOf(const BackupModel* backup) const;
   // Export All… and Export Selected… only where they would export something.
   void updateExportCommands();
   // The quit question follows the count of photos still being exported.

@@ -32,6 +32,7 @@
 namespace fotolode::ui::testing {
 namespace {
 
+using fixtures::HeldRecordSource;
 using fixtures::namesIn;
 using fixtures::utcDate;
 using texts::toQt;
@@ -335,6 +336,37 @@ TEST_F(AWindowExport, QuitQuestionAnsweredCancelLeavesTheProgramRunningOnceTheEx
   waitForExports();
   EXPECT_EQ(terminations, 0);
 }
+
+struct OrderCase {
+  const char* name;
+  std::vector<std::size_t> indexes;
+  // The grid's order of the item indexes it shows.
+  std::vector<std::size_t> shown;
+  std::string expected;
+};
+
+class AnExportsOrder : public ::testing::TestWithParam<OrderCase> {};
+
+// The photos go out in the grid's order, each once; those a filter hides follow in item order.
+TEST_P(AnExportsOrder, IsTheGridsOrder) {
+  HeldRecordSource source;
+  std::vector<MediaRecord> records;
+  for (const char* name : {"a", "b", "c", "d", "e"}) records.push_back(fixtures::heldRecord(name, "bytes"));
+  std::vector<std::unique_ptr<ImageItem>> photos;
+  for (const MediaRecord& record : records) photos.push_back(std::make_unique<ImageItem>(record, source));
+  std::string order;
+  for (const ImageItem* item : SMAppDelegate::itemsInGridOrder(photos, GetParam().indexes, GetParam().shown))
+    order += item->fileName();
+  EXPECT_EQ(order, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AnExportsOrder,
+                         ::testing::Values(OrderCase{"AsTheItems", {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, "abcde"},
+                                           OrderCase{"AsTheGridSortedThem", {0, 1, 2, 3, 4}, {4, 2, 0, 1, 3}, "ecabd"},
+                                           OrderCase{"ASelectionInTheGridsOrder", {3, 0, 4}, {4, 2, 0, 1, 3}, "ead"},
+                                           OrderCase{"HiddenByAFilterLast", {0, 1, 2, 3, 4}, {3, 1}, "dbace"},
+                                           OrderCase{"EachOnceAndNothingBeyond", {2, 2, 9, 1}, {}, "bc"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 struct GoneCase {
   const char* name;
