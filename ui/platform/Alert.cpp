@@ -1,13 +1,19 @@
 #include "ui/platform/Alert.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QPushButton>
 
 namespace fotolode::ui {
 
+QString Alert::okText() {
+  return QCoreApplication::translate("Fotolode", kOk);
+}
+
 QMessageBox* Alert::show(QWidget* window, const QString& title, const QString& informativeText,
-                         const QStringList& buttons, std::function<void(int button)> onClosed, QMessageBox::Icon icon,
-                         int defaultButton, int escapeButton) {
+                         const QStringList& givenButtons, std::function<void(int button)> onClosed,
+                         QMessageBox::Icon icon, int defaultButton, int escapeButton) {
+  const QStringList buttons = givenButtons.isEmpty() ? QStringList{okText()} : givenButtons;
   if (escapeButton < 0) escapeButton = defaultButton;
   auto* box = new QMessageBox(window);  // deletes itself once closed
   box->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,12 +1,13 @@
 #include "ui/platform/ExportPanel.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace fotolode::ui {
 
 QFileDialog* ExportPanel::open(QWidget* window, Completion completion) {
-  QFileDialog* panel = openFolderPanel(window, QStringLiteral("Export Photos"), QString::fromLatin1(kConfirmLabel),
-                                       std::move(completion));
+  QFileDialog* panel = openFolderPanel(window, QCoreApplication::translate("Fotolode", kTitle),
+                                       QCoreApplication::translate("Fotolode", kConfirmLabel), std::move(completion));
   panel->setObjectName(QStringLiteral("exportPanel"));
   return panel;
 }

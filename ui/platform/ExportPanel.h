@@ -12,7 +12,8 @@ namespace fotolode::ui {
 // button reading "Export", modal to the window and returning at once.
 class ExportPanel {
  public:
-  static constexpr const char* kConfirmLabel = "Export";
+  static constexpr const char* kTitle = QT_TRANSLATE_NOOP("Fotolode", "Export Photos");
+  static constexpr const char* kConfirmLabel = QT_TRANSLATE_NOOP("Fotolode", "Export");
 
   // `completion` gets the chosen folder, or none when the person cancelled.
   using Completion = std::function<void(std::optional<std::filesystem::path> destination)>;
