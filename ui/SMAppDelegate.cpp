@@ -32,9 +32,11 @@
 #include "platform/FolderSize.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OperationQueue.h"
+#include "ui/AboutDialog.h"
 #include "ui/BackgroundWork.h"
 #include "ui/BackupListModel.h"
 #include "ui/ExportController.h"
+#include "ui/HelpBook.h"
 #include "ui/PhotoMimeData.h"
 #include "ui/ProductRenameMigration.h"
 #include "ui/TemporaryPhotoFiles.h"
@@ -45,6 +47,7 @@
 #include "ui/platform/PasswordDialog.h"
 #include "ui/platform/Workspace.h"
 #include "ui/thumbnails/ImageItemListModel.h"
+#include "ui/thumbnails/ThumbnailProvider.h"
 #include "ui_MainWindow.h"
 
 // The resources are in a static library: nothing would pull them in otherwise.
@@ -60,6 +63,8 @@ namespace {
 
 constexpr float kMinimumZoom = 0.1f;
 constexpr int kInitialSourceListWidth = 220;
+// How often the folders of backups that have gone are looked for.
+constexpr int kMissingFolderInterval = 3000;
 
 QString pathText(const std::filesystem::path& path) {
   return QString::fromStdString(path.string());
@@ -237,6 +242,8 @@ void SMAppDelegate::awakeFromNib() {
           &SMAppDelegate::exportSelectedPhotosFromSelectedBackup);
   connect(action("actionExportAll"), &QAction::triggered, this, &SMAppDelegate::exportAllPhotosFromSelectedBackup);
   connect(action("actionQuit"), &QAction::triggered, this, &SMAppDelegate::requestQuit);
+  connect(action("actionAbout"), &QAction::triggered, this, &SMAppDelegate::showAbout);
+  connect(action("actionHelp"), &QAction::triggered, this, &SMAppDelegate::showHelp);
   connect(action("actionSelectAll"), &QAction::triggered, browser(), &QAbstractItemView::selectAll);
   // Escape lets go of the photos chosen, as it does in a file manager's grid.
   auto* deselect = new QAction(browser());  // owned by the grid
@@ -297,6 +304,9 @@ void SMAppDelegate::applicationDidFinishLaunching() {
   refreshTimer_->setInterval(500);
   connect(folderWatcher_, &QFileSystemWatcher::directoryChanged, refreshTimer_, qOverload<>(&QTimer::start));
   connect(refreshTimer_, &QTimer::timeout, this, &SMAppDelegate::refreshBackups);
+  missingFolderTimer_ = new QTimer(this);
+  missingFolderTimer_->setInterval(kMissingFolderInterval);
+  connect(missingFolderTimer_, &QTimer::timeout, this, &SMAppDelegate::refreshBackups);
   watchFolders();
   updateRemoveFolderMenu();
   if (library_.empty()) showNoBackupsAlert();
@@ -344,13 +354,13 @@ void SMAppDelegate::showNoBackupsAlert() {
   for (const auto& folder : library_.folders()) looked << pathText(folder);
   QString informative = toQt(user_texts::kNoBackupsText) + QLatin1Char(' ') +
                         formatted(user_texts::kLookedIn, {looked.join(QStringLiteral(", ")).toStdString()});
-  Alert::show(window(), toQt(user_texts::kNoBackupsTitle), informative,
-              {QString::fromLatin1(Alert::kOk), toQt(texts::kChooseFolder)}, [this](int button) {
+  Alert::show(window(), toQt(user_texts::kNoBackupsTitle), informative, {Alert::okText(), toQt(texts::kChooseFolder)},
+              [this](int button) {
                 if (button != 1) {
                   QTimer::singleShot(0, this, [this] { terminate(); });
                   return;
                 }
-                ExportPanel::openFolderPanel(window(), toQt(texts::kChooseFolder), QStringLiteral("Choose"),
+                ExportPanel::openFolderPanel(window(), toQt(texts::kChooseFolder), toQt(texts::kChoose),
                                              [this](std::optional<std::filesystem::path> folder) {
                                                if (!folder || !addBackupFolderAt(*folder) || library_.empty()) {
                                                  showNoBackupsAlert();
@@ -386,7 +396,7 @@ void SMAppDelegate::backupShown(BackupModel* backup, BackupPresenter::State stat
 void SMAppDelegate::showEncryptedAlert(BackupModel* backup) {
   // Only layouts that keep their keys in a keybag can be unlocked; for the others "OK" is all.
   const bool canUnlock = backup->delegate().canUnlock();
-  QStringList buttons{toQt(Alert::kOk)};
+  QStringList buttons{Alert::okText()};
   if (canUnlock) buttons << toQt(texts::kUnlock);
   Alert::show(
       window(), toQt(user_texts::kEncryptedTitle),
@@ -644,13 +654,14 @@ std::size_t SMAppDelegate::imageBrowserWriteItemsAtIndexesToPasteboard(KLVImageB
 // Backup folders
 
 void SMAppDelegate::addBackupFolder() {
-  ExportPanel::openFolderPanel(window(), QStringLiteral("Add Backup Folder"), QStringLiteral("Add"),
+  ExportPanel::openFolderPanel(window(), toQt(texts::kAddBackupFolderTitle), toQt(texts::kAdd),
                                [this](std::optional<std::filesystem::path> folder) {
                                  if (folder) addBackupFolderAt(*folder);
                                });
 }
 
 void SMAppDelegate::refreshBackups() {
+  checkBackupFolders();
   // Only what is new joins the list: the backups listed keep their photos, thumbnails and work.
   const std::size_t added = library_.rescan();
   watchFolders();
@@ -658,6 +669,41 @@ void SMAppDelegate::refreshBackups() {
   sourceListModel_->reload();
   measureBackups();
   sourceList()->reloadData();
+}
+
+void SMAppDelegate::checkBackupFolders() {
+  BackupModel* selected = selectedBackup();
+  std::set<const BackupModel*> listed;
+  for (const auto& device : library_.devices()) {
+    for (BackupModel* backup : device->backups) {
+      listed.insert(backup);
+      const bool available = BackupPresenter::folderAvailable(backup->path());
+      const bool wasGone = unavailable_.count(backup) != 0;
+      if (available == !wasGone) continue;
+      if (!available) {
+        unavailable_.insert(backup);
+        presenter_->folderGone(backup);
+        continue;
+      }
+      unavailable_.erase(backup);
+      presenter_->folderReturned(backup);
+      // The tiles that could not be read while the folder was gone are asked for again.
+      if (browser()->backup() == backup) browser()->thumbnailProvider().clear();
+      if (backup == selected) {
+        backup->prepareContent();
+        sourceList()->reloadItem(backup);
+      }
+    }
+  }
+  // A removed folder's backups are no longer looked for.
+  std::erase_if(unavailable_, [&listed](const BackupModel* backup) { return listed.count(backup) == 0; });
+  if (!missingFolderTimer_) return;
+  if (unavailable_.empty()) missingFolderTimer_->stop();
+  else if (!missingFolderTimer_->isActive()) missingFolderTimer_->start();
+}
+
+bool SMAppDelegate::lookingForMissingFolders() const {
+  return missingFolderTimer_ && missingFolderTimer_->isActive();
 }
 
 std::vector<std::filesystem::path> SMAppDelegate::addedFolders() const {
@@ -748,7 +794,7 @@ bool SMAppDelegate::addBackupFolderAt(const std::filesystem::path& folder) {
   if (lookedBefore) {
     // Nothing changes, and the person should know that nothing was missed.
     Alert::show(window(), toQt(texts::kFolderAlreadyListedTitle), formatted(texts::kFolderAlreadyListedText, {folder}),
-                {toQt(Alert::kOk)}, {}, QMessageBox::Information);
+                {Alert::okText()}, {}, QMessageBox::Information);
     return true;
   }
   rememberFolder(library_.folders().back());
@@ -928,6 +974,12 @@ std::unique_ptr<QMenu> SMAppDelegate::sourceListMenuForEvent(SourceListView&, co
 
 void SMAppDelegate::sourceListSelectionDidChange(const SourceListNotification&) {
   pendingMenuItem_ = nullptr;
+  if (BackupModel* backup = selectedBackup(); backup && !BackupPresenter::folderAvailable(backup->path())) {
+    // Nothing of it can be read: it says so instead of loading, and is looked for until it returns.
+    checkBackupFolders();
+    showPanel(BackupPresenter::panelFor(BackupPresenter::State::Unavailable));
+    return;
+  }
   if (BackupModel* backup = selectedBackup()) {
     backup->prepareContent();
     sourceList()->reloadItem(backup);
@@ -948,6 +1000,21 @@ void SMAppDelegate::updateMenuItem() {
     disconnect(pendingMenuItem_, &QAction::triggered, this, nullptr);
     connect(pendingMenuItem_, &QAction::triggered, this, [this, backup] { exportAllPhotosOf(backup); });
     pendingMenuItem_->setEnabled(true);
+  }
+}
+
+void SMAppDelegate::showAbout() {
+  AboutDialog::openOver(window());
+}
+
+void SMAppDelegate::showHelp() {
+  const std::optional<std::filesystem::path> page = HelpBook::location();
+  std::error_code error;
+  if (!page || !std::filesystem::is_regular_file(*page, error)) {
+    Alert::show(window(), toQt(texts::kHelpMissingTitle),
+                formatted(texts::kHelpMissingText, {page ? *page : std::filesystem::path(HelpBook::kPageName)}));
+  } else if (!Workspace::openFile(*page)) {
+    Alert::show(window(), toQt(texts::kNoHelpViewerTitle), formatted(texts::kNoHelpViewerText, {*page}));
   }
 }
 
