@@ -24,6 +24,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 
 #include "catalogue/LoadingNotifications.h"
@@ -544,9 +545,14 @@ void SMAppDelegate::restoreWindowState() {
   if (settings && window_->restoreGeometry(settings->value(QString::fromLatin1(kWindowGeometryKey)).toByteArray())) {
     splitView()->restoreState(settings->value(QString::fromLatin1(kSplitViewKey)).toByteArray());
   } else if (QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen()) {
-    // The size the layout asks for can be larger than a small or scaled screen.
+    // The size the layout asks for can be larger than a small or scaled screen. The window
+    // manager's frame (a title bar, borders) comes on top of it, and a window as large as the
+    // screen would put its bottom bar below the screen's edge.
+    const QStyle* style = window_->style();
+    const int border = style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const QSize frame(2 * border, style->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border);
     const QSize fitting =
-        window_->size().boundedTo(screen->availableGeometry().size()).expandedTo(window_->minimumSize());
+        firstWindowSize(window_->size(), window_->minimumSize(), screen->availableGeometry().size(), frame);
     if (fitting != window_->size()) {
       window_->resize(fitting);
       splitView()->setSizes({kInitialSourceListWidth, fitting.width() - kInitialSourceListWidth});
@@ -556,6 +562,10 @@ void SMAppDelegate::restoreWindowState() {
   bool known = false;
   const float zoom = settings->value(QString::fromLatin1(kZoomLevelKey)).toFloat(&known);
   if (known) setZoomLevel(std::clamp(zoom, static_cast<float>(kMinimumZoom), static_cast<float>(maxZoom())));
+}
+
+QSize SMAppDelegate::firstWindowSize(QSize wanted, QSize minimum, QSize available, QSize frame) {
+  return wanted.boundedTo(available - frame).expandedTo(minimum);
 }
 
 void SMAppDelegate::saveWindowState() {

@@ -14,6 +14,7 @@
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 #include <QTimer>
 
@@ -89,6 +90,9 @@ class SMAppDelegate : public QObject,
 
   // The backup root of the Mac, beneath a home folder.
   static std::filesystem::path backupRootBelow(const std::filesystem::path& home);
+  // The size of a first window that asks for `wanted` on a screen with `available` room, where the
+  // window manager's `frame` comes around it; never below `minimum`.
+  static QSize firstWindowSize(QSize wanted, QSize minimum, QSize available, QSize frame);
   // The usual environment: HOME, the settings of organisation and application "Fotolode".
   static Environment defaultEnvironment(QSettings& settings);
 

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMainWindow>
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
   std::optional<fotolode::ApplicationBundle> bundle = fotolode::ApplicationBundle::ofRunningProgram();
   if (bundle) {
     if (auto name = bundle->name()) QApplication::setApplicationDisplayName(QString::fromStdString(*name));
+    // The program's own icon on its windows and in its About dialog, as in the application menu.
+    QApplication::setWindowIcon(QIcon(QString::fromStdString((bundle->resourcePath() / "Fotolode.png").string())));
   }
   // The person's language where a translation is there: Qt's own words (its file panel's), and
   // the window's from the bundle's resources; a text without one reads as written.

@@ -23,7 +23,9 @@ QMessageBox* Alert::show(QWidget* window, const QString& title, const QString& i
   box->setText(title);
   box->setInformativeText(informativeText);
   // Qt wraps the informative text at a narrow width; a sentence or two reads better wider.
-  box->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_informativelabel { min-width: 360px; }"));
+  // The title stands out above the text, as the desktop's own alerts set it.
+  box->setStyleSheet(QStringLiteral(
+      "QLabel#qt_msgbox_informativelabel { min-width: 360px; } QLabel#qt_msgbox_label { font-weight: bold; }"));
   box->setAccessibleName(title);
   box->setAccessibleDescription(informativeText);
   QList<QAbstractButton*> made;
