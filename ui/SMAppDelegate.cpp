@@ -361,7 +361,7 @@ void SMAppDelegate::showNoBackupsAlert() {
                   QTimer::singleShot(0, this, [this] { terminate(); });
                   return;
                 }
-                ExportPanel::openFolderPanel(window(), toQt(texts::kChooseFolder), toQt(texts::kChoose),
+                ExportPanel::openFolderPanel(window(), toQt(texts::kChooseFolderTitle), toQt(texts::kChoose),
                                              [this](std::optional<std::filesystem::path> folder) {
                                                if (!folder || !addBackupFolderAt(*folder) || library_.empty()) {
                                                  showNoBackupsAlert();

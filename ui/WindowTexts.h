@@ -78,6 +78,8 @@ inline constexpr std::string_view kNoFileManagerText = QT_TRANSLATE_NOOP(
     "Fotolode", "The desktop has no program that opens folders (xdg-open, from xdg-utils). The backup is in %@.");
 
 inline constexpr std::string_view kChooseFolder = QT_TRANSLATE_NOOP("Fotolode", "Choose Folder…");
+// The title of the panel that "Choose Folder…" opens: a window's title takes no ellipsis.
+inline constexpr std::string_view kChooseFolderTitle = QT_TRANSLATE_NOOP("Fotolode", "Choose a Backup Folder");
 inline constexpr std::string_view kNoBackupsInFolderTitle = QT_TRANSLATE_NOOP("Fotolode", "No Backups in This Folder");
 inline constexpr std::string_view kNoBackupsInFolderText = QT_TRANSLATE_NOOP(
     "Fotolode",
@@ -111,8 +113,6 @@ inline constexpr std::string_view kAboutLicence = QT_TRANSLATE_NOOP(
     "the GNU General Public License as published by the Free Software Foundation, either version 3 of the License, or "
     "(at your option) any later version. It comes with no warranty.");
 inline constexpr std::string_view kAboutBuiltOn = QT_TRANSLATE_NOOP("Fotolode", "Built on these libraries:");
-inline constexpr std::string_view kAboutLibraryColumn = QT_TRANSLATE_NOOP("Fotolode", "Library");
-inline constexpr std::string_view kAboutVersionColumn = QT_TRANSLATE_NOOP("Fotolode", "Version");
 inline constexpr std::string_view kClose = QT_TRANSLATE_NOOP("Fotolode", "Close");
 inline constexpr std::string_view kHelpMissingTitle = QT_TRANSLATE_NOOP("Fotolode", "Fotolode Help Is Not Installed");
 inline constexpr std::string_view kHelpMissingText = QT_TRANSLATE_NOOP(
