@@ -1,7 +1,7 @@
 #include "ui/AboutDialog.h"
 
 #include <QDialogButtonBox>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -23,8 +23,7 @@ AboutDialog::AboutDialog(QWidget* window)
     : QDialog(window),
       version_(
           new QLabel(texts::formatted(texts::kAboutVersion, {LibraryVersions::programVersion().toStdString()}), this)),
-      licence_(new QLabel(texts::toQt(texts::kAboutLicence), this)),
-      libraries_(new QFormLayout) {
+      licence_(new QLabel(texts::toQt(texts::kAboutLicence), this)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(QStringLiteral("aboutDialog"));
   setWindowTitle(texts::toQt(texts::kAboutTitle));
@@ -48,14 +47,23 @@ AboutDialog::AboutDialog(QWidget* window)
   licence_->setWordWrap(true);
 
   auto* builtOn = new QLabel(texts::toQt(texts::kAboutBuiltOn), this);
+  // Three to a row, so that the dialog stays short enough for a small or scaled screen.
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(12);
+  grid->setVerticalSpacing(2);
+  constexpr int kPerRow = 3;
   for (const auto& library : LibraryVersions::all()) {
+    const int place = static_cast<int>(libraries_.size());
+    auto* libraryName = new QLabel(library.name, this);
     auto* version = new QLabel(library.version, this);
     // Copied into a bug report as it reads.
     version->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    libraries_->addRow(library.name, version);
+    version->setForegroundRole(QPalette::PlaceholderText);
+    grid->addWidget(libraryName, place / kPerRow, 2 * (place % kPerRow));
+    grid->addWidget(version, place / kPerRow, 2 * (place % kPerRow) + 1);
+    libraries_.emplace_back(libraryName, version);
   }
-  libraries_->setLabelAlignment(Qt::AlignLeft);
-  libraries_->setHorizontalSpacing(24);
+  grid->setColumnStretch(2 * kPerRow - 1, 1);
 
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* close = buttons->addButton(texts::toQt(texts::kClose), QDialogButtonBox::AcceptRole);
@@ -70,7 +78,7 @@ AboutDialog::AboutDialog(QWidget* window)
   words->addWidget(licence_);
   words->addSpacing(8);
   words->addWidget(builtOn);
-  words->addLayout(libraries_);
+  words->addLayout(grid);
   auto* top = new QHBoxLayout;
   top->addWidget(icon);
   top->addSpacing(12);
@@ -78,7 +86,9 @@ AboutDialog::AboutDialog(QWidget* window)
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addWidget(buttons);
-  setMinimumWidth(460);
+  // Never squeezed below what its texts need.
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
+  setMinimumWidth(520);
 }
 
 }  // namespace fotolode::ui

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include <QDialog>
 
-class QFormLayout;
 class QLabel;
 
 namespace fotolode::ui {
@@ -17,15 +19,15 @@ class AboutDialog : public QDialog {
 
   QLabel* version() const { return version_; }
   QLabel* licence() const { return licence_; }
-  // One row per library: its name, then its version.
-  QFormLayout* libraries() const { return libraries_; }
+  // Each library's name and version, in the order LibraryVersions gives them.
+  const std::vector<std::pair<QLabel*, QLabel*>>& libraries() const { return libraries_; }
 
  private:
   explicit AboutDialog(QWidget* window);
 
   QLabel* version_;
   QLabel* licence_;
-  QFormLayout* libraries_;
+  std::vector<std::pair<QLabel*, QLabel*>> libraries_;
 };
 
 }  // namespace fotolode::ui

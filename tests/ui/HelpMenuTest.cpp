@@ -3,9 +3,9 @@
 #include <string>
 
 #include <QAction>
-#include <QFormLayout>
 #include <QLabel>
 #include <QMainWindow>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include "BackupFixture.h"
@@ -43,11 +43,7 @@ TEST_F(TheHelpMenu, AboutNamesTheVersionTheLicenceAndEachLibraryWithItsVersion) 
   EXPECT_TRUE(dialog->licence()->text().contains("GPL-3.0-or-later"));
 
   QStringList names;
-  for (int row = 0; row < dialog->libraries()->rowCount(); ++row) {
-    auto* name = qobject_cast<QLabel*>(dialog->libraries()->itemAt(row, QFormLayout::LabelRole)->widget());
-    auto* version = qobject_cast<QLabel*>(dialog->libraries()->itemAt(row, QFormLayout::FieldRole)->widget());
-    ASSERT_NE(name, nullptr);
-    ASSERT_NE(version, nullptr);
+  for (const auto& [name, version] : dialog->libraries()) {
     names << name->text();
     // Each version as its library gives it: digits and dots at least.
     EXPECT_TRUE(version->text().contains(QRegularExpression(QStringLiteral("^[0-9]+\\.[0-9]+"))))
