@@ -1,4 +1,4 @@
-// Makes the program's help page out of the README: the parts between "<!-- help -->" and
+// Makes the program's help page out of the README: the sections between "<!-- help -->" and
 // "<!-- /help -->" lines, the README's part for the people who use the program, as one HTML page.
 //
 //   fotolode-helpgen README.md fotolode-help.html
