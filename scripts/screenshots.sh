@@ -33,6 +33,19 @@ info["Last Backup Date"] = datetime.datetime(2024, 1, 10, 12, 0, 0)
 plistlib.dump(info, open(os.path.join(locked, "Info.plist"), "wb"))
 stamp = time.mktime((2024, 1, 10, 12, 0, 0, 0, 0, 0))
 os.utime(os.path.join(locked, "Info.plist"), (stamp, stamp))
+# An iPod touch, the oldest device, so that its row (with the iPod's icon) comes last.
+for name in sorted(os.listdir(root)):
+    plist = os.path.join(root, name, "Info.plist")
+    if os.path.exists(plist) and plistlib.load(open(plist, "rb")).get("Device Name") == "First iPhone":
+        ipod = os.path.join(root, "music-ipod")
+        shutil.copytree(os.path.join(root, name), ipod)
+        info = plistlib.load(open(os.path.join(ipod, "Info.plist"), "rb"))
+        info.update({"Device Name": "Music iPod", "Product Type": "iPod1,1"})
+        info["Last Backup Date"] = datetime.datetime(2008, 5, 1, 12, 0, 0)
+        plistlib.dump(info, open(os.path.join(ipod, "Info.plist"), "wb"))
+        stamp = time.mktime((2008, 5, 1, 12, 0, 0, 0, 0, 0))
+        os.utime(os.path.join(ipod, "Info.plist"), (stamp, stamp))
+        break
 # A catalogue large enough that its loading can be seen.
 big = os.path.join(root, "big-iphone")
 os.makedirs(big)

@@ -1,5 +1,7 @@
 #include "ui/AboutDialog.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -86,9 +88,13 @@ AboutDialog::AboutDialog(QWidget* window)
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addWidget(buttons);
-  // Never squeezed below what its texts need.
-  layout->setSizeConstraint(QLayout::SetMinimumSize);
+  // As wide as its list of libraries asks, and as tall as its wrapped texts then need: never
+  // squeezed below them, whatever room the screen has.
   setMinimumWidth(520);
+  layout->activate();
+  const int width = std::max(minimumWidth(), layout->sizeHint().width());
+  setMinimumSize(width, layout->totalHeightForWidth(width));
+  resize(minimumSize());
 }
 
 }  // namespace fotolode::ui

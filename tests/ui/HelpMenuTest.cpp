@@ -41,6 +41,9 @@ TEST_F(TheHelpMenu, AboutNamesTheVersionTheLicenceAndEachLibraryWithItsVersion) 
   EXPECT_EQ(dialog->windowTitle(), toQt(texts::kAboutTitle));
   EXPECT_EQ(dialog->version()->text(), "Version " FOTOLODE_VERSION);
   EXPECT_TRUE(dialog->licence()->text().contains("GPL-3.0-or-later"));
+  // Its wrapped text is shown whole, not cut at the bottom.
+  QCoreApplication::processEvents();
+  EXPECT_GE(dialog->licence()->height(), dialog->licence()->heightForWidth(dialog->licence()->width()));
 
   QStringList names;
   for (const auto& [name, version] : dialog->libraries()) {
