@@ -38,6 +38,12 @@ inline constexpr std::string_view kSelectedOfOnePhoto = QT_TRANSLATE_NOOP("Fotol
 inline constexpr std::string_view kPhotos = QT_TRANSLATE_NOOP("Fotolode", "%ld Photos");
 inline constexpr std::string_view kSelectedOfPhotos = QT_TRANSLATE_NOOP("Fotolode", "%ld of %ld Photos Selected");
 
+// A device's row of every photo of its backups, and what its centre text and filter say.
+inline constexpr std::string_view kAllBackups = QT_TRANSLATE_NOOP("Fotolode", "All Backups");
+inline constexpr std::string_view kOnlyInOlderBackups = QT_TRANSLATE_NOOP("Fotolode", "Only in Older Backups");
+inline constexpr std::string_view kDevicePhotos = QT_TRANSLATE_NOOP("Fotolode", "%@ Photos, %@ Only in Older Backups");
+inline constexpr std::string_view kDeviceOnePhoto = QT_TRANSLATE_NOOP("Fotolode", "1 Photo, %@ Only in Older Backups");
+
 inline constexpr std::string_view kCatalogueUnreadable =
     QT_TRANSLATE_NOOP("Fotolode", "The Catalogue Is Missing or Damaged");
 inline constexpr std::string_view kCatalogueUnreadableTitle =
