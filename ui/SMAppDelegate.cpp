@@ -697,8 +697,15 @@ void SMAppDelegate::checkBackupFolders() {
       }
       unavailable_.erase(backup);
       presenter_->folderReturned(backup);
-      // The tiles that could not be read while the folder was gone are asked for again.
-      if (browser()->backup() == backup) browser()->thumbnailProvider().clear();
+      // The tiles that could not be read while the folder was gone are asked for again. A decode
+      // begun while it was gone would still store its failure: the few running are let finish
+      // first (a read of a missing file fails at once), and only then is the cache emptied.
+      if (browser()->backup() == backup) {
+        ThumbnailProvider& thumbnails = browser()->thumbnailProvider();
+        thumbnails.cancelAll();
+        thumbnails.waitForDone();
+        thumbnails.clear();
+      }
       if (backup == selected) {
         backup->prepareContent();
         sourceList()->reloadItem(backup);
