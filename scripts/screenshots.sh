@@ -101,6 +101,9 @@ key Escape; sleep 0.3
 key alt+h; sleep 0.5; shot help-menu
 key Down Return; sleep 1; shot about
 key Escape; sleep 0.3
+# Help ▸ Fotolode Help: the page in the desktop's browser, or the alert that says none can open it.
+key F1; sleep 2; shot help
+key Escape; sleep 0.3
 # The backup shown goes away as on a drive unplugged, and comes back.
 shown=$(python3 - "$root" <<'PY'
 import os, plistlib, sys
