@@ -46,6 +46,23 @@ QString BackupPresenter::countText(std::size_t photos, std::size_t selected) {
   return formatted(texts::kSelectedOfPhotos, {chosen, total});
 }
 
+QString BackupPresenter::countText(const Counts& counts) {
+  const std::size_t selected = counts.selectedPhotos + counts.selectedVideos;
+  if (counts.videos == 0) return countText(counts.photos, counts.selectedPhotos);
+  const long photos = static_cast<long>(counts.photos);
+  const long videos = static_cast<long>(counts.videos);
+  if (selected != 0) {
+    if (counts.selectedVideos == 0) {
+      return photos == 1 ? formatted(texts::kSelectedOfOnePhoto, {static_cast<long>(counts.selectedPhotos)})
+                         : formatted(texts::kSelectedOfPhotos, {static_cast<long>(counts.selectedPhotos), photos});
+    }
+    return formatted(texts::kSelectedOfItems, {static_cast<long>(selected), photos + videos});
+  }
+  if (photos == 0) return videos == 1 ? toQt(texts::kOneVideo) : formatted(texts::kVideos, {videos});
+  if (photos == 1) return videos == 1 ? toQt(texts::kOnePhotoOneVideo) : formatted(texts::kOnePhotoVideos, {videos});
+  return videos == 1 ? formatted(texts::kPhotosOneVideo, {photos}) : formatted(texts::kPhotosVideos, {photos, videos});
+}
+
 QString BackupPresenter::exportingText(std::size_t remaining) {
   return formatted(user_texts::kExportingRemaining, {remaining});
 }
@@ -149,7 +166,12 @@ void BackupPresenter::refreshCentreText() {
   BackupModel* backup = selected_();
   // The photos of a backup whose content is ready; none before, so the main thread never waits
   // for a load.
-  const std::size_t photos = backup && backup->contentReady() ? backup->imageItems().size() : 0;
+  const bool ready = backup && backup->contentReady();
+  if (shownCounts_) {
+    emit centreTextChanged(countText(ready ? shownCounts_() : Counts{}));
+    return;
+  }
+  const std::size_t photos = ready ? backup->imageItems().size() : 0;
   emit centreTextChanged(countText(photos, selection_()));
 }
 

@@ -40,6 +40,15 @@ class BackupPresenter : public QObject {
 
   using SelectedBackup = std::function<BackupModel*()>;
   using SelectionCount = std::function<std::size_t()>;
+  // The items the grid shows (after its filter) and those of them selected, by kind.
+  struct Counts {
+    std::size_t photos = 0;
+    std::size_t videos = 0;
+    std::size_t selectedPhotos = 0;
+    std::size_t selectedVideos = 0;
+    bool operator==(const Counts&) const = default;
+  };
+  using ShownCounts = std::function<Counts()>;
 
   BackupPresenter(SelectedBackup selected, SelectionCount selection, QObject* parent = nullptr);
 
@@ -47,6 +56,11 @@ class BackupPresenter : public QObject {
   static Panel panelFor(State state);
   // The count line for P photos of which S are selected.
   static QString countText(std::size_t photos, std::size_t selected);
+  // The count line once videos may be shown: the photos' line while none is, else photos and
+  // videos, and "Items" for a selection that holds a video.
+  static QString countText(const Counts& counts);
+  // From now on the count line follows the grid's counts instead of the backup's photos.
+  void setShownCounts(ShownCounts counts) { shownCounts_ = std::move(counts); }
   static QString exportingText(std::size_t remaining);
   // What a backup whose content is ready shows.
   static State stateOfLoaded(BackupModel& backup);
@@ -88,6 +102,7 @@ class BackupPresenter : public QObject {
 
   SelectedBackup selected_;
   SelectionCount selection_;
+  ShownCounts shownCounts_;
   std::map<const BackupModel*, State> states_;
 };
 

@@ -37,6 +37,7 @@
 #include "ui/BackgroundWork.h"
 #include "ui/BackupListModel.h"
 #include "ui/ExportController.h"
+#include "ui/FilterBar.h"
 #include "ui/HelpBook.h"
 #include "ui/PhotoMimeData.h"
 #include "ui/ProductRenameMigration.h"
@@ -90,6 +91,28 @@ SMAppDelegate::SMAppDelegate(Environment environment, QObject* parent)
   sourceList()->setDataSource(this);
   browser()->setDelegate(this);
   browser()->setTemporaryPhotoFiles(temporaryPhotoFiles_);
+  // The filter bar above the grid, and the centre text counting what the grid shows.
+  filterBar_ = new FilterBar(ui_->filterBarRoom);
+  ui_->filterBarLayout->addWidget(filterBar_);
+  connect(filterBar_, &FilterBar::queryChanged, browser(), &ImageBrowserView::setQuery);
+  presenter_->setShownCounts([this] {
+    BackupPresenter::Counts counts;
+    const ImageItemListModel& shown = browser()->photoModel();
+    if (!selectedBackup()) return counts;
+    if (browser()->backup() != selectedBackup()) {
+      for (const auto& item : selectedBackup()->imageItems()) {
+        (item->record().kind == MediaKind::Video ? counts.videos : counts.photos) += 1;
+      }
+      return counts;
+    }
+    counts.photos = shown.shownPhotoCount();
+    counts.videos = shown.shownVideoCount();
+    for (std::size_t index : browser()->selectionIndexes()) {
+      const ImageItem* item = shown.itemAtIndex(index);
+      if (item) (item->record().kind == MediaKind::Video ? counts.selectedVideos : counts.selectedPhotos) += 1;
+    }
+    return counts;
+  });
   window_->installEventFilter(this);
 
   connect(presenter_.get(), &BackupPresenter::panelChanged, this, &SMAppDelegate::showPanel);
@@ -378,7 +401,22 @@ void SMAppDelegate::didStartLoading(const void* sender) {
 
 void SMAppDelegate::finishedLoading(const void* sender) {
   BackupModel* backup = sourceListModel_->backupAt(sender);
-  if (backup && backup == selectedBackup()) browser()->setBackup(backup);
+  if (backup && backup == selectedBackup()) {
+    if (backup != browser()->backup()) filterBar_->reset();
+    browser()->setBackup(backup);
+    filterBar_->setAlbums(browser()->photoModel().albums());
+    // The times the items' own metadata say, for a backup whose library gave none; the grid
+    // re-orders once they are read, keeping its selection.
+    QFuture<bool> read = work_->run<bool>([backup] {
+      backup->readCaptureTimes();
+      return true;
+    });
+    BackgroundWork::whenDone(read, this, [this, backup](bool) {
+      if (backup != selectedBackup() || backup != browser()->backup()) return;
+      browser()->refreshBackup();
+      updateCentreText();
+    });
+  }
   presenter_->loadingFinished(backup);
   if (!backup || backup != selectedBackup()) return;
   updateMenuItem();
@@ -497,9 +535,11 @@ void SMAppDelegate::showPanel(const BackupPresenter::Panel& panel) {
   if (panel.shown) {
     if (*panel.shown) {
       browser()->hide();
+      ui_->filterBarRoom->hide();
       textView()->show();
     } else {
       textView()->hide();
+      ui_->filterBarRoom->show();
       browser()->show();
     }
   }

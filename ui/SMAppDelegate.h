@@ -48,6 +48,7 @@ namespace fotolode::ui {
 class BackgroundWork;
 class BackupListModel;
 class ExportController;
+class FilterBar;
 class TemporaryPhotoFiles;
 struct UnlockOutcome;
 
@@ -115,6 +116,8 @@ class SMAppDelegate : public QObject,
   // Where photos copied or dragged out are written.
   const std::shared_ptr<TemporaryPhotoFiles>& temporaryPhotoFiles() const { return temporaryPhotoFiles_; }
   QAction* pendingMenuItem() const { return pendingMenuItem_; }
+  // The bar above the grid that chooses the items it shows.
+  FilterBar* filterBar() const { return filterBar_; }
 
   // Window setup, run once by the constructor.
   void awakeFromNib();
@@ -265,6 +268,7 @@ class SMAppDelegate : public QObject,
   float zoomLevel_ = 0;
   std::unique_ptr<KLVAdjustingValueAnimation> zoomAnimation_;
   QPointer<QAction> pendingMenuItem_;
+  FilterBar* filterBar_ = nullptr;  // owned by its room in the window
   bool quitConfirmed_ = false;
   QPointer<QMessageBox> quitQuestion_;
   std::vector<std::unique_ptr<ObserverRegistration>> observers_;

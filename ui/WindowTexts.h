@@ -37,6 +37,29 @@ inline constexpr std::string_view kOnePhoto = QT_TRANSLATE_NOOP("Fotolode", "1 P
 inline constexpr std::string_view kSelectedOfOnePhoto = QT_TRANSLATE_NOOP("Fotolode", "%ld of 1 Photos Selected");
 inline constexpr std::string_view kPhotos = QT_TRANSLATE_NOOP("Fotolode", "%ld Photos");
 inline constexpr std::string_view kSelectedOfPhotos = QT_TRANSLATE_NOOP("Fotolode", "%ld of %ld Photos Selected");
+// Once the items shown include videos.
+inline constexpr std::string_view kOneVideo = QT_TRANSLATE_NOOP("Fotolode", "1 Video");
+inline constexpr std::string_view kVideos = QT_TRANSLATE_NOOP("Fotolode", "%ld Videos");
+inline constexpr std::string_view kOnePhotoOneVideo = QT_TRANSLATE_NOOP("Fotolode", "1 Photo, 1 Video");
+inline constexpr std::string_view kOnePhotoVideos = QT_TRANSLATE_NOOP("Fotolode", "1 Photo, %ld Videos");
+inline constexpr std::string_view kPhotosOneVideo = QT_TRANSLATE_NOOP("Fotolode", "%ld Photos, 1 Video");
+inline constexpr std::string_view kPhotosVideos = QT_TRANSLATE_NOOP("Fotolode", "%ld Photos, %ld Videos");
+// Where videos are among the selected.
+inline constexpr std::string_view kSelectedOfItems = QT_TRANSLATE_NOOP("Fotolode", "%ld of %ld Items Selected");
+
+// The filter bar above the grid.
+inline constexpr std::string_view kFilterBarName = QT_TRANSLATE_NOOP("Fotolode", "Filter");
+inline constexpr std::string_view kFilterAll = QT_TRANSLATE_NOOP("Fotolode", "All");
+inline constexpr std::string_view kFilterPhotos = QT_TRANSLATE_NOOP("Fotolode", "Photos");
+inline constexpr std::string_view kFilterVideos = QT_TRANSLATE_NOOP("Fotolode", "Videos");
+inline constexpr std::string_view kFilterFavourites = QT_TRANSLATE_NOOP("Fotolode", "Favourites");
+inline constexpr std::string_view kFilterRecentlyDeleted = QT_TRANSLATE_NOOP("Fotolode", "Recently Deleted");
+inline constexpr std::string_view kFilterHidden = QT_TRANSLATE_NOOP("Fotolode", "Hidden");
+inline constexpr std::string_view kAlbums = QT_TRANSLATE_NOOP("Fotolode", "Albums");
+inline constexpr std::string_view kAllAlbums = QT_TRANSLATE_NOOP("Fotolode", "All Albums");
+inline constexpr std::string_view kNoAlbums = QT_TRANSLATE_NOOP("Fotolode", "No Albums");
+inline constexpr std::string_view kSearchPlaceholder = QT_TRANSLATE_NOOP("Fotolode", "Search Names and Dates");
+inline constexpr std::string_view kSearchFieldName = QT_TRANSLATE_NOOP("Fotolode", "Search");
 
 // A device's row of every photo of its backups, and what its centre text and filter say.
 inline constexpr std::string_view kAllBackups = QT_TRANSLATE_NOOP("Fotolode", "All Backups");
