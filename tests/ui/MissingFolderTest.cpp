@@ -106,7 +106,8 @@ TEST_F(ABackupOnADrive, WhoseFolderHasGoneSaysSoWhenSelectedInsteadOfLoading) {
   finishLoading(*backup);
   EXPECT_TRUE(browserShown());
   EXPECT_EQ(window().browser()->backup(), backup);
-  EXPECT_EQ(window().browser()->model()->rowCount(), 4);
+  EXPECT_EQ(window().presenter().state(backup), BackupPresenter::State::Ready);
+  EXPECT_EQ(backup->imageItems().size(), 4u);
 }
 
 // One file gone is a damaged backup, not a folder gone: the window does not say the folder is.
