@@ -1,6 +1,7 @@
 #include "ui/ExportSummary.h"
 
-#include <QLocale>
+#include <cstdint>
+
 #include <QStringList>
 
 #include "items/ExportBatch.h"
@@ -12,8 +13,9 @@ using texts::toQt;
 
 namespace {
 
-std::string grouped(std::size_t count) {
-  return QLocale().toString(static_cast<qulonglong>(count)).toStdString();
+// "%ld" groups a number's digits as the locale does.
+std::uint64_t number(std::size_t count) {
+  return static_cast<std::uint64_t>(count);
 }
 
 }  // namespace
@@ -58,23 +60,23 @@ QString ExportSummary::title(const std::filesystem::path& home) const {
   if (failed != 0) return toQt(texts::kExportFailedTitle);
   const std::string place = placeText(destination, home).toStdString();
   if (written == 1) return formatted(texts::kExportedOnePhoto, {place});
-  return formatted(texts::kExportedPhotos, {grouped(written), place});
+  return formatted(texts::kExportedPhotos, {number(written), place});
 }
 
 QString ExportSummary::informativeText(const std::filesystem::path& home) const {
   const std::string place = placeText(destination, home).toStdString();
   QStringList sentences;
   if (cancelled) {
-    sentences << formatted(texts::kExportCancelledText, {grouped(written), grouped(total), place});
+    sentences << formatted(texts::kExportCancelledText, {number(written), number(total), place});
   } else if (failed != 0) {
     QString exported = written == 1 ? formatted(texts::kExportedOnePhoto, {place})
-                                    : formatted(texts::kExportedPhotos, {grouped(written), place});
+                                    : formatted(texts::kExportedPhotos, {number(written), place});
     sentences << exported + QLatin1Char('.');
   }
   if (skipped == 1) sentences << toQt(texts::kExportSkippedOne);
-  else if (skipped > 1) sentences << formatted(texts::kExportSkipped, {grouped(skipped)});
+  else if (skipped > 1) sentences << formatted(texts::kExportSkipped, {number(skipped)});
   if (failed != 0) {
-    sentences << formatted(texts::kExportFailedText, {grouped(failed), grouped(total), place, reason});
+    sentences << formatted(texts::kExportFailedText, {number(failed), number(total), place, reason});
   }
   return sentences.join(QLatin1Char(' '));
 }

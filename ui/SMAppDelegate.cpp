@@ -14,7 +14,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
@@ -25,6 +24,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 
 #include "catalogue/LoadingNotifications.h"
@@ -34,6 +34,7 @@
 #include "platform/FolderSize.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OperationQueue.h"
+#include "ui/AboutDialog.h"
 #include "ui/BackgroundWork.h"
 #include "ui/BackupListModel.h"
 #include "ui/ExportController.h"
@@ -41,6 +42,7 @@
 #include "ui/ExportSettings.h"
 #include "ui/ExportSummary.h"
 #include "ui/FilterBar.h"
+#include "ui/HelpBook.h"
 #include "ui/PhotoMimeData.h"
 #include "ui/ProductRenameMigration.h"
 #include "ui/TemporaryPhotoFiles.h"
@@ -51,6 +53,7 @@
 #include "ui/platform/PasswordDialog.h"
 #include "ui/platform/Workspace.h"
 #include "ui/thumbnails/ImageItemListModel.h"
+#include "ui/thumbnails/ThumbnailProvider.h"
 #include "ui_MainWindow.h"
 
 // The resources are in a static library: nothing would pull them in otherwise.
@@ -66,6 +69,8 @@ namespace {
 
 constexpr float kMinimumZoom = 0.1f;
 constexpr int kInitialSourceListWidth = 220;
+// How often the folders of backups that have gone are looked for.
+constexpr int kMissingFolderInterval = 3000;
 
 QString pathText(const std::filesystem::path& path) {
   return QString::fromStdString(path.string());
@@ -272,6 +277,8 @@ void SMAppDelegate::awakeFromNib() {
           &SMAppDelegate::exportSelectedPhotosFromSelectedBackup);
   connect(action("actionExportAll"), &QAction::triggered, this, &SMAppDelegate::exportAllPhotosFromSelectedBackup);
   connect(action("actionQuit"), &QAction::triggered, this, &SMAppDelegate::requestQuit);
+  connect(action("actionAbout"), &QAction::triggered, this, &SMAppDelegate::showAbout);
+  connect(action("actionHelp"), &QAction::triggered, this, &SMAppDelegate::showHelp);
   connect(action("actionSelectAll"), &QAction::triggered, browser(), &QAbstractItemView::selectAll);
   // Escape lets go of the photos chosen, as it does in a file manager's grid.
   auto* deselect = new QAction(browser());  // owned by the grid
@@ -334,6 +341,9 @@ void SMAppDelegate::applicationDidFinishLaunching() {
   refreshTimer_->setInterval(500);
   connect(folderWatcher_, &QFileSystemWatcher::directoryChanged, refreshTimer_, qOverload<>(&QTimer::start));
   connect(refreshTimer_, &QTimer::timeout, this, &SMAppDelegate::refreshBackups);
+  missingFolderTimer_ = new QTimer(this);
+  missingFolderTimer_->setInterval(kMissingFolderInterval);
+  connect(missingFolderTimer_, &QTimer::timeout, this, &SMAppDelegate::refreshBackups);
   watchFolders();
   updateRemoveFolderMenu();
   if (library_.empty()) showNoBackupsAlert();
@@ -381,13 +391,13 @@ void SMAppDelegate::showNoBackupsAlert() {
   for (const auto& folder : library_.folders()) looked << pathText(folder);
   QString informative = toQt(user_texts::kNoBackupsText) + QLatin1Char(' ') +
                         formatted(user_texts::kLookedIn, {looked.join(QStringLiteral(", ")).toStdString()});
-  Alert::show(window(), toQt(user_texts::kNoBackupsTitle), informative,
-              {QString::fromLatin1(Alert::kOk), toQt(texts::kChooseFolder)}, [this](int button) {
+  Alert::show(window(), toQt(user_texts::kNoBackupsTitle), informative, {Alert::okText(), toQt(texts::kChooseFolder)},
+              [this](int button) {
                 if (button != 1) {
                   QTimer::singleShot(0, this, [this] { terminate(); });
                   return;
                 }
-                ExportPanel::openFolderPanel(window(), toQt(texts::kChooseFolder), QStringLiteral("Choose"),
+                ExportPanel::openFolderPanel(window(), toQt(texts::kChooseFolderTitle), toQt(texts::kChoose),
                                              [this](std::optional<std::filesystem::path> folder) {
                                                if (!folder || !addBackupFolderAt(*folder) || library_.empty()) {
                                                  showNoBackupsAlert();
@@ -439,7 +449,7 @@ void SMAppDelegate::backupShown(BackupModel* backup, BackupPresenter::State stat
 void SMAppDelegate::showEncryptedAlert(BackupModel* backup) {
   // Only layouts that keep their keys in a keybag can be unlocked; for the others "OK" is all.
   const bool canUnlock = backup->delegate().canUnlock();
-  QStringList buttons{toQt(Alert::kOk)};
+  QStringList buttons{Alert::okText()};
   if (canUnlock) buttons << toQt(texts::kUnlock);
   Alert::show(
       window(), toQt(user_texts::kEncryptedTitle),
@@ -613,9 +623,14 @@ void SMAppDelegate::restoreWindowState() {
   if (settings && window_->restoreGeometry(settings->value(QString::fromLatin1(kWindowGeometryKey)).toByteArray())) {
     splitView()->restoreState(settings->value(QString::fromLatin1(kSplitViewKey)).toByteArray());
   } else if (QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen()) {
-    // The size the layout asks for can be larger than a small or scaled screen.
+    // The size the layout asks for can be larger than a small or scaled screen. The window
+    // manager's frame (a title bar, borders) comes on top of it, and a window as large as the
+    // screen would put its bottom bar below the screen's edge.
+    const QStyle* style = window_->style();
+    const int border = style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const QSize frame(2 * border, style->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border);
     const QSize fitting =
-        window_->size().boundedTo(screen->availableGeometry().size()).expandedTo(window_->minimumSize());
+        firstWindowSize(window_->size(), window_->minimumSize(), screen->availableGeometry().size(), frame);
     if (fitting != window_->size()) {
       window_->resize(fitting);
       splitView()->setSizes({kInitialSourceListWidth, fitting.width() - kInitialSourceListWidth});
@@ -625,6 +640,10 @@ void SMAppDelegate::restoreWindowState() {
   bool known = false;
   const float zoom = settings->value(QString::fromLatin1(kZoomLevelKey)).toFloat(&known);
   if (known) setZoomLevel(std::clamp(zoom, static_cast<float>(kMinimumZoom), static_cast<float>(maxZoom())));
+}
+
+QSize SMAppDelegate::firstWindowSize(QSize wanted, QSize minimum, QSize available, QSize frame) {
+  return wanted.boundedTo(available - frame).expandedTo(minimum);
 }
 
 void SMAppDelegate::saveWindowState() {
@@ -773,9 +792,8 @@ void SMAppDelegate::copySelectedPhotos() {
     imageBrowserWriteItemsAtIndexesToPasteboard(browser(), indexes, *QGuiApplication::clipboard());
     return;
   }
-  const QString count = QLocale().toString(static_cast<qulonglong>(items.size()));
   Alert::show(
-      window(), formatted(texts::kLargeCopyTitle, {count.toStdString(), readableByteCount(bytes)}),
+      window(), formatted(texts::kLargeCopyTitle, {static_cast<std::uint64_t>(items.size()), readableByteCount(bytes)}),
       toQt(texts::kLargeCopyText), {toQt(texts::kExportInstead), toQt(texts::kCopyAnyway), toQt(texts::kCancel)},
       [this, shown, indexes](int button) {
         // The grid may show another backup by now: the photos asked about, or nothing.
@@ -819,13 +837,14 @@ void SMAppDelegate::clipboardChanged() {
 // Backup folders
 
 void SMAppDelegate::addBackupFolder() {
-  ExportPanel::openFolderPanel(window(), QStringLiteral("Add Backup Folder"), QStringLiteral("Add"),
+  ExportPanel::openFolderPanel(window(), toQt(texts::kAddBackupFolderTitle), toQt(texts::kAdd),
                                [this](std::optional<std::filesystem::path> folder) {
                                  if (folder) addBackupFolderAt(*folder);
                                });
 }
 
 void SMAppDelegate::refreshBackups() {
+  checkBackupFolders();
   // Only what is new joins the list: the backups listed keep their photos, thumbnails and work.
   const std::size_t added = library_.rescan();
   watchFolders();
@@ -833,6 +852,48 @@ void SMAppDelegate::refreshBackups() {
   sourceListModel_->reload();
   measureBackups();
   sourceList()->reloadData();
+}
+
+void SMAppDelegate::checkBackupFolders() {
+  BackupModel* selected = selectedBackup();
+  std::set<const BackupModel*> listed;
+  for (const auto& device : library_.devices()) {
+    for (BackupModel* backup : device->backups) {
+      listed.insert(backup);
+      const bool available = BackupPresenter::folderAvailable(backup->path());
+      const bool wasGone = unavailable_.count(backup) != 0;
+      if (available == !wasGone) continue;
+      if (!available) {
+        unavailable_.insert(backup);
+        presenter_->folderGone(backup);
+        continue;
+      }
+      unavailable_.erase(backup);
+      presenter_->folderReturned(backup);
+      // The tiles that could not be read while the folder was gone are asked for again. A decode
+      // begun while it was gone would still store its failure: the few running are let finish
+      // first (a read of a missing file fails at once), and only then is the cache emptied.
+      if (browser()->backup() == backup) {
+        ThumbnailProvider& thumbnails = browser()->thumbnailProvider();
+        thumbnails.cancelAll();
+        thumbnails.waitForDone();
+        thumbnails.clear();
+      }
+      if (backup == selected) {
+        backup->prepareContent();
+        sourceList()->reloadItem(backup);
+      }
+    }
+  }
+  // A removed folder's backups are no longer looked for.
+  std::erase_if(unavailable_, [&listed](const BackupModel* backup) { return listed.count(backup) == 0; });
+  if (!missingFolderTimer_) return;
+  if (unavailable_.empty()) missingFolderTimer_->stop();
+  else if (!missingFolderTimer_->isActive()) missingFolderTimer_->start();
+}
+
+bool SMAppDelegate::lookingForMissingFolders() const {
+  return missingFolderTimer_ && missingFolderTimer_->isActive();
 }
 
 std::vector<std::filesystem::path> SMAppDelegate::addedFolders() const {
@@ -923,7 +984,7 @@ bool SMAppDelegate::addBackupFolderAt(const std::filesystem::path& folder) {
   if (lookedBefore) {
     // Nothing changes, and the person should know that nothing was missed.
     Alert::show(window(), toQt(texts::kFolderAlreadyListedTitle), formatted(texts::kFolderAlreadyListedText, {folder}),
-                {toQt(Alert::kOk)}, {}, QMessageBox::Information);
+                {Alert::okText()}, {}, QMessageBox::Information);
     return true;
   }
   rememberFolder(library_.folders().back());
@@ -1130,6 +1191,12 @@ std::unique_ptr<QMenu> SMAppDelegate::sourceListMenuForEvent(SourceListView&, co
 
 void SMAppDelegate::sourceListSelectionDidChange(const SourceListNotification&) {
   pendingMenuItem_ = nullptr;
+  if (BackupModel* backup = selectedBackup(); backup && !BackupPresenter::folderAvailable(backup->path())) {
+    // Nothing of it can be read: it says so instead of loading, and is looked for until it returns.
+    checkBackupFolders();
+    showPanel(BackupPresenter::panelFor(BackupPresenter::State::Unavailable));
+    return;
+  }
   if (BackupModel* backup = selectedBackup()) {
     backup->prepareContent();
     sourceList()->reloadItem(backup);
@@ -1156,6 +1223,21 @@ void SMAppDelegate::updateMenuItem() {
     disconnect(pendingMenuItem_, &QAction::triggered, this, nullptr);
     connect(pendingMenuItem_, &QAction::triggered, this, [this, backup] { exportAllPhotosOf(backup); });
     pendingMenuItem_->setEnabled(true);
+  }
+}
+
+void SMAppDelegate::showAbout() {
+  AboutDialog::openOver(window());
+}
+
+void SMAppDelegate::showHelp() {
+  const std::optional<std::filesystem::path> page = HelpBook::location();
+  std::error_code error;
+  if (!page || !std::filesystem::is_regular_file(*page, error)) {
+    Alert::show(window(), toQt(texts::kHelpMissingTitle),
+                formatted(texts::kHelpMissingText, {page ? *page : std::filesystem::path(HelpBook::kPageName)}));
+  } else if (!Workspace::openFile(*page)) {
+    Alert::show(window(), toQt(texts::kNoHelpViewerTitle), formatted(texts::kNoHelpViewerText, {*page}));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 #include <QTimer>
 
@@ -98,6 +100,9 @@ class SMAppDelegate : public QObject,
 
   // The backup root of the Mac, beneath a home folder.
   static std::filesystem::path backupRootBelow(const std::filesystem::path& home);
+  // The size of a first window that asks for `wanted` on a screen with `available` room, where the
+  // window manager's `frame` comes around it; never below `minimum`.
+  static QSize firstWindowSize(QSize wanted, QSize minimum, QSize available, QSize frame);
   // The usual environment: HOME, the settings of organisation and application "Fotolode".
   static Environment defaultEnvironment(QSettings& settings);
 
@@ -218,6 +223,14 @@ class SMAppDelegate : public QObject,
   // The folders and the unlisted folders in them that the window watches, so that a backup copied
   // in appears by itself.
   QStringList watchedFolders() const;
+  // Looks whether each listed backup's folder is there: a folder gone shows as such, and one back
+  // shows its photos again, its thumbnails asked for anew. While any is gone the window looks again
+  // every few seconds, since a drive plugged back in may tell no watched folder.
+  void checkBackupFolders();
+  bool lookingForMissingFolders() const;
+  // Help ▸ About Fotolode and Help ▸ Fotolode Help.
+  void showAbout();
+  void showHelp();
   // Lists the backups of the folder and remembers it; false (with an alert) when it brings none.
   bool addBackupFolderAt(const std::filesystem::path& folder);
   // Quits, asking first while photos are still being exported.
@@ -292,6 +305,8 @@ class SMAppDelegate : public QObject,
   BackupLibrary library_;
   QFileSystemWatcher* folderWatcher_ = nullptr;  // owned by this
   QTimer* refreshTimer_ = nullptr;               // owned by this
+  QTimer* missingFolderTimer_ = nullptr;         // owned by this
+  std::set<const BackupModel*> unavailable_;
   std::unique_ptr<BackupListModel> sourceListModel_;
   std::unique_ptr<BackupPresenter> presenter_;
   std::unique_ptr<Ui::MainWindow> ui_;

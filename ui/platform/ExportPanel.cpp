@@ -1,6 +1,7 @@
 #include "ui/platform/ExportPanel.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -40,7 +41,8 @@ bool checked(const QFileDialog& panel, const char* objectName) {
 
 QFileDialog* ExportPanel::open(QWidget* window, const OptionTexts& texts, const ExportOptions& options,
                                const std::filesystem::path& startFolder, ExportCompletion completion) {
-  QFileDialog* panel = makeFolderPanel(window, QStringLiteral("Export Photos"), QString::fromLatin1(kConfirmLabel));
+  QFileDialog* panel = makeFolderPanel(window, QCoreApplication::translate("Fotolode", kTitle),
+                                       QCoreApplication::translate("Fotolode", kConfirmLabel));
   panel->setObjectName(QStringLiteral("exportPanel"));
   if (!startFolder.empty()) panel->setDirectory(QString::fromStdString(startFolder.string()));
 

@@ -16,7 +16,8 @@ namespace fotolode::ui {
 // options of the export (ExportOptions), one check box each.
 class ExportPanel {
  public:
-  static constexpr const char* kConfirmLabel = "Export";
+  static constexpr const char* kTitle = QT_TRANSLATE_NOOP("Fotolode", "Export Photos");
+  static constexpr const char* kConfirmLabel = QT_TRANSLATE_NOOP("Fotolode", "Export");
   // The object names of the option boxes.
   static constexpr const char* kEditedBox = "exportEdited";
   static constexpr const char* kCompatibleBox = "exportCompatible";
