@@ -1,5 +1,8 @@
 #include "ui/BackupPresenter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "catalogue/BackupModel.h"
 #include "catalogue/UserTexts.h"
 #include "items/ImageItem.h"
@@ -28,6 +31,8 @@ BackupPresenter::Panel BackupPresenter::panelFor(State state) {
       return {toQt(user_texts::kBackupIsEncrypted), true, false, Action::Unlock};
     case State::Unlocking:
       return {toQt(texts::kUnlocking), true, true, Action::CancelUnlock};
+    case State::Unavailable:
+      return {toQt(texts::kFolderUnavailable), true, false};
   }
   return {};
 }
@@ -75,6 +80,15 @@ BackupPresenter::State BackupPresenter::stateOfLoaded(BackupModel& backup) {
   return State::Ready;
 }
 
+bool BackupPresenter::folderAvailable(const std::filesystem::path& folder) {
+  // Opened as a folder for reading and closed at once: a drive gone leaves no folder, or one
+  // whose reads fail; nothing in the backup is touched.
+  const int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) return false;
+  ::close(handle);
+  return true;
+}
+
 std::optional<BackupPresenter::State> BackupPresenter::state(const BackupModel* backup) const {
   auto found = states_.find(backup);
   if (found == states_.end()) return std::nullopt;
@@ -99,11 +113,19 @@ void BackupPresenter::forget(BackupModel* backup) {
 }
 
 void BackupPresenter::loadingStarted(BackupModel* backup) {
-  if (state(backup) != State::Unlocking) setState(backup, State::Loading);
+  const std::optional<State> now = state(backup);
+  if (now != State::Unlocking && now != State::Unavailable) setState(backup, State::Loading);
+  // The panel of a selected backup whose folder has gone keeps saying so.
+  if (state(selected_()) == State::Unavailable) return;
   emit panelChanged(panelFor(State::Loading));
 }
 
 void BackupPresenter::loadingFinished(BackupModel* backup) {
+  // A load that ran as the folder went says nothing true of the backup.
+  if (state(backup) == State::Unavailable) {
+    if (backup && backup == selected_()) emit panelChanged(panelFor(State::Unavailable));
+    return;
+  }
   // The answer to its password is on its way: it stays as it is until then.
   const bool unlocking = state(backup) == State::Unlocking;
   if (!backup || backup != selected_()) {
@@ -128,6 +150,16 @@ void BackupPresenter::unlockFinished(BackupModel* backup, bool unlocked) {
   if (backup != selected_()) return;
   // Unlocked, it loads again as any other: the grid keeps what it shows until the load ends.
   emit panelChanged(unlocked ? Panel{toQt(texts::kLoading), std::nullopt, false} : panelFor(State::Encrypted));
+}
+
+void BackupPresenter::folderGone(BackupModel* backup) {
+  if (!backup || state(backup) == State::Unavailable) return;
+  setState(backup, State::Unavailable);
+  if (backup == selected_()) emit panelChanged(panelFor(State::Unavailable));
+}
+
+void BackupPresenter::folderReturned(BackupModel* backup) {
+  if (state(backup) == State::Unavailable) forget(backup);
 }
 
 void BackupPresenter::refreshCentreText() {

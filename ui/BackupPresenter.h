@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -22,7 +23,8 @@ class BackupPresenter : public QObject {
   Q_OBJECT
 
  public:
-  enum class State { Loading, Ready, NoPhotos, Unreadable, Encrypted, Unlocking };
+  // Unavailable: the backup's folder itself has gone (its drive unplugged), whatever had loaded.
+  enum class State { Loading, Ready, NoPhotos, Unreadable, Encrypted, Unlocking, Unavailable };
 
   // The message panel: its text always; whether it shows instead of the grid, and whether its
   // spinner turns, only where they change.
@@ -62,6 +64,8 @@ class BackupPresenter : public QObject {
   static QString exportingText(std::size_t remaining);
   // What a backup whose content is ready shows.
   static State stateOfLoaded(BackupModel& backup);
+  // Whether the backup's folder is there and can be read: one file gone is not a folder gone.
+  static bool folderAvailable(const std::filesystem::path& folder);
 
   // None for a backup never asked to load, or whose load ended while another was selected.
   std::optional<State> state(const BackupModel* backup) const;
@@ -76,6 +80,10 @@ class BackupPresenter : public QObject {
   void unlockStarted(BackupModel* backup);
   // The password was tried; an unlocked backup loads again.
   void unlockFinished(BackupModel* backup, bool unlocked);
+  // The backup's folder has gone: it stays Unavailable, whatever its loads say, until it returns.
+  void folderGone(BackupModel* backup);
+  // The folder is back: the backup has no state until it is asked to load again.
+  void folderReturned(BackupModel* backup);
   // The count line of the selected backup and the grid's selection.
   void refreshCentreText();
   // While photos are being exported their number replaces the count line.

@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 
 #include "items/ImageItem.h"
+#include "ui/DragImage.h"
 #include "ui/PhotoMimeData.h"
 #include "ui/thumbnails/ImageItemListModel.h"
 
@@ -37,10 +38,10 @@ KLVImageBrowserView::DragRunner& dragRunner() {
   return runner;
 }
 
-QPixmap dragImage(const QWidget& view) {
+QPixmap dragImage(const QWidget& view, const QImage& first, std::size_t count) {
   QIcon icon = QIcon::fromTheme(QMimeDatabase().mimeTypeForName(QStringLiteral("image/jpeg")).iconName(),
                                 view.style()->standardIcon(QStyle::SP_FileIcon));
-  return icon.pixmap(kDragImageEdge, kDragImageEdge);
+  return DragImage::compose(first, icon.pixmap(kDragImageEdge, kDragImageEdge), count, view.devicePixelRatioF());
 }
 
 }  // namespace
@@ -115,7 +116,16 @@ void KLVImageBrowserView::startPromisedFileDrag() {
 
   QPointer<QDrag> drag = new QDrag(this);
   drag->setMimeData(carried.release());
-  drag->setPixmap(dragImage(*this));
+  // The first photo in the grid's order, as the drag carries them.
+  std::vector<std::size_t> rows = selectionIndexes();
+  QImage first;
+  if (!rows.empty()) {
+    first = model()
+                ->index(static_cast<int>(*std::min_element(rows.begin(), rows.end())), 0)
+                .data(ImageItemListModel::ThumbnailRole)
+                .value<QImage>();
+  }
+  drag->setPixmap(dragImage(*this, first, photos->items().size()));
   drag->setHotSpot(QPoint(kDragHotSpot, kDragHotSpot));
   if (dragRunner()) {
     dragRunner()(*drag);

@@ -24,6 +24,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 
 #include "catalogue/DeviceLibrary.h"
@@ -31,14 +32,20 @@
 #include "catalogue/LoadingNotifications.h"
 #include "catalogue/UserTexts.h"
 #include "items/ImageItem.h"
+#include "platform/ByteCountText.h"
 #include "platform/FolderSize.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OperationQueue.h"
+#include "ui/AboutDialog.h"
 #include "ui/BackgroundWork.h"
 #include "ui/BackupListModel.h"
 #include "ui/DeviceLibraryPresenter.h"
 #include "ui/ExportController.h"
+#include "ui/ExportProgress.h"
+#include "ui/ExportSettings.h"
+#include "ui/ExportSummary.h"
 #include "ui/FilterBar.h"
+#include "ui/HelpBook.h"
 #include "ui/PhotoMimeData.h"
 #include "ui/ProductRenameMigration.h"
 #include "ui/TemporaryPhotoFiles.h"
@@ -49,6 +56,7 @@
 #include "ui/platform/PasswordDialog.h"
 #include "ui/platform/Workspace.h"
 #include "ui/thumbnails/ImageItemListModel.h"
+#include "ui/thumbnails/ThumbnailProvider.h"
 #include "ui_MainWindow.h"
 
 // The resources are in a static library: nothing would pull them in otherwise.
@@ -64,6 +72,8 @@ namespace {
 
 constexpr float kMinimumZoom = 0.1f;
 constexpr int kInitialSourceListWidth = 220;
+// How often the folders of backups that have gone are looked for.
+constexpr int kMissingFolderInterval = 3000;
 
 QString pathText(const std::filesystem::path& path) {
   return QString::fromStdString(path.string());
@@ -79,7 +89,7 @@ SMAppDelegate::SMAppDelegate(Environment environment, QObject* parent)
       window_(std::make_unique<QMainWindow>()),
       work_(std::make_unique<BackgroundWork>()),
       deviceLibraries_(std::make_unique<DeviceLibraryPresenter>(*work_, environment_.digestCacheFolder)),
-      temporaryPhotoFiles_(std::make_shared<TemporaryPhotoFiles>(*work_)),
+      temporaryPhotoFiles_(TemporaryPhotoFiles::forHome(*work_, environment_.home)),
       exports_(std::make_unique<ExportController>()) {
   loadResources();
   // Under each device of two or more backups, first the library of all of them.
@@ -134,12 +144,7 @@ SMAppDelegate::SMAppDelegate(Environment environment, QObject* parent)
   connect(exports_.get(), &ExportController::refusedInsideBackup, this, [this](const std::filesystem::path& backup) {
     Alert::show(window(), toQt(texts::kInsideBackupTitle), formatted(texts::kInsideBackupText, {backup}));
   });
-  connect(exports_.get(), &ExportController::exportFailed, this,
-          [this](std::size_t failures, std::size_t total, const std::filesystem::path& destination,
-                 const std::string& reason) {
-            Alert::show(window(), toQt(texts::kExportFailedTitle),
-                        formatted(texts::kExportFailedText, {failures, total, destination, reason}));
-          });
+  connect(exports_.get(), &ExportController::exportFinished, this, &SMAppDelegate::showExportSummary);
   awakeFromNib();
 }
 
@@ -202,6 +207,12 @@ QSplitter* SMAppDelegate::splitView() const {
 QAction* SMAppDelegate::action(const char* objectName) const {
   return window_->findChild<QAction*>(QString::fromLatin1(objectName));
 }
+QMessageBox* SMAppDelegate::quitQuestion() const {
+  return quitQuestion_;
+}
+QMessageBox* SMAppDelegate::exportMessage() const {
+  return exportMessage_;
+}
 OperationQueue& SMAppDelegate::exportOperationQueue() const {
   return exports_->queue();
 }
@@ -257,6 +268,12 @@ void SMAppDelegate::awakeFromNib() {
   text()->setFont(message);
   text()->setForegroundRole(QPalette::PlaceholderText);
 
+  exportProgress_ =
+      new ExportProgress({toQt(texts::kCancelExport), toQt(texts::kCancelExportName), toQt(texts::kExportProgressName)},
+                         ui_->bottomBar);  // owned by the bottom bar
+  ui_->bottomLayout->insertWidget(ui_->bottomLayout->indexOf(centreText()) + 1, exportProgress_);
+  connect(exportProgress_, &ExportProgress::cancelRequested, this, &SMAppDelegate::cancelExports);
+
   ui_->panelButton->hide();
   connect(ui_->panelButton, &QPushButton::clicked, this, [this] {
     BackupModel* backup = selectedBackup();
@@ -275,6 +292,8 @@ void SMAppDelegate::awakeFromNib() {
           &SMAppDelegate::exportSelectedPhotosFromSelectedBackup);
   connect(action("actionExportAll"), &QAction::triggered, this, &SMAppDelegate::exportAllPhotosFromSelectedBackup);
   connect(action("actionQuit"), &QAction::triggered, this, &SMAppDelegate::requestQuit);
+  connect(action("actionAbout"), &QAction::triggered, this, &SMAppDelegate::showAbout);
+  connect(action("actionHelp"), &QAction::triggered, this, &SMAppDelegate::showHelp);
   connect(action("actionSelectAll"), &QAction::triggered, browser(), &QAbstractItemView::selectAll);
   // Escape lets go of the photos chosen, as it does in a file manager's grid.
   auto* deselect = new QAction(browser());  // owned by the grid
@@ -289,14 +308,14 @@ void SMAppDelegate::awakeFromNib() {
   connect(action("actionZoomOut"), &QAction::triggered, this,
           [this] { browser()->magnifyWithEvent(-KLVImageBrowserView::kZoomStep); });
   action("actionCopy")->setShortcut(QKeySequence::Copy);
-  connect(action("actionCopy"), &QAction::triggered, this, [this] {
-    imageBrowserWriteItemsAtIndexesToPasteboard(browser(), browser()->selectionIndexes(),
-                                                *QGuiApplication::clipboard());
-  });
-  for (QAction* needsSelection : {action("actionExportSelected"), action("actionCopy")}) {
-    needsSelection->setEnabled(hasSelection());
-    connect(this, &SMAppDelegate::hasSelectionChanged, needsSelection,
-            [this, needsSelection] { needsSelection->setEnabled(hasSelection()); });
+  connect(action("actionCopy"), &QAction::triggered, this, &SMAppDelegate::copySelectedPhotos);
+  action("actionCopy")->setEnabled(hasSelection());
+  connect(this, &SMAppDelegate::hasSelectionChanged, action("actionCopy"),
+          [this] { action("actionCopy")->setEnabled(hasSelection()); });
+  connect(this, &SMAppDelegate::hasSelectionChanged, this, &SMAppDelegate::updateExportCommands);
+  updateExportCommands();
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+    connect(clipboard, &QClipboard::dataChanged, this, &SMAppDelegate::clipboardChanged);
   }
 
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -320,7 +339,9 @@ bool SMAppDelegate::upgradeToFotolode() {
 
 void SMAppDelegate::applicationDidFinishLaunching() {
   if (upgradeToFotolode()) return;
-  // Copies for other programs that a killed run of this program left behind.
+  // Copies for other programs that a killed run of this program left behind, in the cache folder
+  // and in the temporary folder that earlier versions used.
+  if (auto cache = TemporaryPhotoFiles::cacheFolder(environment_.home)) TemporaryPhotoFiles::removeStaleFolders(*cache);
   if (auto temporary = TemporaryPhotoFiles::temporaryFolder()) TemporaryPhotoFiles::removeStaleFolders(*temporary);
 
   library_.addFolder(backupRootBelow(environment_.home));
@@ -335,6 +356,9 @@ void SMAppDelegate::applicationDidFinishLaunching() {
   refreshTimer_->setInterval(500);
   connect(folderWatcher_, &QFileSystemWatcher::directoryChanged, refreshTimer_, qOverload<>(&QTimer::start));
   connect(refreshTimer_, &QTimer::timeout, this, &SMAppDelegate::refreshBackups);
+  missingFolderTimer_ = new QTimer(this);
+  missingFolderTimer_->setInterval(kMissingFolderInterval);
+  connect(missingFolderTimer_, &QTimer::timeout, this, &SMAppDelegate::refreshBackups);
   watchFolders();
   updateRemoveFolderMenu();
   if (library_.empty()) showNoBackupsAlert();
@@ -382,13 +406,13 @@ void SMAppDelegate::showNoBackupsAlert() {
   for (const auto& folder : library_.folders()) looked << pathText(folder);
   QString informative = toQt(user_texts::kNoBackupsText) + QLatin1Char(' ') +
                         formatted(user_texts::kLookedIn, {looked.join(QStringLiteral(", ")).toStdString()});
-  Alert::show(window(), toQt(user_texts::kNoBackupsTitle), informative,
-              {QString::fromLatin1(Alert::kOk), toQt(texts::kChooseFolder)}, [this](int button) {
+  Alert::show(window(), toQt(user_texts::kNoBackupsTitle), informative, {Alert::okText(), toQt(texts::kChooseFolder)},
+              [this](int button) {
                 if (button != 1) {
                   QTimer::singleShot(0, this, [this] { terminate(); });
                   return;
                 }
-                ExportPanel::openFolderPanel(window(), toQt(texts::kChooseFolder), QStringLiteral("Choose"),
+                ExportPanel::openFolderPanel(window(), toQt(texts::kChooseFolderTitle), toQt(texts::kChoose),
                                              [this](std::optional<std::filesystem::path> folder) {
                                                if (!folder || !addBackupFolderAt(*folder) || library_.empty()) {
                                                  showNoBackupsAlert();
@@ -425,6 +449,7 @@ void SMAppDelegate::finishedLoading(const void* sender) {
   }
   presenter_->loadingFinished(backup);
   if (!backup || backup != selectedBackup()) return;
+  updateExportCommands();
   updateMenuItem();
   sourceList()->reloadItem(backup);
 }
@@ -441,7 +466,7 @@ void SMAppDelegate::backupShown(BackupModel* backup, BackupPresenter::State stat
 void SMAppDelegate::showEncryptedAlert(BackupModel* backup) {
   // Only layouts that keep their keys in a keybag can be unlocked; for the others "OK" is all.
   const bool canUnlock = backup->delegate().canUnlock();
-  QStringList buttons{toQt(Alert::kOk)};
+  QStringList buttons{Alert::okText()};
   if (canUnlock) buttons << toQt(texts::kUnlock);
   Alert::show(
       window(), toQt(user_texts::kEncryptedTitle),
@@ -565,8 +590,32 @@ const std::vector<std::unique_ptr<ImageItem>>* SMAppDelegate::readyPhotos(Backup
 void SMAppDelegate::exportOperationsChanged() {
   const std::size_t remaining = exports_->remaining();
   exportSpinner()->setVisible(remaining != 0);
+  const ExportController::Progress progress = exports_->progress();
+  exportProgress_->setProgress(progress.done, progress.total);
   presenter_->exportsRemainingChanged(remaining);
+  updateQuitQuestion();
   emit exportOperationCountChanged();
+}
+
+void SMAppDelegate::cancelExports() {
+  exports_->cancelAll();
+}
+
+void SMAppDelegate::showExportSummary(const ExportSummary& summary) {
+  // One message at a time: a later export's end replaces the message of the one before.
+  if (exportMessage_) exportMessage_->close();
+  const std::filesystem::path destination = summary.destination;
+  exportMessage_ = Alert::show(
+      window(), summary.title(environment_.home), summary.informativeText(environment_.home),
+      {toQt(texts::kOpenFolder), toQt(Alert::kOk)},
+      [this, destination](int button) {
+        if (button != 0) return;
+        if (!Workspace::openFolder(destination)) {
+          Alert::show(window(), toQt(texts::kNoFileManagerTitle), formatted(texts::kNoFileManagerText, {destination}));
+        }
+      },
+      summary.warns() ? QMessageBox::Warning : QMessageBox::Information, 1, 1);
+  exportMessage_->setObjectName(QStringLiteral("exportMessage"));
 }
 
 void SMAppDelegate::updateCentreText() {
@@ -599,10 +648,14 @@ void SMAppDelegate::showDeviceLibrary(const BackupLibrary::Device& device) {
     deviceLibraryMerged(&device);
     return;
   }
-  // Whatever shows stays until the merge ends, as for a backup's load; the row's spinner turns.
-  showPanel(BackupPresenter::panelFor(BackupPresenter::State::Loading));
+  // No other photos stay on screen for the menus to act on; the row's spinner turns.
+  browser()->setBackup(nullptr);
+  shownLibrary_ = nullptr;
+  filterBar_->setOffersOnlyInOlderBackups(false);
+  showPanel({toQt(texts::kLoading), true, false});
   deviceLibraries_->merge(device);
   updateCentreText();
+  updateExportCommands();
 }
 
 void SMAppDelegate::deviceLibraryMerged(const BackupLibrary::Device* device) {
@@ -612,8 +665,10 @@ void SMAppDelegate::deviceLibraryMerged(const BackupLibrary::Device* device) {
     // Nothing to show: say why, in place of the grid.
     const bool noneRead = merged->backups().empty() && !merged->leftOut().empty();
     showPanel({toQt(noneRead ? texts::kDeviceBackupsUnreadable : texts::kDeviceNoPhotos), true, false});
+    browser()->setBackup(nullptr);
     shownLibrary_ = nullptr;
     updateCentreText();
+    updateExportCommands();
     return;
   }
   std::vector<const ImageItem*> items;
@@ -631,6 +686,7 @@ void SMAppDelegate::deviceLibraryMerged(const BackupLibrary::Device* device) {
   filterBar_->setOffersOnlyInOlderBackups(true);
   showPanel(BackupPresenter::panelFor(BackupPresenter::State::Ready));
   updateCentreText();
+  updateExportCommands();
 }
 
 void SMAppDelegate::backupsListChanged() {
@@ -656,9 +712,14 @@ void SMAppDelegate::restoreWindowState() {
   if (settings && window_->restoreGeometry(settings->value(QString::fromLatin1(kWindowGeometryKey)).toByteArray())) {
     splitView()->restoreState(settings->value(QString::fromLatin1(kSplitViewKey)).toByteArray());
   } else if (QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen()) {
-    // The size the layout asks for can be larger than a small or scaled screen.
+    // The size the layout asks for can be larger than a small or scaled screen. The window
+    // manager's frame (a title bar, borders) comes on top of it, and a window as large as the
+    // screen would put its bottom bar below the screen's edge.
+    const QStyle* style = window_->style();
+    const int border = style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const QSize frame(2 * border, style->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border);
     const QSize fitting =
-        window_->size().boundedTo(screen->availableGeometry().size()).expandedTo(window_->minimumSize());
+        firstWindowSize(window_->size(), window_->minimumSize(), screen->availableGeometry().size(), frame);
     if (fitting != window_->size()) {
       window_->resize(fitting);
       splitView()->setSizes({kInitialSourceListWidth, fitting.width() - kInitialSourceListWidth});
@@ -668,6 +729,10 @@ void SMAppDelegate::restoreWindowState() {
   bool known = false;
   const float zoom = settings->value(QString::fromLatin1(kZoomLevelKey)).toFloat(&known);
   if (known) setZoomLevel(std::clamp(zoom, static_cast<float>(kMinimumZoom), static_cast<float>(maxZoom())));
+}
+
+QSize SMAppDelegate::firstWindowSize(QSize wanted, QSize minimum, QSize available, QSize frame) {
+  return wanted.boundedTo(available - frame).expandedTo(minimum);
 }
 
 void SMAppDelegate::saveWindowState() {
@@ -715,58 +780,187 @@ double SMAppDelegate::splitViewConstrainMaxCoordinateOfSubviewAt(double, int div
 // Export commands
 
 void SMAppDelegate::exportSelectedPhotosFromSelectedBackup() {
-  BackupModel* backup = selectedBackup();
-  const BackupLibrary::Device* device = selectedDeviceLibrary();
-  ExportPanel::open(window(), [this, backup, device](std::optional<std::filesystem::path> destination) {
-    if (!destination) return;
-    if (device) {
-      // The grid's own items: each photo of the library once, from its newest copy.
-      if (device != shownLibrary_ || device != selectedDeviceLibrary()) return;
-      std::vector<const ImageItem*> items = browser()->photoModel().itemsAtRows(browser()->selectionIndexes());
-      if (!items.empty()) imageBrowserExportItemsToDestination(browser(), items, *destination);
-      return;
-    }
-    const auto* photos = readyPhotos(backup);
-    if (!photos) return;
-    // While another backup loads, the grid still shows the one before it: indexes past the
-    // selected backup's photos name nothing of it.
-    std::vector<const ImageItem*> items = ImageItemListModel::itemsAtRows(*photos, browser()->selectionIndexes());
-    if (!items.empty()) imageBrowserExportItemsToDestination(browser(), items, *destination);
-  });
+  if (const BackupLibrary::Device* device = selectedDeviceLibrary()) {
+    exportLibraryPhotosOf(device, browser()->selectionIndexes());
+    return;
+  }
+  // While another backup loads, the grid still shows the one before it: indexes past the
+  // selected backup's photos name nothing of it.
+  exportPhotosOf(selectedBackup(), browser()->selectionIndexes());
 }
 
 void SMAppDelegate::exportAllPhotosFromSelectedBackup() {
   if (const BackupLibrary::Device* device = selectedDeviceLibrary()) {
-    ExportPanel::open(window(), [this, device](std::optional<std::filesystem::path> destination) {
-      if (!destination) return;
-      // Each photo once, from the newest backup that holds it.
-      const DeviceLibrary* merged = deviceLibraries_->library(device);
-      if (!merged || merged->photos().empty()) return;
-      std::vector<const ImageItem*> items;
-      items.reserve(merged->photos().size());
-      for (const DeviceLibrary::Photo& photo : merged->photos()) items.push_back(photo.item);
-      imageBrowserExportItemsToDestination(browser(), items, *destination);
-    });
+    exportLibraryPhotosOf(device, std::nullopt);
     return;
   }
   exportAllPhotosOf(selectedBackup());
 }
 
 void SMAppDelegate::exportAllPhotosOf(BackupModel* backup) {
-  ExportPanel::open(window(), [this, backup](std::optional<std::filesystem::path> destination) {
-    if (!destination) return;
+  exportPhotosOf(backup, std::nullopt);
+}
+
+ExportOptions SMAppDelegate::exportOptions() const {
+  return ExportSettings::options(environment_.settings);
+}
+
+std::vector<const ImageItem*> SMAppDelegate::itemsInGridOrder(const std::vector<std::unique_ptr<ImageItem>>& photos,
+                                                              const std::vector<std::size_t>& indexes,
+                                                              const std::vector<std::size_t>& shown) {
+  std::vector<bool> wanted(photos.size(), false);
+  for (std::size_t index : indexes) {
+    if (index < photos.size()) wanted[index] = true;
+  }
+  std::vector<const ImageItem*> items;
+  items.reserve(indexes.size());
+  for (std::size_t index : shown) {
+    if (index < photos.size() && wanted[index]) {
+      items.push_back(photos[index].get());
+      wanted[index] = false;
+    }
+  }
+  for (std::size_t index = 0; index < photos.size(); ++index) {
+    if (wanted[index]) items.push_back(photos[index].get());
+  }
+  return items;
+}
+
+std::vector<std::size_t> SMAppDelegate::gridOrderOf(const BackupModel* backup) const {
+  if (!backup || browser()->backup() != backup) return {};
+  return browser()->shownItemIndexes();
+}
+
+void SMAppDelegate::exportPhotosOf(BackupModel* backup, std::optional<std::vector<std::size_t>> indexes) {
+  if (!readyPhotos(backup)) return;
+  exportChosenItems([this, backup, indexes = std::move(indexes)] {
     const auto* photos = readyPhotos(backup);
-    if (!photos || photos->empty()) return;
-    std::vector<const ImageItem*> items;
-    for (const auto& photo : *photos) items.push_back(photo.get());
-    imageBrowserExportItemsToDestination(browser(), items, *destination);
+    if (!photos || photos->empty()) return std::vector<const ImageItem*>();
+    std::vector<std::size_t> chosen;
+    if (indexes) {
+      chosen = *indexes;
+    } else {
+      chosen.resize(photos->size());
+      for (std::size_t i = 0; i < chosen.size(); ++i) chosen[i] = i;
+    }
+    return itemsInGridOrder(*photos, std::move(chosen), gridOrderOf(backup));
   });
+}
+
+void SMAppDelegate::exportLibraryPhotosOf(const BackupLibrary::Device* device,
+                                          std::optional<std::vector<std::size_t>> indexes) {
+  if (!deviceLibraries_->library(device)) return;
+  exportChosenItems([this, device, indexes = std::move(indexes)] {
+    // The library's items are each photo once, from the newest backup that holds it.
+    const DeviceLibrary* merged = deviceLibraries_->library(device);
+    if (!merged) return std::vector<const ImageItem*>();
+    if (!indexes) {
+      if (device == shownLibrary_) {
+        std::vector<std::size_t> all(browser()->photoModel().itemCount());
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+        return shownItemsInGridOrder(all);
+      }
+      std::vector<const ImageItem*> items;
+      items.reserve(merged->photos().size());
+      for (const DeviceLibrary::Photo& photo : merged->photos()) items.push_back(photo.item);
+      return items;
+    }
+    // Indexes of the grid's items name nothing once it shows something else.
+    if (device != shownLibrary_) return std::vector<const ImageItem*>();
+    return shownItemsInGridOrder(*indexes);
+  });
+}
+
+std::vector<const ImageItem*> SMAppDelegate::shownItemsInGridOrder(const std::vector<std::size_t>& indexes) const {
+  const ImageItemListModel& shown = browser()->photoModel();
+  std::vector<bool> wanted(shown.itemCount(), false);
+  for (std::size_t index : indexes) {
+    if (index < wanted.size()) wanted[index] = true;
+  }
+  std::vector<const ImageItem*> items;
+  items.reserve(indexes.size());
+  for (std::size_t index : browser()->shownItemIndexes()) {
+    if (index < wanted.size() && wanted[index]) {
+      items.push_back(shown.itemAtIndex(index));
+      wanted[index] = false;
+    }
+  }
+  for (std::size_t index = 0; index < wanted.size(); ++index) {
+    if (wanted[index]) items.push_back(shown.itemAtIndex(index));
+  }
+  return items;
+}
+
+void SMAppDelegate::exportChosenItems(std::function<std::vector<const ImageItem*>()> chosen) {
+  const ExportPanel::OptionTexts words{toQt(texts::kExportEdited), toQt(texts::kExportCompatible),
+                                       toQt(texts::kExportByMonth), toQt(texts::kExportSkipExisting)};
+  ExportPanel::open(window(), words, exportOptions(),
+                    ExportSettings::startFolder(environment_.settings, environment_.home),
+                    [this, chosen = std::move(chosen)](std::optional<ExportPanel::Choice> choice) {
+                      if (!choice) return;
+                      ExportSettings::setOptions(environment_.settings, choice->options);
+                      std::vector<const ImageItem*> items = chosen();
+                      if (items.empty()) return;
+                      // A folder refused (inside the backup) is not where the panel opens next time.
+                      if (!exports_->exportRequest(ExportRequest{items, choice->destination, choice->options}).empty())
+                        ExportSettings::setLastFolder(environment_.settings, choice->destination);
+                    });
 }
 
 std::vector<std::string> SMAppDelegate::imageBrowserExportItemsToDestination(KLVImageBrowserView*,
                                                                              const std::vector<const ImageItem*>& items,
                                                                              const std::filesystem::path& destination) {
-  return exports_->exportItems(items, destination);
+  return exports_->exportRequest(ExportRequest{items, destination, exportOptions()});
+}
+
+void SMAppDelegate::updateExportCommands() {
+  if (const BackupLibrary::Device* device = selectedDeviceLibrary()) {
+    // A device's library once the grid shows it: it is shown only with photos in it.
+    const bool shown = device == shownLibrary_;
+    action("actionExportAll")->setEnabled(shown);
+    action("actionExportSelected")->setEnabled(shown && !browser()->selectionIndexes().empty());
+    return;
+  }
+  BackupModel* backup = selectedBackup();
+  const auto* photos = readyPhotos(backup);
+  // The grid must show the selected backup's own photos; a locked backup offers none.
+  const bool exportable =
+      photos && !photos->empty() && browser()->backup() == backup && (!backup->encrypted() || backup->unlocked());
+  action("actionExportAll")->setEnabled(exportable);
+  bool selected = false;
+  if (exportable) {
+    for (std::size_t index : browser()->selectionIndexes()) selected = selected || index < photos->size();
+  }
+  action("actionExportSelected")->setEnabled(selected);
+}
+
+void SMAppDelegate::copySelectedPhotos() {
+  const std::vector<std::size_t> indexes = browser()->selectionIndexes();
+  BackupModel* shown = browser()->backup();
+  // Or a device's library, whose items the grid holds itself.
+  const BackupLibrary::Device* library = shown ? nullptr : shownLibrary_;
+  const auto* photos = readyPhotos(shown);
+  if (!photos && !library) return;
+  const std::vector<const ImageItem*> items =
+      photos ? itemsInGridOrder(*photos, indexes, gridOrderOf(shown)) : shownItemsInGridOrder(indexes);
+  std::uint64_t bytes = 0;
+  for (const ImageItem* item : items) bytes += item->record().size.value_or(0);
+  if (!isLargeCopy(items.size(), bytes)) {
+    imageBrowserWriteItemsAtIndexesToPasteboard(browser(), indexes, *QGuiApplication::clipboard());
+    return;
+  }
+  Alert::show(
+      window(), formatted(texts::kLargeCopyTitle, {static_cast<std::uint64_t>(items.size()), readableByteCount(bytes)}),
+      toQt(texts::kLargeCopyText), {toQt(texts::kExportInstead), toQt(texts::kCopyAnyway), toQt(texts::kCancel)},
+      [this, shown, library, indexes](int button) {
+        // The grid may show another backup by now: the photos asked about, or nothing.
+        if (browser()->backup() != shown || shownLibrary_ != library) return;
+        if (button == 0 && library) exportLibraryPhotosOf(library, indexes);
+        else if (button == 0) exportPhotosOf(shown, indexes);
+        else if (button == 1)
+          imageBrowserWriteItemsAtIndexesToPasteboard(browser(), indexes, *QGuiApplication::clipboard());
+      },
+      QMessageBox::Question, 0, 2);
 }
 
 std::size_t SMAppDelegate::imageBrowserWriteItemsAtIndexesToPasteboard(KLVImageBrowserView* browser,
@@ -776,24 +970,39 @@ std::size_t SMAppDelegate::imageBrowserWriteItemsAtIndexesToPasteboard(KLVImageB
   // The photos the grid shows at those indexes, as a drag of them would carry them.
   std::unique_ptr<QMimeData> data(browser ? browser->mimeDataForRows(indexes) : nullptr);
   auto* photos = qobject_cast<PhotoMimeData*>(data.get());
+  // The files of the copy this one replaces are no longer anyone's.
+  clipboardData_ = nullptr;
+  if (clipboardCopy_) temporaryPhotoFiles_->discard(*std::exchange(clipboardCopy_, std::nullopt));
   pasteboard.clear();
   if (!photos) return 0;
   const std::size_t count = photos->items().size();
+  clipboardData_ = photos;
+  clipboardCopy_ = photos->copyId();
   // Owned by the clipboard from here on; it reads nothing until someone pastes.
   pasteboard.setMimeData(data.release());
   return count;
 }
 
+void SMAppDelegate::clipboardChanged() {
+  if (!clipboardCopy_) return;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  // Another program took the clipboard (or this one put something else on it): the data is gone.
+  if (clipboardData_ && clipboard && clipboard->mimeData() == clipboardData_.data()) return;
+  clipboardData_ = nullptr;
+  temporaryPhotoFiles_->discard(*std::exchange(clipboardCopy_, std::nullopt));
+}
+
 // Backup folders
 
 void SMAppDelegate::addBackupFolder() {
-  ExportPanel::openFolderPanel(window(), QStringLiteral("Add Backup Folder"), QStringLiteral("Add"),
+  ExportPanel::openFolderPanel(window(), toQt(texts::kAddBackupFolderTitle), toQt(texts::kAdd),
                                [this](std::optional<std::filesystem::path> folder) {
                                  if (folder) addBackupFolderAt(*folder);
                                });
 }
 
 void SMAppDelegate::refreshBackups() {
+  checkBackupFolders();
   // Only what is new joins the list: the backups listed keep their photos, thumbnails and work.
   const std::size_t added = library_.rescan();
   watchFolders();
@@ -802,6 +1011,48 @@ void SMAppDelegate::refreshBackups() {
   sourceListModel_->reload();
   measureBackups();
   sourceList()->reloadData();
+}
+
+void SMAppDelegate::checkBackupFolders() {
+  BackupModel* selected = selectedBackup();
+  std::set<const BackupModel*> listed;
+  for (const auto& device : library_.devices()) {
+    for (BackupModel* backup : device->backups) {
+      listed.insert(backup);
+      const bool available = BackupPresenter::folderAvailable(backup->path());
+      const bool wasGone = unavailable_.count(backup) != 0;
+      if (available == !wasGone) continue;
+      if (!available) {
+        unavailable_.insert(backup);
+        presenter_->folderGone(backup);
+        continue;
+      }
+      unavailable_.erase(backup);
+      presenter_->folderReturned(backup);
+      // The tiles that could not be read while the folder was gone are asked for again. A decode
+      // begun while it was gone would still store its failure: the few running are let finish
+      // first (a read of a missing file fails at once), and only then is the cache emptied.
+      if (browser()->backup() == backup) {
+        ThumbnailProvider& thumbnails = browser()->thumbnailProvider();
+        thumbnails.cancelAll();
+        thumbnails.waitForDone();
+        thumbnails.clear();
+      }
+      if (backup == selected) {
+        backup->prepareContent();
+        sourceList()->reloadItem(backup);
+      }
+    }
+  }
+  // A removed folder's backups are no longer looked for.
+  std::erase_if(unavailable_, [&listed](const BackupModel* backup) { return listed.count(backup) == 0; });
+  if (!missingFolderTimer_) return;
+  if (unavailable_.empty()) missingFolderTimer_->stop();
+  else if (!missingFolderTimer_->isActive()) missingFolderTimer_->start();
+}
+
+bool SMAppDelegate::lookingForMissingFolders() const {
+  return missingFolderTimer_ && missingFolderTimer_->isActive();
 }
 
 std::vector<std::filesystem::path> SMAppDelegate::addedFolders() const {
@@ -893,7 +1144,7 @@ bool SMAppDelegate::addBackupFolderAt(const std::filesystem::path& folder) {
   if (lookedBefore) {
     // Nothing changes, and the person should know that nothing was missed.
     Alert::show(window(), toQt(texts::kFolderAlreadyListedTitle), formatted(texts::kFolderAlreadyListedText, {folder}),
-                {toQt(Alert::kOk)}, {}, QMessageBox::Information);
+                {Alert::okText()}, {}, QMessageBox::Information);
     return true;
   }
   rememberFolder(library_.folders().back());
@@ -932,15 +1183,42 @@ void SMAppDelegate::requestQuit() {
   if (confirmQuit()) terminate();
 }
 
+namespace {
+
+QString quitQuestionTitle(std::size_t remaining) {
+  return remaining == 1 ? toQt(texts::kQuitWhileExportingOne) : formatted(texts::kQuitWhileExporting, {remaining});
+}
+
+}  // namespace
+
+void SMAppDelegate::updateQuitQuestion() {
+  if (!quitQuestion_ || !quitQuestion_->isVisible()) return;
+  const std::size_t remaining = exports_->remaining();
+  if (remaining != 0) {
+    const QString title = quitQuestionTitle(remaining);
+    quitQuestion_->setText(title);
+    quitQuestion_->setWindowTitle(title);
+    quitQuestion_->setAccessibleName(title);
+    return;
+  }
+  // The person asked to quit and nothing is left that quitting would lose.
+  QPointer<QMessageBox> question = quitQuestion_;
+  quitQuestion_ = nullptr;
+  question->close();
+  quitConfirmed_ = true;
+  terminate();
+}
+
 bool SMAppDelegate::confirmQuit() {
   std::size_t remaining = exports_->remaining();
   if (remaining == 0 || quitConfirmed_) return true;
   if (quitQuestion_) return false;
-  QString title =
-      remaining == 1 ? toQt(texts::kQuitWhileExportingOne) : formatted(texts::kQuitWhileExporting, {remaining});
+  QString title = quitQuestionTitle(remaining);
   quitQuestion_ = Alert::show(
       window(), title, toQt(texts::kQuitWhileExportingText), {toQt(texts::kQuit), toQt(texts::kCancel)},
       [this](int button) {
+        // Answered: the question no longer follows the count, even before it is deleted.
+        quitQuestion_ = nullptr;
         if (button != 0) return;
         quitConfirmed_ = true;
         terminate();
@@ -1089,12 +1367,26 @@ std::unique_ptr<QMenu> SMAppDelegate::sourceListMenuForEvent(SourceListView&, co
 
 void SMAppDelegate::sourceListSelectionDidChange(const SourceListNotification&) {
   pendingMenuItem_ = nullptr;
+  if (BackupModel* backup = selectedBackup(); backup && !BackupPresenter::folderAvailable(backup->path())) {
+    // Nothing of it can be read: it says so instead of loading, and is looked for until it returns.
+    checkBackupFolders();
+    showPanel(BackupPresenter::panelFor(BackupPresenter::State::Unavailable));
+    return;
+  }
   if (BackupModel* backup = selectedBackup()) {
     backup->prepareContent();
     sourceList()->reloadItem(backup);
   } else if (const BackupLibrary::Device* device = selectedDeviceLibrary()) {
     showDeviceLibrary(*device);
+  } else if (browser()->backup() || shownLibrary_) {
+    // A device's header, or nothing: no backup's photos stay on screen for the menus to act on.
+    browser()->setBackup(nullptr);
+    shownLibrary_ = nullptr;
+    filterBar_->setOffersOnlyInOlderBackups(false);
+    showPanel({toQt(texts::kSelectABackup), true, false});
+    presenter_->refreshCentreText();
   }
+  updateExportCommands();
 }
 
 void SMAppDelegate::sourceListDeleteKeyPressedOnRows(const SourceListNotification&) {}
@@ -1111,6 +1403,21 @@ void SMAppDelegate::updateMenuItem() {
     disconnect(pendingMenuItem_, &QAction::triggered, this, nullptr);
     connect(pendingMenuItem_, &QAction::triggered, this, [this, backup] { exportAllPhotosOf(backup); });
     pendingMenuItem_->setEnabled(true);
+  }
+}
+
+void SMAppDelegate::showAbout() {
+  AboutDialog::openOver(window());
+}
+
+void SMAppDelegate::showHelp() {
+  const std::optional<std::filesystem::path> page = HelpBook::location();
+  std::error_code error;
+  if (!page || !std::filesystem::is_regular_file(*page, error)) {
+    Alert::show(window(), toQt(texts::kHelpMissingTitle),
+                formatted(texts::kHelpMissingText, {page ? *page : std::filesystem::path(HelpBook::kPageName)}));
+  } else if (!Workspace::openFile(*page)) {
+    Alert::show(window(), toQt(texts::kNoHelpViewerTitle), formatted(texts::kNoHelpViewerText, {*page}));
   }
 }
 

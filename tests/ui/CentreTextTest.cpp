@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CountLineCase{"OnePhotoOneVideo", {1, 1, 0, 0}, "1 Photo, 1 Video"},
                       CountLineCase{"OnePhotoVideos", {1, 2, 0, 0}, "1 Photo, 2 Videos"},
                       CountLineCase{"PhotosOneVideo", {5, 1, 0, 0}, "5 Photos, 1 Video"},
-                      CountLineCase{"PhotosVideos", {1234, 56, 0, 0}, "1234 Photos, 56 Videos"},
+                      // Digits grouped as the locale the tests run in (English) groups them.
+                      CountLineCase{"PhotosVideos", {1234, 56, 0, 0}, "1,234 Photos, 56 Videos"},
                       // Photos alone selected are counted among the photos, videos or not.
                       CountLineCase{"OnlyPhotosSelectedBesideVideos", {4, 2, 3, 0}, "3 of 4 Photos Selected"},
                       CountLineCase{"AVideoSelected", {4, 2, 3, 1}, "4 of 6 Items Selected"},
