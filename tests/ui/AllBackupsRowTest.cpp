@@ -4,8 +4,10 @@
 #include <set>
 #include <tuple>
 
+#include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
@@ -229,7 +231,12 @@ TEST_F(TheAllBackupsRow, LeavesEachBackupLoadedSoSelectingOneAfterwardsReadsNoth
 }
 
 TEST_F(TheAllBackupsRow, ExportsEachPhotoOnceFromItsNewestCopy) {
-  showAllBackups();
+  clickRow(rowOf(allBackupsRow()));
+  // Nothing to export before the library is there.
+  EXPECT_FALSE(window().action("actionExportAll")->isEnabled());
+  ASSERT_TRUE(waitUntil([&] { return window().shownDeviceLibrary() == &phone(); }));
+  EXPECT_TRUE(window().action("actionExportAll")->isEnabled());
+  EXPECT_FALSE(window().action("actionExportSelected")->isEnabled());
   fixtures::TemporaryFolder all;
   window().exportAllPhotosFromSelectedBackup();
   exportTo(all.path());
@@ -241,16 +248,21 @@ TEST_F(TheAllBackupsRow, ExportsEachPhotoOnceFromItsNewestCopy) {
   fixtures::TemporaryFolder chosen;
   const auto shown = window().browser()->shownItemIndexes();
   window().browser()->setSelectionIndexes(shown);
+  EXPECT_TRUE(window().action("actionExportSelected")->isEnabled());
   window().exportSelectedPhotosFromSelectedBackup();
   exportTo(chosen.path());
   EXPECT_EQ(namesIn(chosen.path()), (std::vector<std::string>{"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"}));
 
-  // A copy or a drag carries the same photos, each once.
+  // A drag carries the same photos, each once, and so does Copy.
   std::unique_ptr<QMimeData> data(window().browser()->mimeDataForRows(shown));
   auto* photos = qobject_cast<PhotoMimeData*>(data.get());
   ASSERT_NE(photos, nullptr);
   std::set<const ImageItem*> carried(photos->items().begin(), photos->items().end());
   EXPECT_EQ(carried.size(), 3u);
+  window().action("actionCopy")->trigger();
+  auto* copied = qobject_cast<const PhotoMimeData*>(QGuiApplication::clipboard()->mimeData());
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(std::set<const ImageItem*>(copied->items().begin(), copied->items().end()), carried);
 }
 
 TEST_F(TheAllBackupsRow, MergesAgainWithABackupOfTheDeviceCopiedInSince) {
