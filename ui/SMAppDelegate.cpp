@@ -32,6 +32,7 @@
 #include "platform/FolderSize.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OperationQueue.h"
+#include "platform/ThumbnailDiskCache.h"
 #include "ui/BackgroundWork.h"
 #include "ui/BackupListModel.h"
 #include "ui/ExportController.h"
@@ -45,6 +46,7 @@
 #include "ui/platform/PasswordDialog.h"
 #include "ui/platform/Workspace.h"
 #include "ui/thumbnails/ImageItemListModel.h"
+#include "ui/thumbnails/ThumbnailProvider.h"
 #include "ui_MainWindow.h"
 
 // The resources are in a static library: nothing would pull them in otherwise.
@@ -195,6 +197,7 @@ void SMAppDelegate::awakeFromNib() {
   connect(zoomSlider(), &QSlider::valueChanged, this,
           [this](int position) { setZoomLevel(static_cast<float>(position) / kSliderSteps); });
   connect(browser(), &ImageBrowserView::zoomValueChanged, this, [this] { setZoomLevel(browser()->zoomValue()); });
+  browser()->thumbnailProvider().setDiskCache(ThumbnailDiskCache::openForUser());
   connect(browser(), &ImageBrowserView::cellWasDoubleClicked, this,
           [this](std::size_t index) { imageBrowserCellWasDoubleClickedAtIndex(browser(), index); });
 

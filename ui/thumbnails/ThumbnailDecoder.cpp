@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QSemaphore>
 
+#include "items/VideoFrameDecoder.h"
 #include "platform/HeifHandles.h"
 
 namespace fotolode::ui {
@@ -38,6 +39,10 @@ constexpr qint64 kKindBytes = 1024;
 constexpr qint64 kHeaderBytes = 256 * 1024;
 // The decoded picture (four bytes a pixel) and libheif's planes (one and a half) before it.
 constexpr qint64 kHeifBytesPerPixel = 6;
+// A video decoder holds its reference pictures (one and a half bytes a pixel, a handful of them)
+// and the picture being scaled; a movie that does not say its size is taken as 4K.
+constexpr qint64 kVideoBytesPerPixel = 12;
+constexpr qint64 kUnstatedVideoPixels = qint64{3840} * 2160;
 
 // What a JPEG's frame header says of how it decodes: the number of colour components and whether
 // its scans are progressive; none when `head` shows no frame header.
@@ -141,6 +146,22 @@ QImage ThumbnailDecoder::decode(QIODevice& device, int edge, DecodeBudgets& budg
   QByteArray bytes = device.read(size);
   if (bytes.size() != size) return {};
   return decodeHeif(bytes, edge, budgets.decodeBytes);
+}
+
+QImage ThumbnailDecoder::decodeVideo(MediaContent content, std::optional<std::uint64_t> streamSize, int edge,
+                                     ByteBudget& decodeBytes) {
+  if (edge <= 0) return {};
+  auto admit = [&decodeBytes](std::uint32_t width, std::uint32_t height) -> std::shared_ptr<void> {
+    const qint64 pixels = width > 0 && height > 0 ? qint64{width} * qint64{height} : kUnstatedVideoPixels;
+    return std::make_shared<ByteBudget::Lease>(decodeBytes.acquire(pixels * kVideoBytesPerPixel));
+  };
+  auto frame = VideoFrameDecoder::firstFrame(std::move(content), streamSize, edge, admit);
+  if (!frame) return {};
+  const QImage wrapped(reinterpret_cast<const uchar*>(frame->rgb.data()), static_cast<int>(frame->width),
+                       static_cast<int>(frame->height), static_cast<qsizetype>(frame->width) * 3,
+                       QImage::Format_RGB888);
+  // The conversion makes the copy that outlives the frame, in the format cells paint fastest.
+  return wrapped.convertToFormat(QImage::Format_RGB32);
 }
 
 QImage ThumbnailDecoder::decodeWithImageReader(QIODevice& device, int edge, ByteBudget& decodeBytes) {
