@@ -66,6 +66,8 @@ class ThumbnailDiskCache {
              const std::byte* pixels);
 
   const std::filesystem::path& folder() const { return folder_; }
+  // Where the thumbnail of `key` is kept (a benchmark reads the files themselves).
+  std::filesystem::path fileOf(const ThumbnailKey& key) const { return folder_ / nameOf(key.text()); }
   std::uint64_t boundBytes() const { return bound_; }
   std::uint64_t heldBytes() const;
 

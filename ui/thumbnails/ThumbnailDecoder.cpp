@@ -8,9 +8,11 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QSemaphore>
+#include <QTransform>
 
 #include "items/VideoFrameDecoder.h"
 #include "platform/HeifHandles.h"
+#include "ui/thumbnails/JpegScaledDecoder.h"
 
 namespace fotolode::ui {
 
@@ -92,6 +94,15 @@ qint64 decodeCost(const QByteArray& head, QSize size, QSize scaled) {
   return pixels * 4 + scaledBytes;
 }
 
+// The picture turned as the photo's orientation says, as QImageReader's own transform does.
+QImage turned(QImage image, QImageIOHandler::Transformations turn) {
+  if (turn == QImageIOHandler::TransformationNone) return image;
+  if (turn == QImageIOHandler::TransformationRotate270) return image.transformed(QTransform().rotate(270));
+  image = image.mirrored(turn & QImageIOHandler::TransformationMirror, turn & QImageIOHandler::TransformationFlip);
+  if (turn & QImageIOHandler::TransformationRotate90) image = image.transformed(QTransform().rotate(90));
+  return image;
+}
+
 int longerSide(const heif_image_handle* handle) {
   return std::max(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
 }
@@ -166,6 +177,7 @@ QImage ThumbnailDecoder::decodeVideo(MediaContent content, std::optional<std::ui
 
 QImage ThumbnailDecoder::decodeWithImageReader(QIODevice& device, int edge, ByteBudget& decodeBytes) {
   const QByteArray head = device.peek(kHeaderBytes);
+  const qint64 start = device.pos();
   QImageReader reader(&device);
   reader.setAutoTransform(true);
   // Qt's own ceiling for what any decoder may allocate for the picture, in megabytes.
@@ -182,6 +194,17 @@ QImage ThumbnailDecoder::decodeWithImageReader(QIODevice& device, int edge, Byte
   }
   if (scaled.isValid()) reader.setScaledSize(scaled);
   ByteBudget::Lease held = decodeBytes.acquire(decodeCost(head, size, scaled));
+  // A JPEG larger than the cell goes to libjpeg-turbo directly, read through a buffer large enough
+  // for its fast path; only the orientation is asked of Qt's reader, from the header it has read.
+  const std::optional<JpegFrame> frame = jpegFrameOf(head);
+  if (scaled.isValid() && frame && (frame->components == 1 || frame->components == 3) && !device.isSequential()) {
+    const QImageIOHandler::Transformations turn = reader.transformation();
+    if (!device.seek(start)) return {};
+    QImage image = JpegScaledDecoder::decode(device, scaled);
+    if (image.isNull()) return {};
+    if (image.size() != scaled) image = image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return turned(std::move(image), turn);
+  }
   QImage image = reader.read();
   if (image.isNull()) return {};
   return scaledToFit(image, edge);
