@@ -378,7 +378,19 @@ int measureDiskCache(const fs::path& folder, float zoom) {
   std::vector<double> runs;
   std::vector<double> oneThread;
   std::vector<double> allThreads;
+  std::vector<double> taking;
   for (int run = 0; run < 7; ++run) {
+    {
+      // What the grid spends taking the backup (laying out its cells) before any thumbnail.
+      ui::ImageBrowserView bare;
+      showWindow(bare, zoom);
+      const auto start = Clock::now();
+      bare.setBackup(backup.get());
+      QApplication::processEvents();
+      taking.push_back(millisecondsSince(start));
+      bare.thumbnailProvider().cancelAll();
+      bare.thumbnailProvider().waitForDone();
+    }
     ui::ImageBrowserView view;
     showWindow(view, zoom);
     view.thumbnailProvider().setDiskCache(disk);
@@ -392,9 +404,10 @@ int measureDiskCache(const fs::path& folder, float zoom) {
   std::printf(
       "(d) a backup opened again, its %zu thumbnails on disk: first screen median %.1f ms of 7 (best %.1f)\n"
       "    reading those %zu files: %.1f ms on one thread, %.1f ms on %u\n"
-      "    ratio to reading them on one thread: %.2f; on %u: %.2f (goal 1.2)\n",
+      "    ratio to reading them on one thread: %.2f; on %u: %.2f (goal 1.2)\n"
+      "    of which the grid taking the backup and a turn of its event loop, before any thumbnail: %.1f ms\n",
       files.size(), ours, *std::min_element(runs.begin(), runs.end()), files.size(), median(oneThread),
-      median(allThreads), cores, ours / median(oneThread), cores, ours / median(allThreads));
+      median(allThreads), cores, ours / median(oneThread), cores, ours / median(allThreads), median(taking));
   fs::remove_all(cacheFolder.parent_path().parent_path());
   return 0;
 }

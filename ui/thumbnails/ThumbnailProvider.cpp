@@ -127,7 +127,9 @@ int makingCostOf(const ImageItem& item, bool onDisk) {
 // Whether the backup of an item may keep thumbnails on disk: only one that is not encrypted.
 bool backupMayKeepThumbnails(const ImageItem& item) {
   const auto* backup = dynamic_cast<const BackupModel*>(&item.delegate());
-  return backup && !backup->encrypted() && !backup->markedEncrypted();
+  // markedEncrypted(), not encrypted(): asked on the window's thread, it never waits for the lock
+  // a load of the backup holds, and once the content is ready it is the decoder's own answer.
+  return backup && !backup->markedEncrypted();
 }
 
 // The item's key on disk, where its catalogue gives the content's size and date, and never for a
