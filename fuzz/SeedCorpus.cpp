@@ -13,6 +13,7 @@
 #include "MbdbWriter.h"
 #include "SampleImages.h"
 #include "SampleVideos.h"
+#include "catalogue/DigestCacheFile.h"
 #include "platform/PropertyListWriter.h"
 #include "platform/ThumbnailCacheFile.h"
 
@@ -249,6 +250,21 @@ void thumbnailCacheFileSeeds(const std::filesystem::path& folder) {
   write(folder, "cut-short", file);
 }
 
+// A cache file of two photos, one named in bytes that are not UTF-8, and the same cut short.
+void digestCacheSeeds(const std::filesystem::path& folder) {
+  DigestCacheFile file;
+  file.key = "path=/home/user/Backup/00008030\ndate=1704067200000000000\nManifest.db=4096,1704067200000000000\n";
+  ContentSha256 digest{};
+  digest.fill(0x5A);
+  file.entries.push_back({"/home/user/Backup/00008030/Media/DCIM/100APPLE/IMG_0001.HEIC", 2'400'000, digest});
+  digest.fill(0xA5);
+  file.entries.push_back({"/home/user/Backup/00008030/Media/DCIM/100APPLE/\xff.JPG", 0, digest});
+  const Bytes bytes = file.serialized();
+  write(folder, "two-photos", bytes);
+  write(folder, "cut", ByteView(bytes).first(bytes.size() / 2));
+  write(folder, "empty", DigestCacheFile{}.serialized());
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: fotolode-fuzz-seeds DIR\n";
@@ -266,5 +282,6 @@ int main(int argc, char** argv) {
   quickTimeBoxSeeds(root / "fuzz_quicktime_boxes");
   videoFrameSeeds(root / "fuzz_video_frame");
   thumbnailCacheFileSeeds(root / "fuzz_thumbnail_cache_file");
+  digestCacheSeeds(root / "fuzz_digest_cache_file");
   return 0;
 }

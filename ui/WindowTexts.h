@@ -18,6 +18,12 @@ inline constexpr std::string_view kSelectedOfOnePhoto = "%ld of 1 Photos Selecte
 inline constexpr std::string_view kPhotos = "%ld Photos";
 inline constexpr std::string_view kSelectedOfPhotos = "%ld of %ld Photos Selected";
 
+// A device's row of every photo of its backups, and what its centre text and filter say.
+inline constexpr std::string_view kAllBackups = "All Backups";
+inline constexpr std::string_view kOnlyInOlderBackups = "Only in Older Backups";
+inline constexpr std::string_view kDevicePhotos = "%@ Photos, %@ Only in Older Backups";
+inline constexpr std::string_view kDeviceOnePhoto = "1 Photo, %@ Only in Older Backups";
+
 inline constexpr std::string_view kCatalogueUnreadable = "The Catalogue is Missing or Damaged";
 inline constexpr std::string_view kCatalogueUnreadableTitle = "This Backup Cannot Be Read";
 
