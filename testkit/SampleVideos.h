@@ -30,8 +30,8 @@ struct SampleVideo {
   std::string_view container = "mov";
 };
 
-// The movie's bytes; none where libavcodec has no encoder for the codec (H.264 falls back to MPEG-4
-// part 2, which libavcodec always has).
+// The movie's bytes; none where libavcodec has no encoder for the codec (H.264 falls back to
+// libavcodec's own MPEG-4 Visual encoder, which it always has).
 std::optional<Bytes> sampleVideo(const SampleVideo& video);
 // A movie with a sound track only.
 std::optional<Bytes> sampleSoundOnlyMovie();
