@@ -201,7 +201,7 @@ void putU32(std::vector<char>& bytes, std::size_t at, std::uint32_t value) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, AHostileCacheFile,
-    ::testing::Values(HostileFileCase{"CutShort", [](std::vector<char>& b) { b.resize(b.size() - 1); }},
+    ::testing::Values(HostileFileCase{"CutShort", [](std::vector<char>& b) { b.pop_back(); }},
                       HostileFileCase{"Empty", [](std::vector<char>& b) { b.clear(); }},
                       HostileFileCase{"GrownByAByte", [](std::vector<char>& b) { b.push_back(0); }},
                       HostileFileCase{"WrongMagic", [](std::vector<char>& b) { b[0] = 'X'; }},
