@@ -105,7 +105,9 @@ void BackupListModel::setBusy(BackupModel* backup, bool busy) {
 }
 
 QString BackupListModel::titleOfDevice(const BackupLibrary::Device& device) {
-  return QString::fromStdString(upperCased(device.name.value_or(std::string(user_texts::kUnnamedDevice))));
+  // A device without a name reads the placeholder in the person's language.
+  const std::string name = device.name ? *device.name : texts::toQt(user_texts::kUnnamedDevice).toStdString();
+  return QString::fromStdString(upperCased(name));
 }
 
 const QIcon& BackupListModel::backupIcon() {
