@@ -238,7 +238,9 @@ double firstScreenMilliseconds(ui::ImageBrowserView& view, BackupModel& backup, 
 // The content file of an item of the benchmark's backups, where its catalogue names it.
 fs::path contentFileOfItem(const fs::path& backup, const ImageItem& item) {
   const auto* file = std::get_if<BackupFileBytes>(&item.record().access);
-  if (!file || file->entry.size() < 2) return {};
+  if (!file || file->entry.size() < 2 || file->hashed) return {};
+  // Manifest.db names the file with its folder ("3c/3c14…").
+  if (file->entry.find('/') != std::string::npos) return backup / file->entry;
   return backup / file->entry.substr(0, 2) / file->entry;
 }
 
