@@ -152,7 +152,9 @@ ThumbnailProvider::ThumbnailProvider(qint64 budgetBytes, QObject* parent)
       cache_(budgetBytes),
       queue_(std::make_shared<ThumbnailQueue>()),
       budgets_(std::make_shared<DecodeBudgets>()) {
-  pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+  // One core is left to the window's own thread: with a decoder on every core, scrolling waited
+  // for the scheduler rather than for its own work.
+  pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
   connect(this, &ThumbnailProvider::decoded, this, &ThumbnailProvider::store, Qt::QueuedConnection);
 }
 
