@@ -10,14 +10,19 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
 #include "BackupFixture.h"
 #include "DeviceBackups.h"
+#include "EncryptedBackupWriter.h"
 #include "SampleImages.h"
 #include "WindowTestSupport.h"
 #include "catalogue/DeviceLibrary.h"
@@ -28,6 +33,7 @@
 #include "ui/FilterBar.h"
 #include "ui/PhotoMimeData.h"
 #include "ui/WindowTexts.h"
+#include "ui/platform/PasswordDialog.h"
 #include "ui/thumbnails/ImageItemListModel.h"
 
 namespace fotolode::ui::testing {
@@ -329,6 +335,48 @@ TEST_F(TheAllBackupsRowOfARestoredPhone, ShowsEachPhotoOfAReusedNameWithItsOwnTh
   const QImage second = tiles[1].data(ImageItemListModel::ThumbnailRole).value<QImage>();
   // One is wide and the other tall, as their photos are.
   EXPECT_NE(first.width() > first.height(), second.width() > second.height());
+}
+
+// A phone's newer backup plain, its older one encrypted: the library holds the plain one's photos
+// until the other is unlocked, and then the older one's too.
+class TheAllBackupsRowOfAnEncryptedBackup : public AWindow {};
+
+TEST_F(TheAllBackupsRowOfAnEncryptedBackup, MergesItAgainOnceItIsUnlocked) {
+  const fixtures::EncryptedBackupWriter writer("a password", fixtures::KeybagScheme::Current);
+  DeviceBackupPlan newer;
+  newer.date = utcDate(2024, 2, 1);
+  newer.shots = {{"IMG_0001.JPG", "kept"}, {"IMG_0002.JPG", "new"}};
+  fixtures::writeDeviceBackup(root() / "newer", newer);
+  DeviceBackupPlan older;
+  older.date = utcDate(2023, 2, 1);
+  older.shots = {{"IMG_0001.JPG", "kept"}, {"IMG_0003.JPG", "deleted"}};
+  older.encryption = &writer;
+  fixtures::writeDeviceBackup(root() / "older", older);
+  launch();
+  const auto& device = *window().library().devices().front();
+  ASSERT_EQ(device.backups.size(), 2u);
+  BackupModel* locked = device.backups[0]->path().filename() == "older" ? device.backups[0] : device.backups[1];
+  void* row = const_cast<AllBackupsRow*>(window().sourceListModel().allBackupsRowOf(device));
+
+  clickRow(rowOf(row));
+  ASSERT_TRUE(waitUntil([&] { return window().shownDeviceLibrary() == &device; }));
+  EXPECT_EQ(window().centreText()->text(), QStringLiteral("2 Photos, 0 Only in Older Backups"));
+
+  selectAndLoad(locked);
+  for (QMessageBox* alert : openAlerts(window().window())) alert->close();
+  window().askForPasswordOfBackup(locked);
+  PasswordDialog* dialog = nullptr;
+  for (PasswordDialog* open : window().window()->findChildren<PasswordDialog*>()) {
+    if (open->isVisible()) dialog = open;
+  }
+  ASSERT_NE(dialog, nullptr);
+  QTest::keyClicks(dialog->field(), QStringLiteral("a password"));
+  dialog->unlockButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return locked->unlocked() && window().browser()->backup() == locked; }));
+
+  clickRow(rowOf(row));
+  ASSERT_TRUE(waitUntil([&] { return window().shownDeviceLibrary() == &device; }));
+  EXPECT_EQ(window().centreText()->text(), QStringLiteral("3 Photos, 1 Only in Older Backups"));
 }
 
 // Two encrypted backups of one phone, neither unlocked.
