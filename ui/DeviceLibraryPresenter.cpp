@@ -2,7 +2,9 @@
 
 #include <QLocale>
 
+#include "items/ImageItem.h"
 #include "ui/BackgroundWork.h"
+#include "ui/BackupPresenter.h"
 #include "ui/WindowTexts.h"
 
 namespace fotolode::ui {
@@ -54,16 +56,27 @@ void DeviceLibraryPresenter::forgetAll() {
   for (const auto& entry : running) emit mergingChanged(entry.first, false);
 }
 
-QString DeviceLibraryPresenter::centreText(std::size_t photos, std::size_t onlyInOlderBackups) {
+QString DeviceLibraryPresenter::centreText(std::size_t photos, std::size_t onlyInOlderBackups, std::size_t videos) {
   const QLocale locale;
   const std::string older = locale.toString(static_cast<qulonglong>(onlyInOlderBackups)).toStdString();
+  if (videos != 0) {
+    BackupPresenter::Counts counts;
+    counts.photos = photos;
+    counts.videos = videos;
+    return BackupPresenter::countText(counts) + QStringLiteral(", ") +
+           texts::formatted(texts::kDeviceOlderCount, {older});
+  }
   if (photos == 1) return texts::formatted(texts::kDeviceOnePhoto, {older});
   return texts::formatted(texts::kDevicePhotos,
                           {locale.toString(static_cast<qulonglong>(photos)).toStdString(), older});
 }
 
 QString DeviceLibraryPresenter::centreText(const DeviceLibrary& library) {
-  return centreText(library.photos().size(), library.onlyInOlderBackupsCount());
+  std::size_t videos = 0;
+  for (const DeviceLibrary::Photo& photo : library.photos()) {
+    videos += photo.item && photo.item->record().kind == MediaKind::Video ? 1 : 0;
+  }
+  return centreText(library.photos().size() - videos, library.onlyInOlderBackupsCount(), videos);
 }
 
 }  // namespace fotolode::ui

@@ -40,7 +40,9 @@ class DeviceLibraryPresenter : public QObject {
   void forgetAll();
 
   // "1,204 Photos, 37 Only in Older Backups", the counts grouped as the user's locale groups them.
-  static QString centreText(std::size_t photos, std::size_t onlyInOlderBackups);
+  // Videos counted apart as a backup's own count counts them: "6 Photos, 1 Video, 2 Only in Older
+  // Backups"; without videos, "1,204 Photos, 37 Only in Older Backups".
+  static QString centreText(std::size_t photos, std::size_t onlyInOlderBackups, std::size_t videos = 0);
   static QString centreText(const DeviceLibrary& library);
 
  signals:

@@ -66,6 +66,8 @@ inline constexpr std::string_view kAllBackups = QT_TRANSLATE_NOOP("Fotolode", "A
 inline constexpr std::string_view kOnlyInOlderBackups = QT_TRANSLATE_NOOP("Fotolode", "Only in Older Backups");
 inline constexpr std::string_view kDevicePhotos = QT_TRANSLATE_NOOP("Fotolode", "%@ Photos, %@ Only in Older Backups");
 inline constexpr std::string_view kDeviceOnePhoto = QT_TRANSLATE_NOOP("Fotolode", "1 Photo, %@ Only in Older Backups");
+// After a count of photos and videos, as a backup's own count reads.
+inline constexpr std::string_view kDeviceOlderCount = QT_TRANSLATE_NOOP("Fotolode", "%@ Only in Older Backups");
 inline constexpr std::string_view kDeviceBackupsUnreadable =
     QT_TRANSLATE_NOOP("Fotolode", "This Device's Backups Are Locked or Cannot Be Read");
 inline constexpr std::string_view kDeviceNoPhotos =

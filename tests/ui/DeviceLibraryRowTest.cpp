@@ -128,12 +128,13 @@ struct Count {
   std::size_t photos;
   std::size_t older;
   const char* text;
+  std::size_t videos = 0;
 };
 
 class ADeviceCentreText : public ::testing::TestWithParam<Count> {};
 
 TEST_P(ADeviceCentreText, GroupsTheDigitsOfBothCounts) {
-  EXPECT_EQ(DeviceLibraryPresenter::centreText(GetParam().photos, GetParam().older),
+  EXPECT_EQ(DeviceLibraryPresenter::centreText(GetParam().photos, GetParam().older, GetParam().videos),
             QString::fromUtf8(GetParam().text));
 }
 
@@ -141,7 +142,9 @@ INSTANTIATE_TEST_SUITE_P(Every, ADeviceCentreText,
                          ::testing::Values(Count{1204, 37, "1,204 Photos, 37 Only in Older Backups"},
                                            Count{1, 0, "1 Photo, 0 Only in Older Backups"},
                                            Count{0, 0, "0 Photos, 0 Only in Older Backups"},
-                                           Count{30000, 1204, "30,000 Photos, 1,204 Only in Older Backups"}));
+                                           Count{30000, 1204, "30,000 Photos, 1,204 Only in Older Backups"},
+                                           Count{6, 2, "6 Photos, 1 Video, 2 Only in Older Backups", 1},
+                                           Count{1, 0, "1 Photo, 1,500 Videos, 0 Only in Older Backups", 1500}));
 
 }  // namespace
 }  // namespace fotolode::ui::testing
