@@ -44,7 +44,10 @@
 #include "ui/platform/ExportPanel.h"
 #include "ui/platform/PasswordDialog.h"
 #include "ui/platform/Workspace.h"
+#include "items/ContentFileLocation.h"
 #include "ui/thumbnails/ImageItemListModel.h"
+#include "ui/viewer/FileManagerItems.h"
+#include "ui/viewer/PhotoViewer.h"
 #include "ui_MainWindow.h"
 
 // The resources are in a static library: nothing would pull them in otherwise.
@@ -263,6 +266,80 @@ void SMAppDelegate::awakeFromNib() {
 
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) applicationShouldHandleReopen(window_->isVisible());
+  });
+  setUpViewer();
+}
+
+// The viewer and the photo's context menu
+
+void SMAppDelegate::setUpViewer() {
+  viewer_ = new PhotoViewer(ui_->viewerRoom);  // owned by the window
+  ui_->viewerLayout->addWidget(viewer_);
+  viewer_->setSequence([this] { return gridItemOrder(); });
+  connect(browser(), &KLVImageBrowserView::openRequested, this, &SMAppDelegate::openViewerAt);
+  connect(viewer_, &PhotoViewer::closeRequested, this, &SMAppDelegate::closeViewerAt);
+  connect(browser(), &KLVImageBrowserView::exportRequested, this,
+          &SMAppDelegate::exportSelectedPhotosFromSelectedBackup);
+  connect(browser(), &KLVImageBrowserView::copyRequested, this, [this] {
+    imageBrowserWriteItemsAtIndexesToPasteboard(browser(), browser()->selectionIndexes(),
+                                                *QGuiApplication::clipboard());
+  });
+  connect(browser(), &KLVImageBrowserView::showInFileManagerRequested, this, &SMAppDelegate::showItemInFileManager);
+}
+
+std::vector<std::size_t> SMAppDelegate::gridItemOrder() const {
+  std::vector<std::size_t> order(static_cast<std::size_t>(browser()->model() ? browser()->model()->rowCount() : 0));
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  return order;
+}
+
+void SMAppDelegate::revealGridItem(std::size_t itemIndex) {
+  browser()->setSelectionIndexes({itemIndex});
+  if (!browser()->model() || itemIndex >= static_cast<std::size_t>(browser()->model()->rowCount())) return;
+  const QModelIndex cell = browser()->model()->index(static_cast<int>(itemIndex), 0);
+  browser()->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+  browser()->scrollTo(cell);
+}
+
+void SMAppDelegate::openViewerAt(std::size_t itemIndex) {
+  BackupModel* backup = selectedBackup();
+  const auto* photos = readyPhotos(backup);
+  if (!photos || itemIndex >= photos->size() || browser()->backup() != backup) return;
+  std::vector<const ImageItem*> items;
+  items.reserve(photos->size());
+  for (const auto& photo : *photos) items.push_back(photo.get());
+  viewer_->setItems(std::move(items), backup->path());
+  browser()->hide();
+  ui_->viewerRoom->show();
+  viewer_->open(itemIndex);
+}
+
+void SMAppDelegate::closeViewerAt(std::size_t itemIndex) {
+  leaveViewer();
+  browser()->show();
+  revealGridItem(itemIndex);
+  browser()->setFocus(Qt::OtherFocusReason);
+}
+
+void SMAppDelegate::leaveViewer() {
+  if (!viewer_ || ui_->viewerRoom->isHidden()) return;
+  viewer_->leave();
+  ui_->viewerRoom->hide();
+}
+
+void SMAppDelegate::showItemInFileManager(std::size_t itemIndex) {
+  BackupModel* backup = selectedBackup();
+  const auto* photos = readyPhotos(backup);
+  if (!photos || itemIndex >= photos->size()) return;
+  std::optional<std::filesystem::path> file = ContentFileLocation::of((*photos)[itemIndex]->record(), backup->path());
+  if (!file) {
+    Alert::show(window(), toQt(texts::kNoFileInBackupTitle), toQt(texts::kNoFileInBackupText));
+    return;
+  }
+  FileManagerItems::show(*file, this, [this, shown = *file](bool opened) {
+    if (!opened) {
+      Alert::show(window(), toQt(texts::kNoFileManagerTitle), formatted(texts::kNoFileManagerPhotoText, {shown}));
+    }
   });
 }
 
@@ -484,6 +561,7 @@ void SMAppDelegate::showPanel(const BackupPresenter::Panel& panel) {
   panelAction_ = panel.action;
   if (panel.busy) unlockSpinner()->setVisible(*panel.busy);
   if (panel.shown) {
+    leaveViewer();
     if (*panel.shown) {
       browser()->hide();
       textView()->show();
@@ -928,6 +1006,7 @@ std::unique_ptr<QMenu> SMAppDelegate::sourceListMenuForEvent(SourceListView&, co
 
 void SMAppDelegate::sourceListSelectionDidChange(const SourceListNotification&) {
   pendingMenuItem_ = nullptr;
+  leaveViewer();
   if (BackupModel* backup = selectedBackup()) {
     backup->prepareContent();
     sourceList()->reloadItem(backup);

@@ -46,6 +46,7 @@ namespace fotolode::ui {
 class BackgroundWork;
 class BackupListModel;
 class ExportController;
+class PhotoViewer;
 class TemporaryPhotoFiles;
 struct UnlockOutcome;
 
@@ -110,6 +111,13 @@ class SMAppDelegate : public QObject,
   // Where photos copied or dragged out are written.
   const std::shared_ptr<TemporaryPhotoFiles>& temporaryPhotoFiles() const { return temporaryPhotoFiles_; }
   QAction* pendingMenuItem() const { return pendingMenuItem_; }
+  // The photo or video shown large in place of the grid, hidden while the grid shows.
+  PhotoViewer* viewer() const { return viewer_; }
+  void openViewerAt(std::size_t itemIndex);
+  // Back to the grid, with that item selected and in view.
+  void closeViewerAt(std::size_t itemIndex);
+  // Shows the file that holds an item's bytes in the file manager, or says why it cannot.
+  void showItemInFileManager(std::size_t itemIndex);
 
   // Window setup, run once by the constructor.
   void awakeFromNib();
@@ -236,6 +244,11 @@ class SMAppDelegate : public QObject,
   void terminate();
   // Whether quitting may go ahead now; asks first when exports are queued.
   bool confirmQuit();
+  void setUpViewer();
+  // The items of the shown backup in the grid's order, and the grid brought to one of them.
+  std::vector<std::size_t> gridItemOrder() const;
+  void revealGridItem(std::size_t itemIndex);
+  void leaveViewer();
 
   Environment environment_;
   std::optional<std::filesystem::path> bundle_;
@@ -261,6 +274,7 @@ class SMAppDelegate : public QObject,
   // Whether the selection last moved by the keyboard rather than by a click.
   bool selectedByKeys_ = false;
   std::shared_ptr<TemporaryPhotoFiles> temporaryPhotoFiles_;
+  PhotoViewer* viewer_ = nullptr;  // owned by the window
   // Last, so it goes first: its workers finish before anything they report to is gone.
   std::unique_ptr<ExportController> exports_;
 };

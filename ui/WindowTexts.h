@@ -69,6 +69,48 @@ inline constexpr std::string_view kQuitWhileExportingText = "If you quit now, th
 inline constexpr std::string_view kQuit = "Quit";
 inline constexpr std::string_view kCancel = "Cancel";
 
+// The viewer, its controls and its pane.
+inline constexpr std::string_view kViewerName = "Viewer";
+inline constexpr std::string_view kViewerDescription = "One photo or video of the backup, shown large";
+inline constexpr std::string_view kViewerPictureName = "Photo";
+inline constexpr std::string_view kViewerVideoName = "Video";
+inline constexpr std::string_view kBackToPhotos = "Back to Photos";
+inline constexpr std::string_view kPreviousItem = "Previous";
+inline constexpr std::string_view kNextItem = "Next";
+inline constexpr std::string_view kPlay = "Play";
+inline constexpr std::string_view kPause = "Pause";
+inline constexpr std::string_view kShowInfo = "Info";
+inline constexpr std::string_view kInfoPaneName = "Photo Info";
+inline constexpr std::string_view kDecodingPhoto = "Loading...";
+inline constexpr std::string_view kCannotShowPhoto =
+    "This photo cannot be shown: its bytes are missing from the backup or are no picture Fotolode can read.";
+inline constexpr std::string_view kCannotPlayVideo = "This video cannot be played: %@";
+inline constexpr std::string_view kLivePhotoHint = "Live Photo: hold the mouse button on it to play its motion";
+inline constexpr std::string_view kInfoTaken = "Taken";
+inline constexpr std::string_view kInfoTimeZone = "Time Zone";
+inline constexpr std::string_view kInfoCamera = "Camera";
+inline constexpr std::string_view kInfoLens = "Lens";
+inline constexpr std::string_view kInfoExposure = "Exposure";
+inline constexpr std::string_view kInfoDimensions = "Dimensions";
+inline constexpr std::string_view kInfoSize = "Size";
+inline constexpr std::string_view kInfoDuration = "Duration";
+inline constexpr std::string_view kInfoPlace = "Place";
+inline constexpr std::string_view kInfoAlbums = "Albums";
+inline constexpr std::string_view kInfoNameInBackup = "Name in Backup";
+inline constexpr std::string_view kShowOnMap = "Show on Map";
+inline constexpr std::string_view kNoBrowserTitle = "No Web Browser Could Be Started";
+inline constexpr std::string_view kNoBrowserText = "The desktop has no program that opens web pages. The map is at %@.";
+
+// The context menu of a photo in the grid.
+inline constexpr std::string_view kOpenItem = "Open";
+inline constexpr std::string_view kExportItems = "Export…";
+inline constexpr std::string_view kCopyItems = "Copy";
+inline constexpr std::string_view kNoFileManagerPhotoText =
+    "The desktop has no program that shows files (xdg-open, from xdg-utils). The photo's file is %@.";
+inline constexpr std::string_view kNoFileInBackupTitle = "This Photo Has No File of Its Own";
+inline constexpr std::string_view kNoFileInBackupText =
+    "The backup keeps this photo inside its catalogue, not in a file a file manager could show.";
+
 inline QString toQt(std::string_view value) {
   return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
 }
