@@ -148,7 +148,10 @@ std::unique_ptr<QMenu> KLVImageBrowserView::menuForItem(std::size_t index) {
 }
 
 void KLVImageBrowserView::contextMenuEvent(QContextMenuEvent* event) {
-  std::optional<std::size_t> item = indexOfItemAtPoint(viewport()->mapFrom(this, event->pos()));
+  // Delivered through the viewport, in its coordinates; from the keyboard, for the current photo.
+  std::optional<std::size_t> item;
+  if (event->reason() == QContextMenuEvent::Keyboard) item = itemToOpen();
+  else item = indexOfItemAtPoint(event->pos());
   if (!item) {
     ImageBrowserView::contextMenuEvent(event);
     return;
