@@ -28,6 +28,7 @@
 
 #include "catalogue/LoadingNotifications.h"
 #include "catalogue/UserTexts.h"
+#include "items/ContentFileLocation.h"
 #include "items/ImageItem.h"
 #include "platform/FolderSize.h"
 #include "platform/NotificationCenter.h"
@@ -44,7 +45,6 @@
 #include "ui/platform/ExportPanel.h"
 #include "ui/platform/PasswordDialog.h"
 #include "ui/platform/Workspace.h"
-#include "items/ContentFileLocation.h"
 #include "ui/thumbnails/ImageItemListModel.h"
 #include "ui/viewer/FileManagerItems.h"
 #include "ui/viewer/PhotoViewer.h"

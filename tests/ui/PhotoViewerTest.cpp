@@ -34,7 +34,8 @@ class AViewer : public ::testing::Test {
  protected:
   void addRecord(MediaRecord record) { records_.push_back(std::make_unique<MediaRecord>(std::move(record))); }
   void addPhotos(int count) {
-    for (int i = 0; i < count; ++i) addRecord(fixtures::heldRecord("IMG_" + std::to_string(i) + ".JPG", photoOfWidth(20 + i)));
+    for (int i = 0; i < count; ++i)
+      addRecord(fixtures::heldRecord("IMG_" + std::to_string(i) + ".JPG", photoOfWidth(20 + i)));
   }
   // Builds the items over the records and hands them to the viewer, in their own order.
   void start() {
@@ -57,7 +58,9 @@ class AViewer : public ::testing::Test {
   }
   bool waitForShown(std::size_t index) {
     return waitUntil([&] { return viewer.currentItemIndex() == index && viewer.loader().picture(index); }) &&
-           waitUntil([&] { return !viewer.canvas().image().isNull() || viewer.canvas().message() != toQt(texts::kDecodingPhoto); });
+           waitUntil([&] {
+             return !viewer.canvas().image().isNull() || viewer.canvas().message() != toQt(texts::kDecodingPhoto);
+           });
   }
   int shownWidth() const { return viewer.canvas().image().width(); }
 
@@ -113,14 +116,21 @@ TEST_F(AViewer, DropsAPictureThatArrivesForAnItemNoLongerShown) {
   std::mutex mutex;
   std::condition_variable changed;
   bool released = false;
+  bool entered = false;
   viewer.setDecode([&](const ImageItem& item, int edge, const std::filesystem::path& folder) {
     if (item.fileName() == "IMG_0.JPG") {
       std::unique_lock lock(mutex);
+      entered = true;
+      changed.notify_all();
       changed.wait(lock, [&] { return released; });
     }
     return ViewerDecoder::decode(item, edge, folder, DecodeBudgets::shared());
   });
   viewer.open(0);
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return entered; });
+  }
   viewer.open(6);
   ASSERT_TRUE(waitForShown(6));
   const std::size_t droppedBefore = viewer.loader().droppedPictures();
@@ -129,7 +139,9 @@ TEST_F(AViewer, DropsAPictureThatArrivesForAnItemNoLongerShown) {
     released = true;
   }
   changed.notify_all();
-  ASSERT_TRUE(waitUntil([&] { return viewer.loader().droppedPictures() == droppedBefore + 1; }));
+  ASSERT_TRUE(viewer.loader().decoding(0));
+  ASSERT_TRUE(waitUntil([&] { return !viewer.loader().decoding(0); }));
+  EXPECT_GT(viewer.loader().droppedPictures(), droppedBefore);
   EXPECT_EQ(viewer.currentItemIndex(), 6u);
   EXPECT_EQ(shownWidth(), 26);
   EXPECT_FALSE(viewer.loader().picture(0));
@@ -189,8 +201,7 @@ TEST_F(AViewer, FillsItsPaneFromAPhotosExif) {
   fields.place = {{48.858222, 2.2945}};
   fields.dateTimeOriginal = "2023:06:01 10:00:00";
   fields.offsetTimeOriginal = "+02:00";
-  MediaRecord record =
-      fixtures::heldRecord("IMG_0001.JPG", fixtures::jpegWithExif(fixtures::exifTiffWith(fields)));
+  MediaRecord record = fixtures::heldRecord("IMG_0001.JPG", fixtures::jpegWithExif(fixtures::exifTiffWith(fields)));
   record.albums = {"Paris", "Summer"};
   addRecord(std::move(record));
   start();
@@ -250,12 +261,14 @@ TEST_P(AMapLink, IsMadeOfOurOwnNumbers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Places, AMapLink,
-    ::testing::Values(
-        MapCase{"NorthEast", {48.858222, 2.2945}, "https://www.openstreetmap.org/?mlat=48.858222&mlon=2.2945#map=15/48.858222/2.2945"},
-        MapCase{"SouthWest", {-33.8566, -70.65}, "https://www.openstreetmap.org/?mlat=-33.8566&mlon=-70.65#map=15/-33.8566/-70.65"},
-        MapCase{"NullIsland", {0, 0}, "https://www.openstreetmap.org/?mlat=0&mlon=0#map=15/0/0"},
-        MapCase{"OffTheEarth", {91, 0}, ""},
-        MapCase{"NotANumber", {std::nan(""), 0}, ""}),
+    ::testing::Values(MapCase{"NorthEast",
+                              {48.858222, 2.2945},
+                              "https://www.openstreetmap.org/?mlat=48.858222&mlon=2.2945#map=15/48.858222/2.2945"},
+                      MapCase{"SouthWest",
+                              {-33.8566, -70.65},
+                              "https://www.openstreetmap.org/?mlat=-33.8566&mlon=-70.65#map=15/-33.8566/-70.65"},
+                      MapCase{"NullIsland", {0, 0}, "https://www.openstreetmap.org/?mlat=0&mlon=0#map=15/0/0"},
+                      MapCase{"OffTheEarth", {91, 0}, ""}, MapCase{"NotANumber", {std::nan(""), 0}, ""}),
     [](const ::testing::TestParamInfo<MapCase>& row) { return row.param.name; });
 
 TEST_F(AViewer, PlaysALivePhotosMotionOnlyWhileTheButtonIsHeld) {
@@ -287,7 +300,8 @@ TEST_F(AViewer, DoesNothingOnAPressOnAStillWithoutMotion) {
 }
 
 TEST_F(AViewer, PausesAndPlaysAVideoWithSpace) {
-  MediaRecord video = fixtures::heldRecord("IMG_0004.MOV", fixtures::movie(fixtures::movieHeader(0, 1)), MediaKind::Video);
+  MediaRecord video =
+      fixtures::heldRecord("IMG_0004.MOV", fixtures::movie(fixtures::movieHeader(0, 1)), MediaKind::Video);
   video.duration = 42;
   addRecord(std::move(video));
   start();

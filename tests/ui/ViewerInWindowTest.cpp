@@ -2,9 +2,9 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -37,9 +37,7 @@ class TheViewerInTheWindow : public AWindow {
     KLVImageBrowserView::setMenuRunner({});
     FileManagerItems::setShower({});
   }
-  bool viewerShown() const {
-    return controller->viewer()->isVisible() && !controller->browser()->isVisible();
-  }
+  bool viewerShown() const { return controller->viewer()->isVisible() && !controller->browser()->isVisible(); }
   // The photo menu of a right-click on that cell, its actions read before it is run.
   QStringList menuTitlesAt(std::size_t index, const QString& trigger = {}) {
     QStringList titles;

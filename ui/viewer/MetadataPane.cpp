@@ -63,12 +63,10 @@ MetadataPane::MetadataPane(QWidget* parent) : QWidget(parent) {
   form_->setLabelAlignment(Qt::AlignLeft);
   outer->addLayout(form_);
   const std::pair<const char*, std::string_view> names[] = {
-      {"taken", texts::kInfoTaken},     {"timeZone", texts::kInfoTimeZone},
-      {"camera", texts::kInfoCamera},   {"lens", texts::kInfoLens},
-      {"exposure", texts::kInfoExposure}, {"dimensions", texts::kInfoDimensions},
-      {"size", texts::kInfoSize},       {"duration", texts::kInfoDuration},
-      {"place", texts::kInfoPlace},     {"albums", texts::kInfoAlbums},
-      {"nameInBackup", texts::kInfoNameInBackup}};
+      {"taken", texts::kInfoTaken},   {"timeZone", texts::kInfoTimeZone},        {"camera", texts::kInfoCamera},
+      {"lens", texts::kInfoLens},     {"exposure", texts::kInfoExposure},        {"dimensions", texts::kInfoDimensions},
+      {"size", texts::kInfoSize},     {"duration", texts::kInfoDuration},        {"place", texts::kInfoPlace},
+      {"albums", texts::kInfoAlbums}, {"nameInBackup", texts::kInfoNameInBackup}};
   for (const auto& [name, title] : names) {
     auto* titleLabel = new QLabel(toQt(title), this);
     QFont bold = titleLabel->font();
@@ -173,9 +171,9 @@ void MetadataPane::openMap() {
   if (mapUrl_.isEmpty()) return;
   const bool opened = opener() ? opener()(mapUrl_) : QDesktopServices::openUrl(mapUrl_);
   if (opened) return;
-  auto* box = new QMessageBox(QMessageBox::Warning, toQt(texts::kNoBrowserTitle),
-                              formatted(texts::kNoBrowserText, {mapUrl_.toString().toStdString()}), QMessageBox::Ok,
-                              window());
+  auto* box =
+      new QMessageBox(QMessageBox::Warning, toQt(texts::kNoBrowserTitle),
+                      formatted(texts::kNoBrowserText, {mapUrl_.toString().toStdString()}), QMessageBox::Ok, window());
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::WindowModal);
   box->open();
@@ -199,7 +197,10 @@ QString MetadataPane::durationText(double seconds) {
   const long long whole = std::llround(seconds);
   const long long hours = whole / 3600, minutes = whole / 60 % 60, rest = whole % 60;
   if (hours > 0) {
-    return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(rest, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2:%3")
+        .arg(hours)
+        .arg(minutes, 2, 10, QLatin1Char('0'))
+        .arg(rest, 2, 10, QLatin1Char('0'));
   }
   return QStringLiteral("%1:%2").arg(minutes).arg(rest, 2, 10, QLatin1Char('0'));
 }

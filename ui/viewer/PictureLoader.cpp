@@ -37,6 +37,8 @@ void PictureLoader::reset(std::function<const ImageItem*(std::size_t)> itemAt, s
   kept_.clear();
   pending_.clear();
   wanted_.clear();
+  // The workers of the items before see a list of their own, which no longer changes.
+  shared_ = std::make_shared<Wanted>();
 }
 
 void PictureLoader::want(const std::vector<std::size_t>& itemIndexes, int edge) {
@@ -46,6 +48,10 @@ void PictureLoader::want(const std::vector<std::size_t>& itemIndexes, int edge) 
     edge_ = edge;
   }
   wanted_ = itemIndexes;
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->indexes = wanted_;
+  }
   for (auto it = kept_.begin(); it != kept_.end();) {
     if (std::find(wanted_.begin(), wanted_.end(), it->first) == wanted_.end()) it = kept_.erase(it);
     else ++it;
@@ -60,8 +66,9 @@ void PictureLoader::want(const std::vector<std::size_t>& itemIndexes, int edge) 
     const std::uint64_t generation = generation_;
     // The item outlives the decode: the backup keeps its items for the run, and this loader waits
     // for its workers before it goes. The answer is handed to the main thread.
-    pool_.start([self, decode = decode_, item, index, edge, generation, folder = backupFolder_] {
-      ViewerPicture picture = decode(*item, edge, folder);
+    pool_.start([self, decode = decode_, item, index, edge, generation, folder = backupFolder_, wanted = shared_] {
+      std::optional<ViewerPicture> picture;
+      if (wanted->contains(index)) picture = decode(*item, edge, folder);
       QMetaObject::invokeMethod(
           self.data(),
           [self, index, edge, generation, picture = std::move(picture)]() mutable {
@@ -77,17 +84,22 @@ const ViewerPicture* PictureLoader::picture(std::size_t itemIndex) const {
   return found == kept_.end() ? nullptr : &found->second;
 }
 
-void PictureLoader::arrived(std::uint64_t generation, std::size_t itemIndex, int edge, ViewerPicture picture) {
+void PictureLoader::arrived(std::uint64_t generation, std::size_t itemIndex, int edge,
+                            std::optional<ViewerPicture> picture) {
   if (generation != generation_) {
     ++dropped_;
     return;
   }
   pending_.erase(itemIndex);
-  if (edge != edge_ || std::find(wanted_.begin(), wanted_.end(), itemIndex) == wanted_.end()) {
+  if (!picture || edge != edge_ || std::find(wanted_.begin(), wanted_.end(), itemIndex) == wanted_.end()) {
     ++dropped_;
+    // Skipped while it was not wanted, and wanted again since: decoded now after all.
+    if (!picture && edge == edge_ && std::find(wanted_.begin(), wanted_.end(), itemIndex) != wanted_.end()) {
+      want(std::vector<std::size_t>(wanted_), edge_);
+    }
     return;
   }
-  kept_.insert_or_assign(itemIndex, std::move(picture));
+  kept_.insert_or_assign(itemIndex, std::move(*picture));
   emit pictureReady(itemIndex);
 }
 

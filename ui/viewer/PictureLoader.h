@@ -1,10 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
@@ -52,13 +54,25 @@ class PictureLoader : public QObject {
   void pictureReady(std::size_t itemIndex);
 
  private:
-  void arrived(std::uint64_t generation, std::size_t itemIndex, int edge, ViewerPicture picture);
+  // None where the decode never ran, since its item was no longer wanted when its turn came.
+  void arrived(std::uint64_t generation, std::size_t itemIndex, int edge, std::optional<ViewerPicture> picture);
+  // What the workers read before each decode: the items still wanted, so that a queue of steps
+  // taken faster than photos decode is skipped rather than worked through.
+  struct Wanted {
+    std::mutex mutex;
+    std::vector<std::size_t> indexes;
+    bool contains(std::size_t index) {
+      std::lock_guard lock(mutex);
+      return std::find(indexes.begin(), indexes.end(), index) != indexes.end();
+    }
+  };
 
   Decode decode_;
   std::function<const ImageItem*(std::size_t)> itemAt_;
   std::filesystem::path backupFolder_;
   std::uint64_t generation_ = 0;
   std::vector<std::size_t> wanted_;
+  std::shared_ptr<Wanted> shared_ = std::make_shared<Wanted>();
   int edge_ = 0;
   std::map<std::size_t, ViewerPicture> kept_;
   std::set<std::size_t> pending_;
