@@ -287,7 +287,9 @@ PhotoMetadata PhotoMetadataReader::read(const MediaRecord& record, MediaContent 
     metadata.height = record.height;
   }
   if (record.place) metadata.place = record.place;
-  metadata.size = record.size ? record.size : contentSize;
+  // A file of its own, or bytes, are exactly the item; the catalogue's count is for what is read
+  // otherwise (decrypted on the way).
+  metadata.size = contentSize ? contentSize : record.size;
   metadata.durationSeconds = record.duration;
   metadata.albums = record.albums;
   metadata.nameInBackup = nameInBackup(record, backupFolder);

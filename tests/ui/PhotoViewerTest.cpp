@@ -271,7 +271,11 @@ INSTANTIATE_TEST_SUITE_P(
                       MapCase{"OffTheEarth", {91, 0}, ""}, MapCase{"NotANumber", {std::nan(""), 0}, ""}),
     [](const ::testing::TestParamInfo<MapCase>& row) { return row.param.name; });
 
-TEST_F(AViewer, PlaysALivePhotosMotionOnlyWhileTheButtonIsHeld) {
+// Where the release of the button lands: on the still that was pressed, or elsewhere, since the
+// player covers the still as soon as the motion plays.
+class AViewerHoldingALivePhoto : public AViewer, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AViewerHoldingALivePhoto, PlaysItsMotionOnlyWhileTheButtonIsHeld) {
   MediaRecord still = fixtures::heldRecord("IMG_0003.HEIC", photoOfWidth(50));
   still.subtype = MediaSubtype::LivePhoto;
   still.liveVideo = fixtures::companion(
@@ -283,11 +287,17 @@ TEST_F(AViewer, PlaysALivePhotosMotionOnlyWhileTheButtonIsHeld) {
   QTest::mousePress(&viewer.canvas(), Qt::LeftButton, {}, middle);
   EXPECT_TRUE(viewer.playingLivePhoto());
   EXPECT_TRUE(viewer.showsPlayer());
-  QTest::mouseRelease(&viewer.canvas(), Qt::LeftButton, {}, middle);
+  QWidget* releasedOn = GetParam() ? static_cast<QWidget*>(&viewer.canvas()) : static_cast<QWidget*>(&viewer.pane());
+  QTest::mouseRelease(releasedOn, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_FALSE(viewer.playingLivePhoto());
   EXPECT_FALSE(viewer.showsPlayer());
   EXPECT_EQ(shownWidth(), 50);
 }
+
+INSTANTIATE_TEST_SUITE_P(Releases, AViewerHoldingALivePhoto, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                           return std::string(row.param ? "OnTheStill" : "Elsewhere");
+                         });
 
 TEST_F(AViewer, DoesNothingOnAPressOnAStillWithoutMotion) {
   addPhotos(1);

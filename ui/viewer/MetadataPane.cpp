@@ -6,7 +6,6 @@
 
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QFormLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
@@ -57,11 +56,9 @@ MetadataPane::MetadataPane(QWidget* parent) : QWidget(parent) {
   setAccessibleName(toQt(texts::kInfoPaneName));
   setFixedWidth(kPaneWidth);
   setFocusPolicy(Qt::NoFocus);
+  // A title above each value: a column lays out wrapped values at their full height.
   auto* outer = new QVBoxLayout(this);  // owned by this
-  form_ = new QFormLayout;              // owned by the outer layout
-  form_->setRowWrapPolicy(QFormLayout::WrapAllRows);
-  form_->setLabelAlignment(Qt::AlignLeft);
-  outer->addLayout(form_);
+  outer->setSpacing(2);
   const std::pair<const char*, std::string_view> names[] = {
       {"taken", texts::kInfoTaken},   {"timeZone", texts::kInfoTimeZone},        {"camera", texts::kInfoCamera},
       {"lens", texts::kInfoLens},     {"exposure", texts::kInfoExposure},        {"dimensions", texts::kInfoDimensions},
@@ -79,7 +76,10 @@ MetadataPane::MetadataPane(QWidget* parent) : QWidget(parent) {
     value->setFocusPolicy(Qt::NoFocus);
     value->setTextFormat(Qt::PlainText);
     value->setAccessibleName(toQt(title));
-    form_->addRow(titleLabel, value);
+    // The room above each title goes with it when the row has nothing to show.
+    titleLabel->setContentsMargins(0, 6, 0, 0);
+    outer->addWidget(titleLabel);
+    outer->addWidget(value);
     rows_.emplace_back(name, Row{titleLabel, value});
   }
   mapLink_ = new QLabel(this);
@@ -89,7 +89,7 @@ MetadataPane::MetadataPane(QWidget* parent) : QWidget(parent) {
   mapLink_->setFocusPolicy(Qt::NoFocus);
   // The link's own address is never followed as such: a press opens the map of the numbers shown.
   connect(mapLink_, &QLabel::linkActivated, this, [this] { openMap(); });
-  form_->addRow(QString(), mapLink_);
+  outer->addWidget(mapLink_);
   outer->addStretch(1);
   clear();
 }

@@ -8,7 +8,6 @@
 
 #include "items/PhotoMetadata.h"
 
-class QFormLayout;
 class QLabel;
 
 namespace fotolode::ui {
@@ -52,7 +51,6 @@ class MetadataPane : public QWidget {
   Row& row(const char* name);
   void setRow(const char* name, const QString& value);
 
-  QFormLayout* form_;
   std::vector<std::pair<const char*, Row>> rows_;
   QLabel* mapLink_;
   QUrl mapUrl_;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QAudioOutput>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMediaPlayer>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
@@ -314,6 +316,7 @@ bool PhotoViewer::playRecord(const ImageItem& item, const MediaRecord& record) {
 }
 
 void PhotoViewer::stopPlayback() {
+  if (playingLive_) qApp->removeEventFilter(this);
   playingLive_ = false;
   playbackWanted_ = false;
   if (player_) {
@@ -338,6 +341,17 @@ void PhotoViewer::livePressed() {
   if (!item || !item->record().liveVideo || playingLive_) return;
   if (!playRecord(*item, *item->record().liveVideo)) return;
   playingLive_ = true;
+  // The release goes to whatever is under the pointer once the player covers the still (a video
+  // surface has a window of its own), so it is watched for everywhere.
+  qApp->installEventFilter(this);
+}
+
+bool PhotoViewer::eventFilter(QObject* watched, QEvent* event) {
+  if (playingLive_ && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    liveReleased();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void PhotoViewer::liveReleased() {

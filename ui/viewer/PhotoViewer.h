@@ -86,6 +86,7 @@ class PhotoViewer : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   const ImageItem* itemAt(std::size_t index) const;
