@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDate>
+#include <QLocale>
+#include <QTime>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -213,7 +216,10 @@ TEST_F(AViewer, FillsItsPaneFromAPhotosExif) {
   EXPECT_EQ(pane.valueOf("lens"), "back camera 4.2mm f/1.6");
   EXPECT_EQ(pane.valueOf("exposure"), QString::fromUtf8("1/120 s · f/1.6 · ISO 64 · 4.2 mm"));
   EXPECT_EQ(pane.valueOf("timeZone"), "UTC+02:00");
-  EXPECT_EQ(pane.valueOf("taken"), "Thursday, June 1, 2023, 10:00 AM");
+  // The camera's own clock time at its offset, in the person's date style.
+  const QLocale locale;
+  EXPECT_EQ(pane.valueOf("taken"), locale.toString(QDate(2023, 6, 1), QLocale::LongFormat) + ", " +
+                                       locale.toString(QTime(10, 0), QLocale::ShortFormat));
   EXPECT_EQ(pane.valueOf("place"), "48.85822, 2.2945");
   EXPECT_EQ(pane.valueOf("albums"), "Paris, Summer");
   EXPECT_EQ(pane.valueOf("nameInBackup"), "Media/DCIM/100APPLE/IMG_0001.JPG");
