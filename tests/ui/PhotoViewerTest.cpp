@@ -7,9 +7,9 @@
 #include <QApplication>
 #include <QDate>
 #include <QLocale>
-#include <QTime>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTime>
 
 #include "HeldRecords.h"
 #include "SampleCaptureTimes.h"

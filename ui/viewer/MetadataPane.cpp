@@ -180,16 +180,16 @@ void MetadataPane::openMap() {
 }
 
 QString MetadataPane::exposureText(const PhotoMetadata& metadata) {
-  QStringList parts;
+  QStringList pieces;
   if (metadata.exposureSeconds) {
     const double seconds = *metadata.exposureSeconds;
-    if (seconds < 1) parts << QStringLiteral("1/%1 s").arg(std::lround(1 / seconds));
-    else parts << number(seconds, 1) + QStringLiteral(" s");
+    if (seconds < 1) pieces << QStringLiteral("1/%1 s").arg(std::lround(1 / seconds));
+    else pieces << number(seconds, 1) + QStringLiteral(" s");
   }
-  if (metadata.fNumber) parts << QStringLiteral("f/") + number(*metadata.fNumber, 1);
-  if (metadata.iso) parts << QStringLiteral("ISO %1").arg(*metadata.iso);
-  if (metadata.focalLengthMillimetres) parts << number(*metadata.focalLengthMillimetres, 1) + QStringLiteral(" mm");
-  return parts.join(QStringLiteral(" · "));
+  if (metadata.fNumber) pieces << QStringLiteral("f/") + number(*metadata.fNumber, 1);
+  if (metadata.iso) pieces << QStringLiteral("ISO %1").arg(*metadata.iso);
+  if (metadata.focalLengthMillimetres) pieces << number(*metadata.focalLengthMillimetres, 1) + QStringLiteral(" mm");
+  return pieces.join(QStringLiteral(" · "));
 }
 
 QString MetadataPane::durationText(double seconds) {
