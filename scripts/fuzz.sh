@@ -10,23 +10,39 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 seeds=build-fuzz/seeds
 rm -rf "$seeds" && build-fuzz/fuzz/fotolode-fuzz-seeds "$seeds"
-status=0
-for target in build-fuzz/fuzz/fuzz_*; do
+# Each target runs on one core, so several run at once: as many as there are cores, and no more
+# than the memory holds at each one's limit of 2 GB (with room to spare for the rest).
+cores=$(nproc)
+memory_gb=$(( $(awk '/MemAvailable/ {print $2}' /proc/meminfo) / 1048576 ))
+jobs=$(( memory_gb / 3 ))
+[ "$jobs" -gt "$cores" ] && jobs=$cores
+[ "$jobs" -lt 1 ] && jobs=1
+
+fuzz_one() {
+  local target=$1 name corpus limits=()
   name=$(basename "$target")
   corpus=build-fuzz/corpus/$name
   mkdir -p "$corpus"
   # The property-list seeds include inputs of up to 2.6 MB that once crashed the readers; without
   # this libFuzzer would cut them to its default largest input of 1 MB.
-  limits=()
   case "$name" in
     fuzz_property_list|fuzz_legacy_manifest) limits=(-max_len=3000000) ;;
   esac
-  echo "== fuzzing $name for ${seconds}s"
   if ! "$target" "${limits[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix="build-fuzz/$name-" "$corpus" "$seeds/$name" >"build-fuzz/$name.log" 2>&1; then
-    echo "$name found a problem:"; tail -40 "build-fuzz/$name.log"; status=1
-  else
-    grep -E '^stat::number_of_executed_units' "build-fuzz/$name.log" || true
+    echo "$name found a problem:"; tail -40 "build-fuzz/$name.log"; touch "build-fuzz/$name.failed"; return 1
   fi
+  echo "$name: $(grep -E '^stat::number_of_executed_units' "build-fuzz/$name.log" || echo 'no stats')"
+}
+
+echo "== fuzzing each target for ${seconds}s, $jobs at a time"
+# Each run leaves a mark when it fails, so no failure is lost however the runs end.
+rm -f build-fuzz/*.failed
+for target in build-fuzz/fuzz/fuzz_*; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  fuzz_one "$target" &
 done
-exit $status
+wait
+if compgen -G "build-fuzz/*.failed" >/dev/null; then
+  exit 1
+fi
