@@ -22,6 +22,8 @@
 namespace fotolode {
 namespace {
 
+constexpr int kLatestYear = 2200;
+
 void prepareExiv2() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -118,6 +120,18 @@ std::optional<double> coordinateOf(const Exiv2::ExifData& exif, const char* key,
   return hemisphere == negative ? -value : value;
 }
 
+// Whether a date's year lies where a time point can hold it: a photo may say 9999, and a year past
+// 2262 overflows the nanoseconds from 1970 that a time point counts.
+bool withinTimePoints(const std::string& dateTime) {
+  if (dateTime.size() < 4) return false;
+  int year = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (dateTime[i] < '0' || dateTime[i] > '9') return false;
+    year = year * 10 + (dateTime[i] - '0');
+  }
+  return year <= kLatestYear;
+}
+
 // "+02:00" as seconds; none unless it is exactly so.
 std::optional<int> offsetOf(const std::string& text) {
   if (text.size() != 6 || (text[0] != '+' && text[0] != '-') || text[3] != ':') return std::nullopt;
@@ -181,7 +195,7 @@ void takeExif(const Exiv2::ExifData& exif, PhotoMetadata& found) {
   if (latitude && longitude) found.place = MediaPlace{*latitude, *longitude};
   auto offset = textOf(exif, "Exif.Photo.OffsetTimeOriginal");
   if (offset) found.utcOffsetSeconds = offsetOf(*offset);
-  if (auto original = textOf(exif, "Exif.Photo.DateTimeOriginal")) {
+  if (auto original = textOf(exif, "Exif.Photo.DateTimeOriginal"); original && withinTimePoints(*original)) {
     if (offset) found.taken = exifDateTime(*original, std::string_view(*offset));
     if (!found.taken) found.taken = exifDateTime(*original, std::nullopt);
   }

@@ -199,6 +199,15 @@ TEST(APhotoMetadataReader, CutsAndCleansTheCamerasTexts) {
   EXPECT_EQ(found.cameraMake->size(), PhotoMetadataReader::kLongestText);
 }
 
+// Found by the fuzz target: a year past 2262 overflows a time point's nanoseconds.
+TEST(APhotoMetadataReader, GivesNoTimeForAYearNoTimePointHolds) {
+  ExifFields fields = cameraFields();
+  fields.dateTimeOriginal = "7201:06:01 10:00:00";
+  PhotoMetadata found = PhotoMetadataReader::readExif(fixtures::jpegWithExif(fixtures::exifTiffWith(fields)));
+  EXPECT_FALSE(found.taken);
+  EXPECT_EQ(found.cameraModel, "iPhone 12 Pro");
+}
+
 TEST(APhotoMetadataReader, NamesAPathOutsideItsFolderWhole) {
   MediaRecord record;
   record.uniquePath = "/elsewhere/IMG.JPG";
