@@ -85,6 +85,10 @@ inline constexpr std::string_view kDecodingPhoto = "Loading...";
 inline constexpr std::string_view kCannotShowPhoto =
     "This photo cannot be shown: its bytes are missing from the backup or are no picture Fotolode can read.";
 inline constexpr std::string_view kCannotPlayVideo = "This video cannot be played: %@";
+inline constexpr std::string_view kVideoBytesMissing =
+    "its bytes are missing from the backup, or are too large to read.";
+inline constexpr std::string_view kNoPlayback =
+    "this desktop has no media playback (GStreamer, through Qt Multimedia).";
 inline constexpr std::string_view kLivePhotoHint = "Live Photo: hold the mouse button on it to play its motion";
 inline constexpr std::string_view kInfoTaken = "Taken";
 inline constexpr std::string_view kInfoTimeZone = "Time Zone";

@@ -316,6 +316,7 @@ TEST_F(AViewer, DoesNothingOnAPressOnAStillWithoutMotion) {
 }
 
 TEST_F(AViewer, PausesAndPlaysAVideoWithSpace) {
+  if (!PhotoViewer::playbackAvailable()) GTEST_SKIP() << "no media playback here";
   MediaRecord video =
       fixtures::heldRecord("IMG_0004.MOV", fixtures::movie(fixtures::movieHeader(0, 1)), MediaKind::Video);
   video.duration = 42;
@@ -331,6 +332,19 @@ TEST_F(AViewer, PausesAndPlaysAVideoWithSpace) {
   EXPECT_FALSE(viewer.playbackWanted());
   QTest::keyClick(&viewer, Qt::Key_Space);
   EXPECT_TRUE(viewer.playbackWanted());
+}
+
+TEST_F(AViewer, SaysWhyAVideoWithoutBytesCannotPlay) {
+  MediaRecord video = fixtures::heldRecord("IMG_0005.MOV", Bytes{}, MediaKind::Video);
+  video.access = std::monostate{};
+  addRecord(std::move(video));
+  start();
+  viewer.open(0);
+  ASSERT_TRUE(waitUntil([&] { return viewer.loader().picture(0) != nullptr; }));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(viewer.showsPlayer());
+  const std::string reason(PhotoViewer::playbackAvailable() ? texts::kVideoBytesMissing : texts::kNoPlayback);
+  EXPECT_EQ(viewer.canvas().message(), texts::formatted(texts::kCannotPlayVideo, {reason}));
 }
 
 }  // namespace

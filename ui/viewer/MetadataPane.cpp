@@ -156,6 +156,10 @@ void MetadataPane::show(const PhotoMetadata& metadata) {
   setRow("nameInBackup", shown(metadata.nameInBackup));
 }
 
+void MetadataPane::showDuration(double seconds) {
+  setRow("duration", durationText(seconds));
+}
+
 QUrl MetadataPane::mapUrlOf(const MediaPlace& place) {
   if (!onTheEarth(place)) return {};
   const QString latitude = number(place.latitude, 6), longitude = number(place.longitude, 6);

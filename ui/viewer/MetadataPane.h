@@ -25,6 +25,8 @@ class MetadataPane : public QWidget {
 
   void show(const PhotoMetadata& metadata);
   void clear();
+  // The duration of the video shown, where the player found it and its metadata did not say.
+  void showDuration(double seconds);
   // A row's value as shown; empty where the row is hidden. Rows: taken, timeZone, camera, lens,
   // exposure, dimensions, size, duration, place, albums, nameInBackup.
   QString valueOf(const char* row) const;

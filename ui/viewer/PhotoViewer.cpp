@@ -223,9 +223,12 @@ void PhotoViewer::showCurrent() {
   }
   pane_->show(picture->metadata);
   if (video) {
-    if (!playRecord(*item, item->record())) {
+    if (!playbackAvailable()) {
       stage_->setCurrentWidget(canvas_);
-      canvas_->setMessage(formatted(texts::kCannotPlayVideo, {item->fileName()}));
+      canvas_->setMessage(formatted(texts::kCannotPlayVideo, {std::string(texts::kNoPlayback)}));
+    } else if (!playRecord(*item, item->record())) {
+      stage_->setCurrentWidget(canvas_);
+      canvas_->setMessage(formatted(texts::kCannotPlayVideo, {std::string(texts::kVideoBytesMissing)}));
     }
   } else if (picture->image.isNull()) {
     canvas_->setMessage(toQt(texts::kCannotShowPhoto));
@@ -288,6 +291,18 @@ QMediaPlayer& PhotoViewer::player() {
     stage_->addWidget(video_);
     player_->setAudioOutput(audio_);
     player_->setVideoOutput(video_);
+    connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString& reason) {
+      if (error == QMediaPlayer::NoError || playingLive_) return;
+      stage_->setCurrentWidget(canvas_);
+      canvas_->setMessage(formatted(texts::kCannotPlayVideo, {reason.toStdString()}));
+      playbackWanted_ = false;
+      updateControls();
+    });
+    // A video whose catalogue kept no duration shows the one the player found.
+    connect(player_, &QMediaPlayer::durationChanged, this, [this](qint64 milliseconds) {
+      if (playingLive_ || milliseconds <= 0 || !pane_->valueOf("duration").isEmpty()) return;
+      pane_->showDuration(static_cast<double>(milliseconds) / 1000);
+    });
     connect(player_, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
       // A Live Photo's motion that ends shows the still again, as the phone does.
       if (state == QMediaPlayer::StoppedState && playingLive_) {
@@ -307,7 +322,8 @@ bool PhotoViewer::playRecord(const ImageItem& item, const MediaRecord& record) {
   playing.stop();
   playing.setSourceDevice(nullptr);
   playing_ = std::move(device);
-  playing.setSourceDevice(playing_.get(), QUrl(QStringLiteral("fotolode:") + QString::fromStdString(record.name)));
+  // The address is only a hint of the kind for the player; ours, never the backup's name.
+  playing.setSourceDevice(playing_.get(), QUrl(QStringLiteral("fotolode:video.mov")));
   stage_->setCurrentWidget(video_);
   playbackWanted_ = true;
   playing.play();
