@@ -278,6 +278,10 @@ void SMAppDelegate::setUpViewer() {
   viewer_->setSequence([this] { return gridItemOrder(); });
   connect(browser(), &KLVImageBrowserView::openRequested, this, &SMAppDelegate::openViewerAt);
   connect(viewer_, &PhotoViewer::closeRequested, this, &SMAppDelegate::closeViewerAt);
+  // Copy and Export Selected… take the photo shown, as they take the photos chosen in the grid.
+  connect(viewer_, &PhotoViewer::itemShown, this, [this](std::size_t index) {
+    if (browser()->selectionIndexes() != std::vector<std::size_t>{index}) browser()->setSelectionIndexes({index});
+  });
   connect(browser(), &KLVImageBrowserView::exportRequested, this,
           &SMAppDelegate::exportSelectedPhotosFromSelectedBackup);
   connect(browser(), &KLVImageBrowserView::copyRequested, this, [this] {

@@ -11,6 +11,7 @@
 
 #include "BackupFixture.h"
 #include "WindowTestSupport.h"
+#include "items/ImageItem.h"
 #include "ui/PhotoMimeData.h"
 #include "ui/WindowTexts.h"
 #include "ui/viewer/FileManagerItems.h"
@@ -77,6 +78,23 @@ TEST_P(TheViewerOpenedByAKey, ShowsTheSelectedPhotoAndEscapeReturnsToIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, TheViewerOpenedByAKey, ::testing::Values(Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter));
+
+TEST_F(TheViewerInTheWindow, MakesThePhotoShownTheOneCopied) {
+  window().browser()->setSelectionIndexes({0, 1});
+  QTest::keyClick(window().browser(), Qt::Key_Return);
+  ASSERT_TRUE(viewerShown());
+  ASSERT_TRUE(controller->viewer()->currentItemIndex());
+  const std::size_t next = *controller->viewer()->currentItemIndex() + 1;
+  QTest::keyClick(controller->viewer(), Qt::Key_Right);
+  ASSERT_TRUE(waitUntil([&] { return window().browser()->selectionIndexes() == std::vector<std::size_t>{next}; }));
+  QGuiApplication::clipboard()->clear();
+  window().action("actionCopy")->trigger();
+  auto* copied = qobject_cast<const PhotoMimeData*>(QGuiApplication::clipboard()->mimeData());
+  ASSERT_NE(copied, nullptr);
+  ASSERT_EQ(copied->items().size(), 1u);
+  EXPECT_EQ(copied->items().front()->fileName(), "IMG_000" + std::to_string(next + 1) + ".JPG");
+  QGuiApplication::clipboard()->clear();
+}
 
 TEST_F(TheViewerInTheWindow, OpensNothingWithoutASelection) {
   window().browser()->clearSelection();
