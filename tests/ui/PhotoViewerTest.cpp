@@ -70,7 +70,14 @@ class AViewer : public ::testing::Test {
   fixtures::HeldRecordSource source_;
   std::vector<std::unique_ptr<MediaRecord>> records_;
   std::vector<std::unique_ptr<ImageItem>> items_;
-  PhotoViewer viewer;
+  // Gone before the test ends, with what the player left to be deleted later, so that nothing of
+  // it is still held when the process exits.
+  void TearDown() override {
+    owned_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  std::unique_ptr<PhotoViewer> owned_ = std::make_unique<PhotoViewer>();
+  PhotoViewer& viewer = *owned_;
 };
 
 TEST_F(AViewer, StepsWithTheArrowKeysAndStaysAtTheEnds) {
