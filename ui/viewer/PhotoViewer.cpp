@@ -13,9 +13,11 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVideoWidget>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 #include "items/ImageItem.h"
 #include "ui/WindowTexts.h"
@@ -285,12 +287,23 @@ QMediaPlayer& PhotoViewer::player() {
   if (!player_) {
     player_ = new QMediaPlayer(this);  // owned by this
     audio_ = new QAudioOutput(this);   // owned by this
-    video_ = new QVideoWidget(stage_);
+    sink_ = new QVideoSink(this);      // owned by this
+    video_ = new PhotoCanvas(stage_);
+    video_->setObjectName(QStringLiteral("videoCanvas"));
     video_->setAccessibleName(toQt(texts::kViewerVideoName));
-    video_->setFocusPolicy(Qt::NoFocus);
     stage_->addWidget(video_);
+    connect(video_, &PhotoCanvas::released, this, &PhotoViewer::liveReleased);
     player_->setAudioOutput(audio_);
-    player_->setVideoOutput(video_);
+    player_->setVideoSink(sink_);
+    // Only the newest frame is drawn: frames that came while the window was busy are skipped.
+    connect(
+        sink_, &QVideoSink::videoFrameChanged, this,
+        [this] {
+          if (frameScheduled_) return;
+          frameScheduled_ = true;
+          QTimer::singleShot(0, this, &PhotoViewer::drawLatestFrame);
+        },
+        Qt::QueuedConnection);
     connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString& reason) {
       if (error == QMediaPlayer::NoError || playingLive_) return;
       stage_->setCurrentWidget(canvas_);
@@ -331,6 +344,13 @@ bool PhotoViewer::playRecord(const ImageItem& item, const MediaRecord& record) {
   return true;
 }
 
+void PhotoViewer::drawLatestFrame() {
+  frameScheduled_ = false;
+  if (!sink_ || !showsPlayer()) return;
+  const QVideoFrame frame = sink_->videoFrame();
+  if (frame.isValid()) video_->setImage(frame.toImage());
+}
+
 void PhotoViewer::stopPlayback() {
   if (playingLive_) qApp->removeEventFilter(this);
   playingLive_ = false;
@@ -340,6 +360,7 @@ void PhotoViewer::stopPlayback() {
     player_->setSourceDevice(nullptr);
   }
   playing_.reset();
+  if (video_) video_->setImage({});
   if (stage_->currentWidget() != canvas_) stage_->setCurrentWidget(canvas_);
 }
 

@@ -16,7 +16,7 @@ class QLabel;
 class QMediaPlayer;
 class QStackedWidget;
 class QToolButton;
-class QVideoWidget;
+class QVideoSink;
 
 namespace fotolode {
 class ImageItem;
@@ -101,6 +101,7 @@ class PhotoViewer : public QWidget {
   // Plays the record's bytes from a device over them, never from a path into the backup.
   bool playRecord(const ImageItem& item, const MediaRecord& record);
   void stopPlayback();
+  void drawLatestFrame();
   int decodeEdge() const;
 
   Sequence sequence_;
@@ -119,7 +120,11 @@ class PhotoViewer : public QWidget {
   QLabel* title_;
   QStackedWidget* stage_;
   PhotoCanvas* canvas_;
-  QVideoWidget* video_ = nullptr;
+  // The frames the player hands over, drawn by a canvas of the viewer's own: a sink rather than a
+  // video widget, whose native window the player's threads could keep alive past the viewer.
+  PhotoCanvas* video_ = nullptr;
+  QVideoSink* sink_ = nullptr;
+  bool frameScheduled_ = false;
   MetadataPane* pane_;
   QMediaPlayer* player_ = nullptr;
   QAudioOutput* audio_ = nullptr;
