@@ -24,12 +24,18 @@ constexpr Command kCommands[] = {
      "  -j, --json  print the devices and backups as JSON\n",
      &runDevicesCommand},
     {"photos", "photos BACKUP_DIR [--password-file FILE] [--album NAME] [--kind photo|video] [--bytes] [--json]",
-     "list the photos and videos of one backup",
+     "list the photos and videos of one backup, or of every backup of a device once",
      "  --password-file FILE  unlock an encrypted backup with the password on FILE's first line\n"
      "                       (- reads standard input; without the option, a terminal is asked)\n"
      "  --album NAME          only the items of the user album NAME\n"
      "  --kind photo|video    only photos, or only videos\n"
      "  --bytes     give each size in bytes rather than as \"2.1 MB\"\n"
+     "  --device NAME    in place of BACKUP_DIR: every backup of the device NAME (any letter case)\n"
+     "                   as one library, each photo once, as its newest backup has it; with\n"
+     "                   --json, the backups that hold it, newest first, and whether the newest\n"
+     "                   backup does; a password file may give one password a line, each tried\n"
+     "  --root DIR       with --device, the folder that holds the backups\n"
+     "  --not-in-newest  with --device, only the photos the newest backup no longer holds\n"
      "  -j, --json  print the photos as JSON, with their unique paths\n",
      &runPhotosCommand},
     {"export",
@@ -45,6 +51,11 @@ constexpr Command kCommands[] = {
      "  --compatible     write HEIC photos as JPEG, their EXIF kept; videos stay as they are\n"
      "  --skip-existing  write nothing for a photo whose bytes DEST_DIR holds already under its\n"
      "                   name or a numbered form of it, so an interrupted export can run again\n"
+     "  --device NAME    in place of BACKUP_DIR (DEST_DIR comes first): every backup of the device\n"
+     "                   NAME, each photo once, from the newest backup that holds it; a password\n"
+     "                   file may give one password a line, each tried\n"
+     "  --root DIR       with --device, the folder that holds the backups\n"
+     "  --not-in-newest  with --device, only the photos the newest backup no longer holds\n"
      "  -j, --json  print what was exported, skipped and what failed as JSON\n",
      &runExportCommand},
 };

@@ -39,7 +39,52 @@ std::optional<SecureBytes> readLine(int fd, std::string& problem) {
   return password;
 }
 
+// At most this many passwords are taken from one file: one a backup of a device, with room.
+constexpr std::size_t kMaximumPasswords = 256;
+
 }  // namespace
+
+std::optional<std::vector<SecureBytes>> readPasswordLines(const std::string& file, std::string& problem) {
+  FileDescriptor owned;
+  int fd = STDIN_FILENO;
+  if (file != "-") {
+    owned = FileDescriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!owned) {
+      problem = std::error_code(errno, std::generic_category()).message();
+      return std::nullopt;
+    }
+    fd = owned.get();
+  }
+  // The whole file in a wiped buffer, then cut into lines that are wiped buffers too.
+  SecureBytes all(kMaximumPassword * 4 + 1);
+  std::size_t size = 0;
+  for (;;) {
+    if (size == all.size()) {
+      problem = "it is longer than " + std::to_string(all.size() - 1) + " bytes";
+      return std::nullopt;
+    }
+    ssize_t got = ::read(fd, all.data() + size, all.size() - size);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      problem = std::error_code(errno, std::generic_category()).message();
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    size += static_cast<std::size_t>(got);
+  }
+  std::vector<SecureBytes> lines;
+  const auto bytes = all.view().first(size);
+  std::size_t start = 0;
+  while (start < size && lines.size() < kMaximumPasswords) {
+    std::size_t end = start;
+    while (end < size && bytes[end] != std::byte{'\n'}) ++end;
+    std::size_t length = end - start;
+    if (length > 0 && bytes[start + length - 1] == std::byte{'\r'}) --length;
+    lines.emplace_back(bytes.subspan(start, length));
+    start = end + 1;
+  }
+  return lines;
+}
 
 std::optional<SecureBytes> readPasswordFile(const std::string& file, std::string& problem) {
   if (file == "-") return readLine(STDIN_FILENO, problem);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "formats/SecureBytes.h"
 
@@ -14,6 +15,11 @@ namespace fotolode::cli {
 // The first line of `file` without its line ending ("\n" or "\r\n"); "-" reads standard input.
 // None, with the reason, when it cannot be read.
 std::optional<SecureBytes> readPasswordFile(const std::string& file, std::string& problem);
+
+// Every line of `file` ("-" reads standard input to its end), each without its line ending, for
+// a password file that gives one password a backup; an empty last line is no password. None, with
+// the reason, when it cannot be read.
+std::optional<std::vector<SecureBytes>> readPasswordLines(const std::string& file, std::string& problem);
 
 // Asks on standard error and reads one line from standard input, a terminal, with echo off; none
 // at the end of input.

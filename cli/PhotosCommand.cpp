@@ -9,6 +9,8 @@
 #include "CatalogueReport.h"
 #include "CommandLine.h"
 #include "CountText.h"
+#include "DeviceOpening.h"
+#include "DevicePhotosCommand.h"
 #include "ExitStatus.h"
 #include "ItemFilter.h"
 #include "JsonWriter.h"
@@ -53,10 +55,13 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
   parser.option("--password-file");
   parser.flag("--bytes");
   ItemFilter::declare(parser);
+  declareDeviceOptions(parser);
   std::string problem;
   if (!parser.parse(arguments, problem)) return usageError(command, streams, problem);
   auto filter = ItemFilter::fromArguments(parser, problem);
   if (!filter) return usageError(command, streams, problem);
+  if (parser.value("--device")) return runDevicePhotos(command, parser, *filter, streams);
+  if (auto alone = deviceOptionsAlone(parser)) return usageError(command, streams, *alone);
   if (parser.positional().size() != 1) return usageError(command, streams, "expects one backup folder");
 
   auto backup = openAndLoadBackup(command, parser.positional().front(), streams.err);

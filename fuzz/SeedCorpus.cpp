@@ -14,6 +14,7 @@
 #include "SampleCaptureTimes.h"
 #include "SampleExif.h"
 #include "SampleImages.h"
+#include "catalogue/DigestCacheFile.h"
 #include "platform/PropertyListWriter.h"
 
 // fotolode-fuzz-seeds DIR: writes DIR/<fuzz target>/<seed> files, built by the same fixture code
@@ -227,6 +228,21 @@ void photoLibraryRowSeeds(const std::filesystem::path& folder) {
   write(folder, "climbing", asBytes(std::string(32, '\xff') + "../../etc\\passwd\\CPLAssets/x\\"));
 }
 
+// A cache file of two photos, one named in bytes that are not UTF-8, and the same cut short.
+void digestCacheSeeds(const std::filesystem::path& folder) {
+  DigestCacheFile file;
+  file.key = "path=/home/user/Backup/00008030\ndate=1704067200000000000\nManifest.db=4096,1704067200000000000\n";
+  ContentSha256 digest{};
+  digest.fill(0x5A);
+  file.entries.push_back({"/home/user/Backup/00008030/Media/DCIM/100APPLE/IMG_0001.HEIC", 2'400'000, digest});
+  digest.fill(0xA5);
+  file.entries.push_back({"/home/user/Backup/00008030/Media/DCIM/100APPLE/\xff.JPG", 0, digest});
+  const Bytes bytes = file.serialized();
+  write(folder, "two-photos", bytes);
+  write(folder, "cut", ByteView(bytes).first(bytes.size() / 2));
+  write(folder, "empty", DigestCacheFile{}.serialized());
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: fotolode-fuzz-seeds DIR\n";
@@ -242,6 +258,7 @@ int main(int argc, char** argv) {
   heicConversionSeeds(root / "fuzz_heic_conversion");
   photoLibraryRowSeeds(root / "fuzz_photo_library_rows");
   quickTimeBoxSeeds(root / "fuzz_quicktime_boxes");
+  digestCacheSeeds(root / "fuzz_digest_cache_file");
   photoMetadataSeeds(root / "fuzz_photo_metadata");
   return 0;
 }

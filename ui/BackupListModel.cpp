@@ -21,9 +21,44 @@ void BackupListModel::reload() {
 }
 
 BackupModel* BackupListModel::backupAt(const void* item) const {
-  if (!item || deviceAt(item)) return nullptr;
+  if (!item || deviceAt(item) || allBackupsAt(item)) return nullptr;
   // Anything the list hands out that is not a device is one of the devices' backups.
   return static_cast<BackupModel*>(const_cast<void*>(item));
+}
+
+void BackupListModel::setShowsAllBackupsRows(bool shown) {
+  if (shown == showsAllBackupsRows_) return;
+  beginResetModel();
+  showsAllBackupsRows_ = shown;
+  endResetModel();
+}
+
+const AllBackupsRow* BackupListModel::allBackupsAt(const void* item) const {
+  for (const auto& entry : allBackupsRows_) {
+    if (entry.second.get() == item) return entry.second.get();
+  }
+  return nullptr;
+}
+
+const AllBackupsRow* BackupListModel::allBackupsRowOf(const BackupLibrary::Device& device) const {
+  if (!showsAllBackupsRows_ || device.backups.size() < 2) return nullptr;
+  auto& row = allBackupsRows_[&device];
+  if (!row) row = std::make_unique<AllBackupsRow>(device);
+  return row.get();
+}
+
+int BackupListModel::rowsBeforeBackups(const BackupLibrary::Device& device) const {
+  return allBackupsRowOf(device) ? 1 : 0;
+}
+
+void BackupListModel::setMerging(const BackupLibrary::Device* device, bool merging) {
+  if (!device || this->merging(device) == merging) return;
+  if (merging) merging_.insert(device);
+  else merging_.erase(device);
+  if (const AllBackupsRow* row = allBackupsRowOf(*device)) {
+    QModelIndex changed = indexOf(row);
+    if (changed.isValid()) emit dataChanged(changed, changed, {BusyRole});
+  }
 }
 
 std::optional<std::pair<int, int>> BackupListModel::placeOf(const BackupModel* backup) const {
@@ -31,7 +66,9 @@ std::optional<std::pair<int, int>> BackupListModel::placeOf(const BackupModel* b
   for (std::size_t d = 0; d < devices.size(); ++d) {
     const auto& backups = devices[d]->backups;
     for (std::size_t b = 0; b < backups.size(); ++b) {
-      if (backups[b] == backup) return std::pair{static_cast<int>(d), static_cast<int>(b)};
+      if (backups[b] == backup) {
+        return std::pair{static_cast<int>(d), static_cast<int>(b) + rowsBeforeBackups(*devices[d])};
+      }
     }
   }
   return std::nullopt;
@@ -42,8 +79,18 @@ QModelIndex BackupListModel::indexOf(const void* item) const {
   for (std::size_t d = 0; d < devices.size(); ++d) {
     if (devices[d].get() == item) return createIndex(static_cast<int>(d), 0, devices[d].get());
   }
+  if (const AllBackupsRow* row = allBackupsAt(item)) {
+    for (const auto& device : devices) {
+      if (device.get() == &row->device() && allBackupsRowOf(*device) == row) {
+        return createIndex(0, 0, const_cast<AllBackupsRow*>(row));
+      }
+    }
+    return {};
+  }
   if (auto place = placeOf(static_cast<const BackupModel*>(item))) {
-    return createIndex(place->second, 0, devices[static_cast<std::size_t>(place->first)]->backups[place->second]);
+    const auto& device = *devices[static_cast<std::size_t>(place->first)];
+    return createIndex(place->second, 0,
+                       device.backups[static_cast<std::size_t>(place->second - rowsBeforeBackups(device))]);
   }
   return {};
 }
@@ -58,7 +105,9 @@ void BackupListModel::setBusy(BackupModel* backup, bool busy) {
 }
 
 QString BackupListModel::titleOfDevice(const BackupLibrary::Device& device) {
-  return QString::fromStdString(upperCased(device.name.value_or(std::string(user_texts::kUnnamedDevice))));
+  // A device without a name reads the placeholder in the person's language.
+  const std::string name = device.name ? *device.name : texts::toQt(user_texts::kUnnamedDevice).toStdString();
+  return QString::fromStdString(upperCased(name));
 }
 
 const QIcon& BackupListModel::backupIcon() {
@@ -150,11 +199,22 @@ QModelIndex BackupListModel::index(int row, int column, const QModelIndex& paren
   const auto& devices = library_.devices();
   if (!parent.isValid()) return createIndex(row, 0, devices[static_cast<std::size_t>(row)].get());
   const auto* device = deviceAt(parent.internalPointer());
+  if (const AllBackupsRow* all = allBackupsRowOf(*device)) {
+    if (row == 0) return createIndex(0, 0, const_cast<AllBackupsRow*>(all));
+    return createIndex(row, 0, device->backups[static_cast<std::size_t>(row - 1)]);
+  }
   return createIndex(row, 0, device->backups[static_cast<std::size_t>(row)]);
 }
 
 QModelIndex BackupListModel::parent(const QModelIndex& child) const {
   if (!child.isValid() || deviceAt(child.internalPointer())) return {};
+  if (const AllBackupsRow* all = allBackupsAt(child.internalPointer())) {
+    const auto& devices = library_.devices();
+    for (std::size_t d = 0; d < devices.size(); ++d) {
+      if (devices[d].get() == &all->device()) return createIndex(static_cast<int>(d), 0, devices[d].get());
+    }
+    return {};
+  }
   auto place = placeOf(static_cast<const BackupModel*>(child.internalPointer()));
   if (!place) return {};
   return createIndex(place->first, 0, library_.devices()[static_cast<std::size_t>(place->first)].get());
@@ -163,7 +223,9 @@ QModelIndex BackupListModel::parent(const QModelIndex& child) const {
 int BackupListModel::rowCount(const QModelIndex& parent) const {
   if (!parent.isValid()) return static_cast<int>(library_.devices().size());
   if (parent.column() > 0) return 0;
-  if (const auto* device = deviceAt(parent.internalPointer())) return static_cast<int>(device->backups.size());
+  if (const auto* device = deviceAt(parent.internalPointer())) {
+    return static_cast<int>(device->backups.size()) + rowsBeforeBackups(*device);
+  }
   return 0;
 }
 
@@ -174,6 +236,18 @@ int BackupListModel::columnCount(const QModelIndex&) const {
 QVariant BackupListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const void* item = index.internalPointer();
+  if (const AllBackupsRow* all = allBackupsAt(item)) {
+    switch (role) {
+      case Qt::DisplayRole:
+        return texts::toQt(texts::kAllBackups);
+      case Qt::DecorationRole:
+        return backupIcon();
+      case BusyRole:
+        return merging(&all->device());
+      default:
+        return {};
+    }
+  }
   const auto* device = deviceAt(item);
   switch (role) {
     case Qt::DisplayRole:

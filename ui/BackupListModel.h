@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 
 #include <QAbstractItemModel>
 #include <QIcon>
 
 #include "catalogue/BackupLibrary.h"
+#include "ui/AllBackupsRow.h"
 
 namespace fotolode::ui {
 
@@ -20,7 +22,7 @@ class BackupListModel : public QAbstractItemModel {
 
  public:
   enum Role {
-    // bool: the backup loads or is being unlocked.
+    // bool: the backup loads or is being unlocked; for an All Backups row, its backups merge.
     BusyRole = Qt::UserRole + 1,
   };
 
@@ -30,8 +32,19 @@ class BackupListModel : public QAbstractItemModel {
   void reload();
 
   const BackupLibrary::Device* deviceAt(const void* item) const { return library_.deviceAt(item); }
-  // The backup that item is; none for a device or nothing.
+  // The backup that item is; none for a device, an All Backups row or nothing.
   BackupModel* backupAt(const void* item) const;
+
+  // Whether each device of two or more backups shows an All Backups row first; off until the
+  // window shows a device's library.
+  void setShowsAllBackupsRows(bool shown);
+  bool showsAllBackupsRows() const { return showsAllBackupsRows_; }
+  // The All Backups row that item is; none for anything else.
+  const AllBackupsRow* allBackupsAt(const void* item) const;
+  // The device's All Backups row, where it has one.
+  const AllBackupsRow* allBackupsRowOf(const BackupLibrary::Device& device) const;
+  bool merging(const BackupLibrary::Device* device) const { return merging_.count(device) != 0; }
+  void setMerging(const BackupLibrary::Device* device, bool merging);
   QModelIndex indexOf(const void* item) const;
 
   // The backup's size on disk, once measured (off the main thread: a backup has many files).
@@ -66,10 +79,16 @@ class BackupListModel : public QAbstractItemModel {
  private:
   // The device row a backup sits in, and its place there; none for a backup not listed.
   std::optional<std::pair<int, int>> placeOf(const BackupModel* backup) const;
+  // The rows above a device's backups: its All Backups row, or none.
+  int rowsBeforeBackups(const BackupLibrary::Device& device) const;
 
   const BackupLibrary& library_;
   std::set<const BackupModel*> busy_;
   std::map<const BackupModel*, std::uint64_t> sizesOnDisk_;
+  bool showsAllBackupsRows_ = false;
+  // Made when first asked for, so that each device's row keeps its address while the list lives.
+  mutable std::map<const BackupLibrary::Device*, std::unique_ptr<AllBackupsRow>> allBackupsRows_;
+  std::set<const BackupLibrary::Device*> merging_;
 };
 
 }  // namespace fotolode::ui

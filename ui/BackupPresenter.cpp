@@ -1,5 +1,8 @@
 #include "ui/BackupPresenter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "catalogue/BackupModel.h"
 #include "catalogue/UserTexts.h"
 #include "items/ImageItem.h"
@@ -28,6 +31,8 @@ BackupPresenter::Panel BackupPresenter::panelFor(State state) {
       return {toQt(user_texts::kBackupIsEncrypted), true, false, Action::Unlock};
     case State::Unlocking:
       return {toQt(texts::kUnlocking), true, true, Action::CancelUnlock};
+    case State::Unavailable:
+      return {toQt(texts::kFolderUnavailable), true, false};
   }
   return {};
 }
@@ -39,6 +44,23 @@ QString BackupPresenter::countText(std::size_t photos, std::size_t selected) {
   if (total == 1) return chosen == 0 ? toQt(texts::kOnePhoto) : formatted(texts::kSelectedOfOnePhoto, {chosen});
   if (chosen == 0) return formatted(texts::kPhotos, {total});
   return formatted(texts::kSelectedOfPhotos, {chosen, total});
+}
+
+QString BackupPresenter::countText(const Counts& counts) {
+  const std::size_t selected = counts.selectedPhotos + counts.selectedVideos;
+  if (counts.videos == 0) return countText(counts.photos, counts.selectedPhotos);
+  const long photos = static_cast<long>(counts.photos);
+  const long videos = static_cast<long>(counts.videos);
+  if (selected != 0) {
+    if (counts.selectedVideos == 0) {
+      return photos == 1 ? formatted(texts::kSelectedOfOnePhoto, {static_cast<long>(counts.selectedPhotos)})
+                         : formatted(texts::kSelectedOfPhotos, {static_cast<long>(counts.selectedPhotos), photos});
+    }
+    return formatted(texts::kSelectedOfItems, {static_cast<long>(selected), photos + videos});
+  }
+  if (photos == 0) return videos == 1 ? toQt(texts::kOneVideo) : formatted(texts::kVideos, {videos});
+  if (photos == 1) return videos == 1 ? toQt(texts::kOnePhotoOneVideo) : formatted(texts::kOnePhotoVideos, {videos});
+  return videos == 1 ? formatted(texts::kPhotosOneVideo, {photos}) : formatted(texts::kPhotosVideos, {photos, videos});
 }
 
 QString BackupPresenter::exportingText(std::size_t remaining) {
@@ -56,6 +78,15 @@ BackupPresenter::State BackupPresenter::stateOfLoaded(BackupModel& backup) {
   if (!photos) return State::NoPhotos;
   if (backup.encrypted() && !backup.unlocked()) return State::Encrypted;
   return State::Ready;
+}
+
+bool BackupPresenter::folderAvailable(const std::filesystem::path& folder) {
+  // Opened as a folder for reading and closed at once: a drive gone leaves no folder, or one
+  // whose reads fail; nothing in the backup is touched.
+  const int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) return false;
+  ::close(handle);
+  return true;
 }
 
 std::optional<BackupPresenter::State> BackupPresenter::state(const BackupModel* backup) const {
@@ -82,11 +113,19 @@ void BackupPresenter::forget(BackupModel* backup) {
 }
 
 void BackupPresenter::loadingStarted(BackupModel* backup) {
-  if (state(backup) != State::Unlocking) setState(backup, State::Loading);
+  const std::optional<State> now = state(backup);
+  if (now != State::Unlocking && now != State::Unavailable) setState(backup, State::Loading);
+  // The panel of a selected backup whose folder has gone keeps saying so.
+  if (state(selected_()) == State::Unavailable) return;
   emit panelChanged(panelFor(State::Loading));
 }
 
 void BackupPresenter::loadingFinished(BackupModel* backup) {
+  // A load that ran as the folder went says nothing true of the backup.
+  if (state(backup) == State::Unavailable) {
+    if (backup && backup == selected_()) emit panelChanged(panelFor(State::Unavailable));
+    return;
+  }
   // The answer to its password is on its way: it stays as it is until then.
   const bool unlocking = state(backup) == State::Unlocking;
   if (!backup || backup != selected_()) {
@@ -113,11 +152,26 @@ void BackupPresenter::unlockFinished(BackupModel* backup, bool unlocked) {
   emit panelChanged(unlocked ? Panel{toQt(texts::kLoading), std::nullopt, false} : panelFor(State::Encrypted));
 }
 
+void BackupPresenter::folderGone(BackupModel* backup) {
+  if (!backup || state(backup) == State::Unavailable) return;
+  setState(backup, State::Unavailable);
+  if (backup == selected_()) emit panelChanged(panelFor(State::Unavailable));
+}
+
+void BackupPresenter::folderReturned(BackupModel* backup) {
+  if (state(backup) == State::Unavailable) forget(backup);
+}
+
 void BackupPresenter::refreshCentreText() {
   BackupModel* backup = selected_();
   // The photos of a backup whose content is ready; none before, so the main thread never waits
   // for a load.
-  const std::size_t photos = backup && backup->contentReady() ? backup->imageItems().size() : 0;
+  const bool ready = backup && backup->contentReady();
+  if (shownCounts_) {
+    emit centreTextChanged(countText(ready ? shownCounts_() : Counts{}));
+    return;
+  }
+  const std::size_t photos = ready ? backup->imageItems().size() : 0;
   emit centreTextChanged(countText(photos, selection_()));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -22,7 +23,8 @@ class BackupPresenter : public QObject {
   Q_OBJECT
 
  public:
-  enum class State { Loading, Ready, NoPhotos, Unreadable, Encrypted, Unlocking };
+  // Unavailable: the backup's folder itself has gone (its drive unplugged), whatever had loaded.
+  enum class State { Loading, Ready, NoPhotos, Unreadable, Encrypted, Unlocking, Unavailable };
 
   // The message panel: its text always; whether it shows instead of the grid, and whether its
   // spinner turns, only where they change.
@@ -38,6 +40,15 @@ class BackupPresenter : public QObject {
 
   using SelectedBackup = std::function<BackupModel*()>;
   using SelectionCount = std::function<std::size_t()>;
+  // The items the grid shows (after its filter) and those of them selected, by kind.
+  struct Counts {
+    std::size_t photos = 0;
+    std::size_t videos = 0;
+    std::size_t selectedPhotos = 0;
+    std::size_t selectedVideos = 0;
+    bool operator==(const Counts&) const = default;
+  };
+  using ShownCounts = std::function<Counts()>;
 
   BackupPresenter(SelectedBackup selected, SelectionCount selection, QObject* parent = nullptr);
 
@@ -45,9 +56,16 @@ class BackupPresenter : public QObject {
   static Panel panelFor(State state);
   // The count line for P photos of which S are selected.
   static QString countText(std::size_t photos, std::size_t selected);
+  // The count line once videos may be shown: the photos' line while none is, else photos and
+  // videos, and "Items" for a selection that holds a video.
+  static QString countText(const Counts& counts);
+  // From now on the count line follows the grid's counts instead of the backup's photos.
+  void setShownCounts(ShownCounts counts) { shownCounts_ = std::move(counts); }
   static QString exportingText(std::size_t remaining);
   // What a backup whose content is ready shows.
   static State stateOfLoaded(BackupModel& backup);
+  // Whether the backup's folder is there and can be read: one file gone is not a folder gone.
+  static bool folderAvailable(const std::filesystem::path& folder);
 
   // None for a backup never asked to load, or whose load ended while another was selected.
   std::optional<State> state(const BackupModel* backup) const;
@@ -62,6 +80,10 @@ class BackupPresenter : public QObject {
   void unlockStarted(BackupModel* backup);
   // The password was tried; an unlocked backup loads again.
   void unlockFinished(BackupModel* backup, bool unlocked);
+  // The backup's folder has gone: it stays Unavailable, whatever its loads say, until it returns.
+  void folderGone(BackupModel* backup);
+  // The folder is back: the backup has no state until it is asked to load again.
+  void folderReturned(BackupModel* backup);
   // The count line of the selected backup and the grid's selection.
   void refreshCentreText();
   // While photos are being exported their number replaces the count line.
@@ -80,6 +102,7 @@ class BackupPresenter : public QObject {
 
   SelectedBackup selected_;
   SelectionCount selection_;
+  ShownCounts shownCounts_;
   std::map<const BackupModel*, State> states_;
 };
 

@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 
 #include "items/ImageItem.h"
+#include "ui/DragImage.h"
 #include "ui/PhotoMimeData.h"
 #include "ui/WindowTexts.h"
 #include "ui/thumbnails/ImageItemListModel.h"
@@ -45,10 +46,10 @@ KLVImageBrowserView::MenuRunner& menuRunner() {
   return runner;
 }
 
-QPixmap dragImage(const QWidget& view) {
+QPixmap dragImage(const QWidget& view, const QImage& first, std::size_t count) {
   QIcon icon = QIcon::fromTheme(QMimeDatabase().mimeTypeForName(QStringLiteral("image/jpeg")).iconName(),
                                 view.style()->standardIcon(QStyle::SP_FileIcon));
-  return icon.pixmap(kDragImageEdge, kDragImageEdge);
+  return DragImage::compose(first, icon.pixmap(kDragImageEdge, kDragImageEdge), count, view.devicePixelRatioF());
 }
 
 }  // namespace
@@ -123,7 +124,11 @@ std::optional<std::size_t> KLVImageBrowserView::itemToOpen() const {
   if (selected.empty()) return std::nullopt;
   const QModelIndex current = currentIndex();
   if (current.isValid() && selectionModel() && selectionModel()->isSelected(current)) {
-    return static_cast<std::size_t>(current.row());
+    if (std::optional<std::size_t> item = photoModel().itemIndexOfRow(current.row())) return item;
+  }
+  // The first chosen in the grid's order, not the lowest index.
+  for (std::size_t item : shownItemIndexes()) {
+    if (std::binary_search(selected.begin(), selected.end(), item)) return item;
   }
   return selected.front();
 }
@@ -161,7 +166,7 @@ void KLVImageBrowserView::contextMenuEvent(QContextMenuEvent* event) {
   const std::vector<std::size_t> selected = selectionIndexes();
   if (std::find(selected.begin(), selected.end(), *item) == selected.end()) setSelectionIndexes({*item});
   if (selectionModel()) {
-    selectionModel()->setCurrentIndex(model()->index(static_cast<int>(*item), 0), QItemSelectionModel::NoUpdate);
+    selectionModel()->setCurrentIndex(modelIndexOfItem(*item), QItemSelectionModel::NoUpdate);
   }
   std::unique_ptr<QMenu> menu = menuForItem(*item);
   if (menuRunner()) menuRunner()(*menu, event->globalPos());
@@ -170,12 +175,7 @@ void KLVImageBrowserView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 QMimeData* KLVImageBrowserView::mimeDataForRows(const std::vector<std::size_t>& rows) const {
-  QModelIndexList indexes;
-  indexes.reserve(static_cast<qsizetype>(rows.size()));
-  for (std::size_t row : rows) {
-    if (row < static_cast<std::size_t>(model()->rowCount())) indexes << model()->index(static_cast<int>(row), 0);
-  }
-  return model()->mimeData(indexes);
+  return photoModel().mimeDataForItemIndexes(rows);
 }
 
 void KLVImageBrowserView::startPromisedFileDrag() {
@@ -187,7 +187,16 @@ void KLVImageBrowserView::startPromisedFileDrag() {
 
   QPointer<QDrag> drag = new QDrag(this);
   drag->setMimeData(carried.release());
-  drag->setPixmap(dragImage(*this));
+  // The first photo in the grid's order, as the drag carries them.
+  std::vector<std::size_t> rows = selectionIndexes();
+  QImage first;
+  if (!rows.empty()) {
+    first = model()
+                ->index(static_cast<int>(*std::min_element(rows.begin(), rows.end())), 0)
+                .data(ImageItemListModel::ThumbnailRole)
+                .value<QImage>();
+  }
+  drag->setPixmap(dragImage(*this, first, photos->items().size()));
   drag->setHotSpot(QPoint(kDragHotSpot, kDragHotSpot));
   if (dragRunner()) {
     dragRunner()(*drag);
@@ -270,7 +279,7 @@ std::optional<KLVImageBrowserView::ZoomAnchor> KLVImageBrowserView::zoomAnchor()
   if (!model() || !isVisible()) return std::nullopt;
   const QRect screen = viewport()->rect();
   auto anchorAt = [this](int row, QPoint place) -> std::optional<ZoomAnchor> {
-    QRect cell = visualRect(model()->index(row, 0));
+    QRect cell = visualRect(modelIndexOfItem(static_cast<std::size_t>(row)));
     if (cell.isEmpty()) return std::nullopt;
     return ZoomAnchor{row,
                       QPointF(static_cast<double>(place.x() - cell.left()) / cell.width(),
@@ -281,7 +290,7 @@ std::optional<KLVImageBrowserView::ZoomAnchor> KLVImageBrowserView::zoomAnchor()
     if (auto row = indexOfItemAtPoint(*zoomPointer_)) return anchorAt(static_cast<int>(*row), *zoomPointer_);
   }
   for (std::size_t row : selectionIndexes()) {
-    QRect cell = visualRect(model()->index(static_cast<int>(row), 0));
+    QRect cell = visualRect(modelIndexOfItem(row));
     if (cell.intersects(screen)) return anchorAt(static_cast<int>(row), cell.intersected(screen).center());
     if (cell.top() > screen.bottom()) break;
   }
@@ -293,7 +302,7 @@ void KLVImageBrowserView::keepInPlace(const ZoomAnchor& anchor) {
   // Lays the grid out at the new size now, so that the photo's new place is known.
   executeDelayedItemsLayout();
   updateGeometries();
-  QRect cell = visualRect(model()->index(anchor.row, 0));
+  QRect cell = visualRect(modelIndexOfItem(static_cast<std::size_t>(anchor.row)));
   if (cell.isEmpty()) return;
   const int x = cell.left() + static_cast<int>(std::lround(anchor.fraction.x() * cell.width()));
   const int y = cell.top() + static_cast<int>(std::lround(anchor.fraction.y() * cell.height()));

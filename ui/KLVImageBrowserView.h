@@ -67,7 +67,7 @@ class KLVImageBrowserView : public ImageBrowserView {
   // Without them, photos leave the grid as images only.
   const std::shared_ptr<TemporaryPhotoFiles>& temporaryPhotoFiles() const { return temporaryPhotoFiles_; }
   void setTemporaryPhotoFiles(std::shared_ptr<TemporaryPhotoFiles> files) { temporaryPhotoFiles_ = std::move(files); }
-  // The data that carries the photos of those rows out of the grid, to a drag or the clipboard;
+  // The data that carries the items at those item indexes out of the grid, to a drag or the clipboard;
   // none when the rows hold no photo. The caller owns it.
   QMimeData* mimeDataForRows(const std::vector<std::size_t>& rows) const;
 

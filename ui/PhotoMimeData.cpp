@@ -12,7 +12,7 @@ namespace fotolode::ui {
 
 PhotoMimeData::PhotoMimeData(std::vector<const ImageItem*> items, std::shared_ptr<TemporaryPhotoFiles> files,
                              KLVImageBrowserView* source)
-    : items_(std::move(items)), files_(std::move(files)), source_(source) {
+    : items_(std::move(items)), files_(std::move(files)), source_(source), copyId_(TemporaryPhotoFiles::nextCopyId()) {
   for (const ImageItem* item : items_) {
     QString type = imageTypeOf(*item);
     if (!type.isEmpty() && !imageTypes_.contains(type)) imageTypes_ << type;
@@ -49,7 +49,7 @@ bool PhotoMimeData::hasFormat(const QString& mimeType) const {
 std::optional<QList<QByteArray>> PhotoMimeData::fileUris() const {
   if (uris_) return uris_;
   if (!files_) return uris_.emplace();
-  if (!copying_) copying_ = files_->copy(items_);
+  if (!copying_) copying_ = files_->copy(items_, copyId_);
   // Copied: this data may be replaced, and so destroyed, while the loop below turns.
   const QFuture<TemporaryPhotoFiles::Files> copying = *copying_;
   if (!copying.isFinished()) {

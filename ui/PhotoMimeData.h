@@ -47,6 +47,9 @@ class PhotoMimeData : public QMimeData {
   const std::vector<const ImageItem*>& items() const { return items_; }
   // The grid the photos came from, so that a drop on a folder of this program exports them.
   KLVImageBrowserView* source() const { return source_; }
+  // The copy its files are written as, so that the clipboard can have them removed once it holds
+  // other data (TemporaryPhotoFiles::discard).
+  TemporaryPhotoFiles::CopyId copyId() const { return copyId_; }
 
   // The MIME type of a photo's image: image/jpeg and image/png by the rules of the photo's
   // pasteboard types, image/heic for HEIC photos; empty for any other photo.
@@ -71,6 +74,7 @@ class PhotoMimeData : public QMimeData {
   std::shared_ptr<TemporaryPhotoFiles> files_;
   QPointer<KLVImageBrowserView> source_;
   QStringList imageTypes_;
+  TemporaryPhotoFiles::CopyId copyId_;
   mutable std::optional<QFuture<TemporaryPhotoFiles::Files>> copying_;
   mutable std::optional<QList<QByteArray>> uris_;
 };

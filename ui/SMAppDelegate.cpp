@@ -24,18 +24,26 @@
 #include <QSettings>
 #include <QSlider>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 
 #include "catalogue/LoadingNotifications.h"
 #include "catalogue/UserTexts.h"
 #include "items/ContentFileLocation.h"
 #include "items/ImageItem.h"
+#include "platform/ByteCountText.h"
 #include "platform/FolderSize.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OperationQueue.h"
+#include "ui/AboutDialog.h"
 #include "ui/BackgroundWork.h"
 #include "ui/BackupListModel.h"
 #include "ui/ExportController.h"
+#include "ui/ExportProgress.h"
+#include "ui/ExportSettings.h"
+#include "ui/ExportSummary.h"
+#include "ui/FilterBar.h"
+#include "ui/HelpBook.h"
 #include "ui/PhotoMimeData.h"
 #include "ui/ProductRenameMigration.h"
 #include "ui/TemporaryPhotoFiles.h"
@@ -46,6 +54,7 @@
 #include "ui/platform/PasswordDialog.h"
 #include "ui/platform/Workspace.h"
 #include "ui/thumbnails/ImageItemListModel.h"
+#include "ui/thumbnails/ThumbnailProvider.h"
 #include "ui/viewer/FileManagerItems.h"
 #include "ui/viewer/PhotoViewer.h"
 #include "ui_MainWindow.h"
@@ -63,6 +72,8 @@ namespace {
 
 constexpr float kMinimumZoom = 0.1f;
 constexpr int kInitialSourceListWidth = 220;
+// How often the folders of backups that have gone are looked for.
+constexpr int kMissingFolderInterval = 3000;
 
 QString pathText(const std::filesystem::path& path) {
   return QString::fromStdString(path.string());
@@ -77,7 +88,7 @@ SMAppDelegate::SMAppDelegate(Environment environment, QObject* parent)
       ui_(std::make_unique<Ui::MainWindow>()),
       window_(std::make_unique<QMainWindow>()),
       work_(std::make_unique<BackgroundWork>()),
-      temporaryPhotoFiles_(std::make_shared<TemporaryPhotoFiles>(*work_)),
+      temporaryPhotoFiles_(TemporaryPhotoFiles::forHome(*work_, environment_.home)),
       exports_(std::make_unique<ExportController>()) {
   loadResources();
   ui_->setupUi(window_.get());
@@ -87,6 +98,28 @@ SMAppDelegate::SMAppDelegate(Environment environment, QObject* parent)
   sourceList()->setDataSource(this);
   browser()->setDelegate(this);
   browser()->setTemporaryPhotoFiles(temporaryPhotoFiles_);
+  // The filter bar above the grid, and the centre text counting what the grid shows.
+  filterBar_ = new FilterBar(ui_->filterBarRoom);
+  ui_->filterBarLayout->addWidget(filterBar_);
+  connect(filterBar_, &FilterBar::queryChanged, browser(), &ImageBrowserView::setQuery);
+  presenter_->setShownCounts([this] {
+    BackupPresenter::Counts counts;
+    const ImageItemListModel& shown = browser()->photoModel();
+    if (!selectedBackup()) return counts;
+    if (browser()->backup() != selectedBackup()) {
+      for (const auto& item : selectedBackup()->imageItems()) {
+        (item->record().kind == MediaKind::Video ? counts.videos : counts.photos) += 1;
+      }
+      return counts;
+    }
+    counts.photos = shown.shownPhotoCount();
+    counts.videos = shown.shownVideoCount();
+    for (std::size_t index : browser()->selectionIndexes()) {
+      const ImageItem* item = shown.itemAtIndex(index);
+      if (item) (item->record().kind == MediaKind::Video ? counts.selectedVideos : counts.selectedPhotos) += 1;
+    }
+    return counts;
+  });
   window_->installEventFilter(this);
 
   connect(presenter_.get(), &BackupPresenter::panelChanged, this, &SMAppDelegate::showPanel);
@@ -100,12 +133,7 @@ SMAppDelegate::SMAppDelegate(Environment environment, QObject* parent)
   connect(exports_.get(), &ExportController::refusedInsideBackup, this, [this](const std::filesystem::path& backup) {
     Alert::show(window(), toQt(texts::kInsideBackupTitle), formatted(texts::kInsideBackupText, {backup}));
   });
-  connect(exports_.get(), &ExportController::exportFailed, this,
-          [this](std::size_t failures, std::size_t total, const std::filesystem::path& destination,
-                 const std::string& reason) {
-            Alert::show(window(), toQt(texts::kExportFailedTitle),
-                        formatted(texts::kExportFailedText, {failures, total, destination, reason}));
-          });
+  connect(exports_.get(), &ExportController::exportFinished, this, &SMAppDelegate::showExportSummary);
   awakeFromNib();
 }
 
@@ -167,6 +195,12 @@ QSplitter* SMAppDelegate::splitView() const {
 QAction* SMAppDelegate::action(const char* objectName) const {
   return window_->findChild<QAction*>(QString::fromLatin1(objectName));
 }
+QMessageBox* SMAppDelegate::quitQuestion() const {
+  return quitQuestion_;
+}
+QMessageBox* SMAppDelegate::exportMessage() const {
+  return exportMessage_;
+}
 OperationQueue& SMAppDelegate::exportOperationQueue() const {
   return exports_->queue();
 }
@@ -222,6 +256,12 @@ void SMAppDelegate::awakeFromNib() {
   text()->setFont(message);
   text()->setForegroundRole(QPalette::PlaceholderText);
 
+  exportProgress_ =
+      new ExportProgress({toQt(texts::kCancelExport), toQt(texts::kCancelExportName), toQt(texts::kExportProgressName)},
+                         ui_->bottomBar);  // owned by the bottom bar
+  ui_->bottomLayout->insertWidget(ui_->bottomLayout->indexOf(centreText()) + 1, exportProgress_);
+  connect(exportProgress_, &ExportProgress::cancelRequested, this, &SMAppDelegate::cancelExports);
+
   ui_->panelButton->hide();
   connect(ui_->panelButton, &QPushButton::clicked, this, [this] {
     BackupModel* backup = selectedBackup();
@@ -240,6 +280,8 @@ void SMAppDelegate::awakeFromNib() {
           &SMAppDelegate::exportSelectedPhotosFromSelectedBackup);
   connect(action("actionExportAll"), &QAction::triggered, this, &SMAppDelegate::exportAllPhotosFromSelectedBackup);
   connect(action("actionQuit"), &QAction::triggered, this, &SMAppDelegate::requestQuit);
+  connect(action("actionAbout"), &QAction::triggered, this, &SMAppDelegate::showAbout);
+  connect(action("actionHelp"), &QAction::triggered, this, &SMAppDelegate::showHelp);
   connect(action("actionSelectAll"), &QAction::triggered, browser(), &QAbstractItemView::selectAll);
   // Escape lets go of the photos chosen, as it does in a file manager's grid.
   auto* deselect = new QAction(browser());  // owned by the grid
@@ -254,14 +296,14 @@ void SMAppDelegate::awakeFromNib() {
   connect(action("actionZoomOut"), &QAction::triggered, this,
           [this] { browser()->magnifyWithEvent(-KLVImageBrowserView::kZoomStep); });
   action("actionCopy")->setShortcut(QKeySequence::Copy);
-  connect(action("actionCopy"), &QAction::triggered, this, [this] {
-    imageBrowserWriteItemsAtIndexesToPasteboard(browser(), browser()->selectionIndexes(),
-                                                *QGuiApplication::clipboard());
-  });
-  for (QAction* needsSelection : {action("actionExportSelected"), action("actionCopy")}) {
-    needsSelection->setEnabled(hasSelection());
-    connect(this, &SMAppDelegate::hasSelectionChanged, needsSelection,
-            [this, needsSelection] { needsSelection->setEnabled(hasSelection()); });
+  connect(action("actionCopy"), &QAction::triggered, this, &SMAppDelegate::copySelectedPhotos);
+  action("actionCopy")->setEnabled(hasSelection());
+  connect(this, &SMAppDelegate::hasSelectionChanged, action("actionCopy"),
+          [this] { action("actionCopy")->setEnabled(hasSelection()); });
+  connect(this, &SMAppDelegate::hasSelectionChanged, this, &SMAppDelegate::updateExportCommands);
+  updateExportCommands();
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+    connect(clipboard, &QClipboard::dataChanged, this, &SMAppDelegate::clipboardChanged);
   }
 
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -292,17 +334,11 @@ void SMAppDelegate::setUpViewer() {
 }
 
 std::vector<std::size_t> SMAppDelegate::gridItemOrder() const {
-  std::vector<std::size_t> order(static_cast<std::size_t>(browser()->model() ? browser()->model()->rowCount() : 0));
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  return order;
+  return browser()->shownItemIndexes();
 }
 
 void SMAppDelegate::revealGridItem(std::size_t itemIndex) {
-  browser()->setSelectionIndexes({itemIndex});
-  if (!browser()->model() || itemIndex >= static_cast<std::size_t>(browser()->model()->rowCount())) return;
-  const QModelIndex cell = browser()->model()->index(static_cast<int>(itemIndex), 0);
-  browser()->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
-  browser()->scrollTo(cell);
+  browser()->revealItemIndex(itemIndex);
 }
 
 void SMAppDelegate::openViewerAt(std::size_t itemIndex) {
@@ -363,7 +399,9 @@ bool SMAppDelegate::upgradeToFotolode() {
 
 void SMAppDelegate::applicationDidFinishLaunching() {
   if (upgradeToFotolode()) return;
-  // Copies for other programs that a killed run of this program left behind.
+  // Copies for other programs that a killed run of this program left behind, in the cache folder
+  // and in the temporary folder that earlier versions used.
+  if (auto cache = TemporaryPhotoFiles::cacheFolder(environment_.home)) TemporaryPhotoFiles::removeStaleFolders(*cache);
   if (auto temporary = TemporaryPhotoFiles::temporaryFolder()) TemporaryPhotoFiles::removeStaleFolders(*temporary);
 
   library_.addFolder(backupRootBelow(environment_.home));
@@ -378,6 +416,9 @@ void SMAppDelegate::applicationDidFinishLaunching() {
   refreshTimer_->setInterval(500);
   connect(folderWatcher_, &QFileSystemWatcher::directoryChanged, refreshTimer_, qOverload<>(&QTimer::start));
   connect(refreshTimer_, &QTimer::timeout, this, &SMAppDelegate::refreshBackups);
+  missingFolderTimer_ = new QTimer(this);
+  missingFolderTimer_->setInterval(kMissingFolderInterval);
+  connect(missingFolderTimer_, &QTimer::timeout, this, &SMAppDelegate::refreshBackups);
   watchFolders();
   updateRemoveFolderMenu();
   if (library_.empty()) showNoBackupsAlert();
@@ -425,13 +466,13 @@ void SMAppDelegate::showNoBackupsAlert() {
   for (const auto& folder : library_.folders()) looked << pathText(folder);
   QString informative = toQt(user_texts::kNoBackupsText) + QLatin1Char(' ') +
                         formatted(user_texts::kLookedIn, {looked.join(QStringLiteral(", ")).toStdString()});
-  Alert::show(window(), toQt(user_texts::kNoBackupsTitle), informative,
-              {QString::fromLatin1(Alert::kOk), toQt(texts::kChooseFolder)}, [this](int button) {
+  Alert::show(window(), toQt(user_texts::kNoBackupsTitle), informative, {Alert::okText(), toQt(texts::kChooseFolder)},
+              [this](int button) {
                 if (button != 1) {
                   QTimer::singleShot(0, this, [this] { terminate(); });
                   return;
                 }
-                ExportPanel::openFolderPanel(window(), toQt(texts::kChooseFolder), QStringLiteral("Choose"),
+                ExportPanel::openFolderPanel(window(), toQt(texts::kChooseFolderTitle), toQt(texts::kChoose),
                                              [this](std::optional<std::filesystem::path> folder) {
                                                if (!folder || !addBackupFolderAt(*folder) || library_.empty()) {
                                                  showNoBackupsAlert();
@@ -448,9 +489,25 @@ void SMAppDelegate::didStartLoading(const void* sender) {
 
 void SMAppDelegate::finishedLoading(const void* sender) {
   BackupModel* backup = sourceListModel_->backupAt(sender);
-  if (backup && backup == selectedBackup()) browser()->setBackup(backup);
+  if (backup && backup == selectedBackup()) {
+    if (backup != browser()->backup()) filterBar_->reset();
+    browser()->setBackup(backup);
+    filterBar_->setAlbums(browser()->photoModel().albums());
+    // The times the items' own metadata say, for a backup whose library gave none; the grid
+    // re-orders once they are read, keeping its selection.
+    QFuture<bool> read = work_->run<bool>([backup] {
+      backup->readCaptureTimes();
+      return true;
+    });
+    BackgroundWork::whenDone(read, this, [this, backup](bool) {
+      if (backup != selectedBackup() || backup != browser()->backup()) return;
+      browser()->refreshBackup();
+      updateCentreText();
+    });
+  }
   presenter_->loadingFinished(backup);
   if (!backup || backup != selectedBackup()) return;
+  updateExportCommands();
   updateMenuItem();
   sourceList()->reloadItem(backup);
 }
@@ -467,7 +524,7 @@ void SMAppDelegate::backupShown(BackupModel* backup, BackupPresenter::State stat
 void SMAppDelegate::showEncryptedAlert(BackupModel* backup) {
   // Only layouts that keep their keys in a keybag can be unlocked; for the others "OK" is all.
   const bool canUnlock = backup->delegate().canUnlock();
-  QStringList buttons{toQt(Alert::kOk)};
+  QStringList buttons{Alert::okText()};
   if (canUnlock) buttons << toQt(texts::kUnlock);
   Alert::show(
       window(), toQt(user_texts::kEncryptedTitle),
@@ -568,9 +625,11 @@ void SMAppDelegate::showPanel(const BackupPresenter::Panel& panel) {
     leaveViewer();
     if (*panel.shown) {
       browser()->hide();
+      ui_->filterBarRoom->hide();
       textView()->show();
     } else {
       textView()->hide();
+      ui_->filterBarRoom->show();
       browser()->show();
     }
   }
@@ -584,8 +643,32 @@ const std::vector<std::unique_ptr<ImageItem>>* SMAppDelegate::readyPhotos(Backup
 void SMAppDelegate::exportOperationsChanged() {
   const std::size_t remaining = exports_->remaining();
   exportSpinner()->setVisible(remaining != 0);
+  const ExportController::Progress progress = exports_->progress();
+  exportProgress_->setProgress(progress.done, progress.total);
   presenter_->exportsRemainingChanged(remaining);
+  updateQuitQuestion();
   emit exportOperationCountChanged();
+}
+
+void SMAppDelegate::cancelExports() {
+  exports_->cancelAll();
+}
+
+void SMAppDelegate::showExportSummary(const ExportSummary& summary) {
+  // One message at a time: a later export's end replaces the message of the one before.
+  if (exportMessage_) exportMessage_->close();
+  const std::filesystem::path destination = summary.destination;
+  exportMessage_ = Alert::show(
+      window(), summary.title(environment_.home), summary.informativeText(environment_.home),
+      {toQt(texts::kOpenFolder), toQt(Alert::kOk)},
+      [this, destination](int button) {
+        if (button != 0) return;
+        if (!Workspace::openFolder(destination)) {
+          Alert::show(window(), toQt(texts::kNoFileManagerTitle), formatted(texts::kNoFileManagerText, {destination}));
+        }
+      },
+      summary.warns() ? QMessageBox::Warning : QMessageBox::Information, 1, 1);
+  exportMessage_->setObjectName(QStringLiteral("exportMessage"));
 }
 
 void SMAppDelegate::updateCentreText() {
@@ -616,9 +699,14 @@ void SMAppDelegate::restoreWindowState() {
   if (settings && window_->restoreGeometry(settings->value(QString::fromLatin1(kWindowGeometryKey)).toByteArray())) {
     splitView()->restoreState(settings->value(QString::fromLatin1(kSplitViewKey)).toByteArray());
   } else if (QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen()) {
-    // The size the layout asks for can be larger than a small or scaled screen.
+    // The size the layout asks for can be larger than a small or scaled screen. The window
+    // manager's frame (a title bar, borders) comes on top of it, and a window as large as the
+    // screen would put its bottom bar below the screen's edge.
+    const QStyle* style = window_->style();
+    const int border = style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const QSize frame(2 * border, style->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border);
     const QSize fitting =
-        window_->size().boundedTo(screen->availableGeometry().size()).expandedTo(window_->minimumSize());
+        firstWindowSize(window_->size(), window_->minimumSize(), screen->availableGeometry().size(), frame);
     if (fitting != window_->size()) {
       window_->resize(fitting);
       splitView()->setSizes({kInitialSourceListWidth, fitting.width() - kInitialSourceListWidth});
@@ -628,6 +716,10 @@ void SMAppDelegate::restoreWindowState() {
   bool known = false;
   const float zoom = settings->value(QString::fromLatin1(kZoomLevelKey)).toFloat(&known);
   if (known) setZoomLevel(std::clamp(zoom, static_cast<float>(kMinimumZoom), static_cast<float>(maxZoom())));
+}
+
+QSize SMAppDelegate::firstWindowSize(QSize wanted, QSize minimum, QSize available, QSize frame) {
+  return wanted.boundedTo(available - frame).expandedTo(minimum);
 }
 
 void SMAppDelegate::saveWindowState() {
@@ -675,16 +767,9 @@ double SMAppDelegate::splitViewConstrainMaxCoordinateOfSubviewAt(double, int div
 // Export commands
 
 void SMAppDelegate::exportSelectedPhotosFromSelectedBackup() {
-  BackupModel* backup = selectedBackup();
-  ExportPanel::open(window(), [this, backup](std::optional<std::filesystem::path> destination) {
-    if (!destination) return;
-    const auto* photos = readyPhotos(backup);
-    if (!photos) return;
-    // While another backup loads, the grid still shows the one before it: indexes past the
-    // selected backup's photos name nothing of it.
-    std::vector<const ImageItem*> items = ImageItemListModel::itemsAtRows(*photos, browser()->selectionIndexes());
-    if (!items.empty()) imageBrowserExportItemsToDestination(browser(), items, *destination);
-  });
+  // While another backup loads, the grid still shows the one before it: indexes past the
+  // selected backup's photos name nothing of it.
+  exportPhotosOf(selectedBackup(), browser()->selectionIndexes());
 }
 
 void SMAppDelegate::exportAllPhotosFromSelectedBackup() {
@@ -692,20 +777,108 @@ void SMAppDelegate::exportAllPhotosFromSelectedBackup() {
 }
 
 void SMAppDelegate::exportAllPhotosOf(BackupModel* backup) {
-  ExportPanel::open(window(), [this, backup](std::optional<std::filesystem::path> destination) {
-    if (!destination) return;
-    const auto* photos = readyPhotos(backup);
-    if (!photos || photos->empty()) return;
-    std::vector<const ImageItem*> items;
-    for (const auto& photo : *photos) items.push_back(photo.get());
-    imageBrowserExportItemsToDestination(browser(), items, *destination);
-  });
+  exportPhotosOf(backup, std::nullopt);
+}
+
+ExportOptions SMAppDelegate::exportOptions() const {
+  return ExportSettings::options(environment_.settings);
+}
+
+std::vector<const ImageItem*> SMAppDelegate::itemsInGridOrder(const std::vector<std::unique_ptr<ImageItem>>& photos,
+                                                              const std::vector<std::size_t>& indexes,
+                                                              const std::vector<std::size_t>& shown) {
+  std::vector<bool> wanted(photos.size(), false);
+  for (std::size_t index : indexes) {
+    if (index < photos.size()) wanted[index] = true;
+  }
+  std::vector<const ImageItem*> items;
+  items.reserve(indexes.size());
+  for (std::size_t index : shown) {
+    if (index < photos.size() && wanted[index]) {
+      items.push_back(photos[index].get());
+      wanted[index] = false;
+    }
+  }
+  for (std::size_t index = 0; index < photos.size(); ++index) {
+    if (wanted[index]) items.push_back(photos[index].get());
+  }
+  return items;
+}
+
+std::vector<std::size_t> SMAppDelegate::gridOrderOf(const BackupModel* backup) const {
+  if (!backup || browser()->backup() != backup) return {};
+  return browser()->shownItemIndexes();
+}
+
+void SMAppDelegate::exportPhotosOf(BackupModel* backup, std::optional<std::vector<std::size_t>> indexes) {
+  if (!readyPhotos(backup)) return;
+  const ExportPanel::OptionTexts words{toQt(texts::kExportEdited), toQt(texts::kExportCompatible),
+                                       toQt(texts::kExportByMonth), toQt(texts::kExportSkipExisting)};
+  ExportPanel::open(
+      window(), words, exportOptions(), ExportSettings::startFolder(environment_.settings, environment_.home),
+      [this, backup, indexes = std::move(indexes)](std::optional<ExportPanel::Choice> choice) {
+        if (!choice) return;
+        ExportSettings::setOptions(environment_.settings, choice->options);
+        const auto* photos = readyPhotos(backup);
+        if (!photos || photos->empty()) return;
+        std::vector<std::size_t> chosen;
+        if (indexes) {
+          chosen = *indexes;
+        } else {
+          chosen.resize(photos->size());
+          for (std::size_t i = 0; i < chosen.size(); ++i) chosen[i] = i;
+        }
+        std::vector<const ImageItem*> items = itemsInGridOrder(*photos, std::move(chosen), gridOrderOf(backup));
+        if (items.empty()) return;
+        // A folder refused (inside the backup) is not where the panel opens next time.
+        if (!exports_->exportRequest(ExportRequest{items, choice->destination, choice->options}).empty())
+          ExportSettings::setLastFolder(environment_.settings, choice->destination);
+      });
 }
 
 std::vector<std::string> SMAppDelegate::imageBrowserExportItemsToDestination(KLVImageBrowserView*,
                                                                              const std::vector<const ImageItem*>& items,
                                                                              const std::filesystem::path& destination) {
-  return exports_->exportItems(items, destination);
+  return exports_->exportRequest(ExportRequest{items, destination, exportOptions()});
+}
+
+void SMAppDelegate::updateExportCommands() {
+  BackupModel* backup = selectedBackup();
+  const auto* photos = readyPhotos(backup);
+  // The grid must show the selected backup's own photos; a locked backup offers none.
+  const bool exportable =
+      photos && !photos->empty() && browser()->backup() == backup && (!backup->encrypted() || backup->unlocked());
+  action("actionExportAll")->setEnabled(exportable);
+  bool selected = false;
+  if (exportable) {
+    for (std::size_t index : browser()->selectionIndexes()) selected = selected || index < photos->size();
+  }
+  action("actionExportSelected")->setEnabled(selected);
+}
+
+void SMAppDelegate::copySelectedPhotos() {
+  const std::vector<std::size_t> indexes = browser()->selectionIndexes();
+  BackupModel* shown = browser()->backup();
+  const auto* photos = readyPhotos(shown);
+  if (!photos) return;
+  const std::vector<const ImageItem*> items = itemsInGridOrder(*photos, indexes, gridOrderOf(shown));
+  std::uint64_t bytes = 0;
+  for (const ImageItem* item : items) bytes += item->record().size.value_or(0);
+  if (!isLargeCopy(items.size(), bytes)) {
+    imageBrowserWriteItemsAtIndexesToPasteboard(browser(), indexes, *QGuiApplication::clipboard());
+    return;
+  }
+  Alert::show(
+      window(), formatted(texts::kLargeCopyTitle, {static_cast<std::uint64_t>(items.size()), readableByteCount(bytes)}),
+      toQt(texts::kLargeCopyText), {toQt(texts::kExportInstead), toQt(texts::kCopyAnyway), toQt(texts::kCancel)},
+      [this, shown, indexes](int button) {
+        // The grid may show another backup by now: the photos asked about, or nothing.
+        if (browser()->backup() != shown) return;
+        if (button == 0) exportPhotosOf(shown, indexes);
+        else if (button == 1)
+          imageBrowserWriteItemsAtIndexesToPasteboard(browser(), indexes, *QGuiApplication::clipboard());
+      },
+      QMessageBox::Question, 0, 2);
 }
 
 std::size_t SMAppDelegate::imageBrowserWriteItemsAtIndexesToPasteboard(KLVImageBrowserView* browser,
@@ -715,24 +888,39 @@ std::size_t SMAppDelegate::imageBrowserWriteItemsAtIndexesToPasteboard(KLVImageB
   // The photos the grid shows at those indexes, as a drag of them would carry them.
   std::unique_ptr<QMimeData> data(browser ? browser->mimeDataForRows(indexes) : nullptr);
   auto* photos = qobject_cast<PhotoMimeData*>(data.get());
+  // The files of the copy this one replaces are no longer anyone's.
+  clipboardData_ = nullptr;
+  if (clipboardCopy_) temporaryPhotoFiles_->discard(*std::exchange(clipboardCopy_, std::nullopt));
   pasteboard.clear();
   if (!photos) return 0;
   const std::size_t count = photos->items().size();
+  clipboardData_ = photos;
+  clipboardCopy_ = photos->copyId();
   // Owned by the clipboard from here on; it reads nothing until someone pastes.
   pasteboard.setMimeData(data.release());
   return count;
 }
 
+void SMAppDelegate::clipboardChanged() {
+  if (!clipboardCopy_) return;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  // Another program took the clipboard (or this one put something else on it): the data is gone.
+  if (clipboardData_ && clipboard && clipboard->mimeData() == clipboardData_.data()) return;
+  clipboardData_ = nullptr;
+  temporaryPhotoFiles_->discard(*std::exchange(clipboardCopy_, std::nullopt));
+}
+
 // Backup folders
 
 void SMAppDelegate::addBackupFolder() {
-  ExportPanel::openFolderPanel(window(), QStringLiteral("Add Backup Folder"), QStringLiteral("Add"),
+  ExportPanel::openFolderPanel(window(), toQt(texts::kAddBackupFolderTitle), toQt(texts::kAdd),
                                [this](std::optional<std::filesystem::path> folder) {
                                  if (folder) addBackupFolderAt(*folder);
                                });
 }
 
 void SMAppDelegate::refreshBackups() {
+  checkBackupFolders();
   // Only what is new joins the list: the backups listed keep their photos, thumbnails and work.
   const std::size_t added = library_.rescan();
   watchFolders();
@@ -740,6 +928,48 @@ void SMAppDelegate::refreshBackups() {
   sourceListModel_->reload();
   measureBackups();
   sourceList()->reloadData();
+}
+
+void SMAppDelegate::checkBackupFolders() {
+  BackupModel* selected = selectedBackup();
+  std::set<const BackupModel*> listed;
+  for (const auto& device : library_.devices()) {
+    for (BackupModel* backup : device->backups) {
+      listed.insert(backup);
+      const bool available = BackupPresenter::folderAvailable(backup->path());
+      const bool wasGone = unavailable_.count(backup) != 0;
+      if (available == !wasGone) continue;
+      if (!available) {
+        unavailable_.insert(backup);
+        presenter_->folderGone(backup);
+        continue;
+      }
+      unavailable_.erase(backup);
+      presenter_->folderReturned(backup);
+      // The tiles that could not be read while the folder was gone are asked for again. A decode
+      // begun while it was gone would still store its failure: the few running are let finish
+      // first (a read of a missing file fails at once), and only then is the cache emptied.
+      if (browser()->backup() == backup) {
+        ThumbnailProvider& thumbnails = browser()->thumbnailProvider();
+        thumbnails.cancelAll();
+        thumbnails.waitForDone();
+        thumbnails.clear();
+      }
+      if (backup == selected) {
+        backup->prepareContent();
+        sourceList()->reloadItem(backup);
+      }
+    }
+  }
+  // A removed folder's backups are no longer looked for.
+  std::erase_if(unavailable_, [&listed](const BackupModel* backup) { return listed.count(backup) == 0; });
+  if (!missingFolderTimer_) return;
+  if (unavailable_.empty()) missingFolderTimer_->stop();
+  else if (!missingFolderTimer_->isActive()) missingFolderTimer_->start();
+}
+
+bool SMAppDelegate::lookingForMissingFolders() const {
+  return missingFolderTimer_ && missingFolderTimer_->isActive();
 }
 
 std::vector<std::filesystem::path> SMAppDelegate::addedFolders() const {
@@ -830,7 +1060,7 @@ bool SMAppDelegate::addBackupFolderAt(const std::filesystem::path& folder) {
   if (lookedBefore) {
     // Nothing changes, and the person should know that nothing was missed.
     Alert::show(window(), toQt(texts::kFolderAlreadyListedTitle), formatted(texts::kFolderAlreadyListedText, {folder}),
-                {toQt(Alert::kOk)}, {}, QMessageBox::Information);
+                {Alert::okText()}, {}, QMessageBox::Information);
     return true;
   }
   rememberFolder(library_.folders().back());
@@ -868,15 +1098,42 @@ void SMAppDelegate::requestQuit() {
   if (confirmQuit()) terminate();
 }
 
+namespace {
+
+QString quitQuestionTitle(std::size_t remaining) {
+  return remaining == 1 ? toQt(texts::kQuitWhileExportingOne) : formatted(texts::kQuitWhileExporting, {remaining});
+}
+
+}  // namespace
+
+void SMAppDelegate::updateQuitQuestion() {
+  if (!quitQuestion_ || !quitQuestion_->isVisible()) return;
+  const std::size_t remaining = exports_->remaining();
+  if (remaining != 0) {
+    const QString title = quitQuestionTitle(remaining);
+    quitQuestion_->setText(title);
+    quitQuestion_->setWindowTitle(title);
+    quitQuestion_->setAccessibleName(title);
+    return;
+  }
+  // The person asked to quit and nothing is left that quitting would lose.
+  QPointer<QMessageBox> question = quitQuestion_;
+  quitQuestion_ = nullptr;
+  question->close();
+  quitConfirmed_ = true;
+  terminate();
+}
+
 bool SMAppDelegate::confirmQuit() {
   std::size_t remaining = exports_->remaining();
   if (remaining == 0 || quitConfirmed_) return true;
   if (quitQuestion_) return false;
-  QString title =
-      remaining == 1 ? toQt(texts::kQuitWhileExportingOne) : formatted(texts::kQuitWhileExporting, {remaining});
+  QString title = quitQuestionTitle(remaining);
   quitQuestion_ = Alert::show(
       window(), title, toQt(texts::kQuitWhileExportingText), {toQt(texts::kQuit), toQt(texts::kCancel)},
       [this](int button) {
+        // Answered: the question no longer follows the count, even before it is deleted.
+        quitQuestion_ = nullptr;
         if (button != 0) return;
         quitConfirmed_ = true;
         terminate();
@@ -1011,10 +1268,22 @@ std::unique_ptr<QMenu> SMAppDelegate::sourceListMenuForEvent(SourceListView&, co
 void SMAppDelegate::sourceListSelectionDidChange(const SourceListNotification&) {
   pendingMenuItem_ = nullptr;
   leaveViewer();
+  if (BackupModel* backup = selectedBackup(); backup && !BackupPresenter::folderAvailable(backup->path())) {
+    // Nothing of it can be read: it says so instead of loading, and is looked for until it returns.
+    checkBackupFolders();
+    showPanel(BackupPresenter::panelFor(BackupPresenter::State::Unavailable));
+    return;
+  }
   if (BackupModel* backup = selectedBackup()) {
     backup->prepareContent();
     sourceList()->reloadItem(backup);
+  } else if (browser()->backup()) {
+    // A device's header, or nothing: no backup's photos stay on screen for the menus to act on.
+    browser()->setBackup(nullptr);
+    showPanel({toQt(texts::kSelectABackup), true, false});
+    presenter_->refreshCentreText();
   }
+  updateExportCommands();
 }
 
 void SMAppDelegate::sourceListDeleteKeyPressedOnRows(const SourceListNotification&) {}
@@ -1031,6 +1300,21 @@ void SMAppDelegate::updateMenuItem() {
     disconnect(pendingMenuItem_, &QAction::triggered, this, nullptr);
     connect(pendingMenuItem_, &QAction::triggered, this, [this, backup] { exportAllPhotosOf(backup); });
     pendingMenuItem_->setEnabled(true);
+  }
+}
+
+void SMAppDelegate::showAbout() {
+  AboutDialog::openOver(window());
+}
+
+void SMAppDelegate::showHelp() {
+  const std::optional<std::filesystem::path> page = HelpBook::location();
+  std::error_code error;
+  if (!page || !std::filesystem::is_regular_file(*page, error)) {
+    Alert::show(window(), toQt(texts::kHelpMissingTitle),
+                formatted(texts::kHelpMissingText, {page ? *page : std::filesystem::path(HelpBook::kPageName)}));
+  } else if (!Workspace::openFile(*page)) {
+    Alert::show(window(), toQt(texts::kNoHelpViewerTitle), formatted(texts::kNoHelpViewerText, {*page}));
   }
 }
 

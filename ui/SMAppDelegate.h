@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -13,10 +15,12 @@
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 #include <QTimer>
 
 #include "catalogue/BackupLibrary.h"
+#include "items/ExportRequest.h"
 #include "ui/BackupPresenter.h"
 #include "ui/KLVAdjustingValueAnimation.h"
 #include "ui/KLVImageBrowserView.h"
@@ -24,6 +28,7 @@
 
 class QAction;
 class QClipboard;
+class QMimeData;
 class QLabel;
 class QMainWindow;
 class QMessageBox;
@@ -46,6 +51,9 @@ namespace fotolode::ui {
 class BackgroundWork;
 class BackupListModel;
 class ExportController;
+class ExportProgress;
+struct ExportSummary;
+class FilterBar;
 class PhotoViewer;
 class TemporaryPhotoFiles;
 struct UnlockOutcome;
@@ -83,12 +91,19 @@ class SMAppDelegate : public QObject,
   static constexpr const char* kWindowGeometryKey = "windowGeometry";
   static constexpr const char* kSplitViewKey = "splitView";
   static constexpr const char* kZoomLevelKey = "zoomLevel";
+  // A copy for other programs of more photos or bytes than these asks first, since each is
+  // written to the disk as soon as a file manager looks at the clipboard.
+  static constexpr std::size_t kLargeCopyItems = 500;
+  static constexpr std::uint64_t kLargeCopyBytes = 2'000'000'000;
 
   explicit SMAppDelegate(Environment environment, QObject* parent = nullptr);
   ~SMAppDelegate() override;
 
   // The backup root of the Mac, beneath a home folder.
   static std::filesystem::path backupRootBelow(const std::filesystem::path& home);
+  // The size of a first window that asks for `wanted` on a screen with `available` room, where the
+  // window manager's `frame` comes around it; never below `minimum`.
+  static QSize firstWindowSize(QSize wanted, QSize minimum, QSize available, QSize frame);
   // The usual environment: HOME, the settings of organisation and application "Fotolode".
   static Environment defaultEnvironment(QSettings& settings);
 
@@ -100,6 +115,13 @@ class SMAppDelegate : public QObject,
   QLabel* centreText() const;
   QSlider* zoomSlider() const;
   QProgressBar* exportSpinner() const;
+  // The measure of the exports under way, with its Cancel button, beside the centre text.
+  ExportProgress* exportProgress() const { return exportProgress_; }
+  ExportController& exports() const { return *exports_; }
+  // The question asked while quitting during an export, while it is open.
+  QMessageBox* quitQuestion() const;
+  // The message that said how the last export ended, while it is open.
+  QMessageBox* exportMessage() const;
   // Turns on the message panel while a backup's password is being tried.
   QProgressBar* unlockSpinner() const;
   QSplitter* splitView() const;
@@ -111,6 +133,8 @@ class SMAppDelegate : public QObject,
   // Where photos copied or dragged out are written.
   const std::shared_ptr<TemporaryPhotoFiles>& temporaryPhotoFiles() const { return temporaryPhotoFiles_; }
   QAction* pendingMenuItem() const { return pendingMenuItem_; }
+  // The bar above the grid that chooses the items it shows.
+  FilterBar* filterBar() const { return filterBar_; }
   // The photo or video shown large in place of the grid, hidden while the grid shows.
   PhotoViewer* viewer() const { return viewer_; }
   void openViewerAt(std::size_t itemIndex);
@@ -163,9 +187,28 @@ class SMAppDelegate : public QObject,
   static double splitViewConstrainMinCoordinateOfSubviewAt(double proposedMinimum, int dividerIndex);
   static double splitViewConstrainMaxCoordinateOfSubviewAt(double proposedMaximum, int dividerIndex);
 
-  // The export commands open the folder panel and return at once.
+  // The export commands open the folder panel and return at once. Each export of the window
+  // takes the options last chosen in the panel.
   void exportSelectedPhotosFromSelectedBackup();
   void exportAllPhotosFromSelectedBackup();
+  // The options the next export of the window takes.
+  ExportOptions exportOptions() const;
+  // Stops every export under way (the progress's Cancel button).
+  void cancelExports();
+  // The photos at those indexes in the order the grid shows them (`shown`, its item indexes in
+  // its order), each once: an export writes them in this order, so a disk that fills up keeps the
+  // first the person sees. Those the grid does not show (a filter leaves them out) follow, in the
+  // order of the backup's items.
+  static std::vector<const ImageItem*> itemsInGridOrder(const std::vector<std::unique_ptr<ImageItem>>& photos,
+                                                        const std::vector<std::size_t>& indexes,
+                                                        const std::vector<std::size_t>& shown);
+  // Edit ▸ Copy: the selected photos on the clipboard; a copy of more than kLargeCopyItems photos
+  // or kLargeCopyBytes asks first, offering to export them instead.
+  void copySelectedPhotos();
+  // Whether a copy of that many photos of that size asks first.
+  static bool isLargeCopy(std::size_t items, std::uint64_t bytes) {
+    return items > kLargeCopyItems || bytes > kLargeCopyBytes;
+  }
   std::vector<std::string> imageBrowserExportItemsToDestination(KLVImageBrowserView* browser,
                                                                 const std::vector<const ImageItem*>& items,
                                                                 const std::filesystem::path& destination) override;
@@ -188,6 +231,14 @@ class SMAppDelegate : public QObject,
   // The folders and the unlisted folders in them that the window watches, so that a backup copied
   // in appears by itself.
   QStringList watchedFolders() const;
+  // Looks whether each listed backup's folder is there: a folder gone shows as such, and one back
+  // shows its photos again, its thumbnails asked for anew. While any is gone the window looks again
+  // every few seconds, since a drive plugged back in may tell no watched folder.
+  void checkBackupFolders();
+  bool lookingForMissingFolders() const;
+  // Help ▸ About Fotolode and Help ▸ Fotolode Help.
+  void showAbout();
+  void showHelp();
   // Lists the backups of the folder and remembers it; false (with an alert) when it brings none.
   bool addBackupFolderAt(const std::filesystem::path& folder);
   // Quits, asking first while photos are still being exported.
@@ -237,6 +288,17 @@ class SMAppDelegate : public QObject,
   void showPanel(const BackupPresenter::Panel& panel);
   void setCentreText(const QString& line);
   void exportAllPhotosOf(BackupModel* backup);
+  // The panel, then the export of the backup's photos at `indexes` (all of them for none).
+  void exportPhotosOf(BackupModel* backup, std::optional<std::vector<std::size_t>> indexes);
+  void showExportSummary(const ExportSummary& summary);
+  // The item indexes the grid shows in its order, while it shows that backup; none otherwise.
+  std::vector<std::size_t> gridOrderOf(const BackupModel* backup) const;
+  // Export All… and Export Selected… only where they would export something.
+  void updateExportCommands();
+  // The quit question follows the count of photos still being exported.
+  void updateQuitQuestion();
+  // The copies written for the clipboard's photos go once the clipboard holds something else.
+  void clipboardChanged();
   // The photos of a backup whose content is ready; none before, so the main thread never waits for a load.
   const std::vector<std::unique_ptr<ImageItem>>* readyPhotos(BackupModel* backup) const;
   std::vector<std::filesystem::path> rememberedFolders() const;
@@ -256,6 +318,8 @@ class SMAppDelegate : public QObject,
   BackupLibrary library_;
   QFileSystemWatcher* folderWatcher_ = nullptr;  // owned by this
   QTimer* refreshTimer_ = nullptr;               // owned by this
+  QTimer* missingFolderTimer_ = nullptr;         // owned by this
+  std::set<const BackupModel*> unavailable_;
   std::unique_ptr<BackupListModel> sourceListModel_;
   std::unique_ptr<BackupPresenter> presenter_;
   std::unique_ptr<Ui::MainWindow> ui_;
@@ -263,8 +327,14 @@ class SMAppDelegate : public QObject,
   float zoomLevel_ = 0;
   std::unique_ptr<KLVAdjustingValueAnimation> zoomAnimation_;
   QPointer<QAction> pendingMenuItem_;
+  FilterBar* filterBar_ = nullptr;  // owned by its room in the window
   bool quitConfirmed_ = false;
   QPointer<QMessageBox> quitQuestion_;
+  QPointer<QMessageBox> exportMessage_;
+  ExportProgress* exportProgress_ = nullptr;  // owned by the bottom bar
+  // The photos this window put on the clipboard last, and their copy's id.
+  QPointer<QMimeData> clipboardData_;
+  std::optional<std::uint64_t> clipboardCopy_;
   std::vector<std::unique_ptr<ObserverRegistration>> observers_;
   // After the library and the window: its unlocks and copies end before the backups they read go.
   std::unique_ptr<BackgroundWork> work_;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -28,10 +29,12 @@ namespace {
 // The pid, a hyphen, then what mkdtemp fills in.
 constexpr std::size_t kRandomPart = 6;
 
+}  // namespace
+
 // One copy's photos as their batches finish, each batch on the thread of its last photo.
-struct CopyInProgress {
-  CopyInProgress(std::size_t photos, std::size_t batches, std::shared_ptr<QPromise<TemporaryPhotoFiles::Files>> done)
-      : files(photos), batchesLeft(batches), promise(std::move(done)) {}
+struct TemporaryPhotoFiles::Copying {
+  Copying(std::size_t photos, std::size_t batchCount, std::shared_ptr<QPromise<TemporaryPhotoFiles::Files>> finished)
+      : files(photos), batchesLeft(batchCount), promise(std::move(finished)) {}
 
   void batchFinished() {
     if (batchesLeft.fetch_sub(1) != 1) return;
@@ -41,13 +44,47 @@ struct CopyInProgress {
     }
     promise->addResult(std::move(written));
     promise->finish();
+    bool remove = false;
+    {
+      std::lock_guard lock(mutex);
+      done = true;
+      remove = discarded;
+    }
+    if (remove) removeFolders();
+  }
+
+  // Main thread: the folders go now, or with the last batch, whichever comes later.
+  void discard() {
+    bool remove = false;
+    {
+      std::lock_guard lock(mutex);
+      discarded = true;
+      remove = done;
+      for (const auto& held : batches) {
+        if (auto batch = held.lock()) batch->cancel();
+      }
+    }
+    if (remove) removeFolders();
+  }
+
+  void removeFolders() {
+    for (const auto& folder : folders) SignalSafeTreeRemoval::removeNow(folder.c_str());
   }
 
   // Each batch writes only the places of its own photos.
   std::vector<std::optional<std::filesystem::path>> files;
   std::atomic<std::size_t> batchesLeft;
   std::shared_ptr<QPromise<TemporaryPhotoFiles::Files>> promise;
+  // Set before the first batch starts, read only after.
+  std::vector<std::filesystem::path> folders;
+  // Weak: each batch holds this copy until it finishes.
+  std::vector<std::weak_ptr<ExportBatch>> batches;
+  std::mutex mutex;
+  bool done = false;
+  bool discarded = false;
 };
+
+namespace {
 
 // The process id in a folder name of ours, "fotolode-files-<pid>-XXXXXX"; none for any other name.
 std::optional<pid_t> ownerOf(std::string_view name) {
@@ -69,7 +106,48 @@ bool processRuns(pid_t pid) {
 
 }  // namespace
 
-TemporaryPhotoFiles::TemporaryPhotoFiles(BackgroundWork& work) : work_(work) {}
+TemporaryPhotoFiles::TemporaryPhotoFiles(BackgroundWork& work) : work_(work) {
+  if (const char* home = std::getenv("HOME"); home && *home) home_ = std::filesystem::path(home);
+}
+
+std::shared_ptr<TemporaryPhotoFiles> TemporaryPhotoFiles::forHome(BackgroundWork& work, std::filesystem::path home) {
+  auto files = std::make_shared<TemporaryPhotoFiles>(work);
+  files->home_ = std::move(home);
+  return files;
+}
+
+TemporaryPhotoFiles::CopyId TemporaryPhotoFiles::nextCopyId() {
+  static std::atomic<CopyId> next{1};
+  return next++;
+}
+
+std::optional<std::filesystem::path> TemporaryPhotoFiles::cacheFolder(const std::filesystem::path& home) {
+  std::filesystem::path base;
+  // The XDG base directory rules ask that a relative path be ignored.
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && std::filesystem::path(cache).is_absolute()) {
+    base = cache;
+  } else if (!home.empty()) {
+    base = home / ".cache";
+  } else {
+    return std::nullopt;
+  }
+  std::error_code failed;
+  std::filesystem::create_directories(base, failed);
+  std::filesystem::path folder = base / std::string(kCacheFolderName);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+  // Never a link, never another user's: the photos may be decrypted ones.
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::getuid()) {
+    return std::nullopt;
+  }
+  if ((status.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return std::nullopt;
+  return folder;
+}
+
+std::optional<std::filesystem::path> TemporaryPhotoFiles::parentFolder(const std::filesystem::path& home) {
+  if (auto cache = cacheFolder(home)) return cache;
+  return temporaryFolder();
+}
 
 TemporaryPhotoFiles::TemporaryPhotoFiles(BackgroundWork& work, std::filesystem::path parent)
     : work_(work), parent_(std::move(parent)) {}
@@ -90,7 +168,7 @@ std::optional<std::filesystem::path> TemporaryPhotoFiles::temporaryFolder() {
 
 bool TemporaryPhotoFiles::makeFolder() {
   if (folder_) return true;
-  std::optional<std::filesystem::path> parent = parent_ ? parent_ : temporaryFolder();
+  std::optional<std::filesystem::path> parent = parent_ ? parent_ : parentFolder(home_.value_or(""));
   if (!parent) return false;
   // mkdtemp makes the folder for its owner alone, under a name nobody could have taken first.
   std::string pattern =
@@ -107,7 +185,8 @@ bool TemporaryPhotoFiles::makeFolder() {
   return true;
 }
 
-QFuture<TemporaryPhotoFiles::Files> TemporaryPhotoFiles::copy(const std::vector<const ImageItem*>& items) {
+QFuture<TemporaryPhotoFiles::Files> TemporaryPhotoFiles::copy(const std::vector<const ImageItem*>& items,
+                                                              std::optional<CopyId> copy) {
   auto promise = std::make_shared<QPromise<Files>>();
   QFuture<Files> future = promise->future();
   promise->start();
@@ -128,26 +207,44 @@ QFuture<TemporaryPhotoFiles::Files> TemporaryPhotoFiles::copy(const std::vector<
     folders[taken].push_back(i);
   }
 
-  auto copying = std::make_shared<CopyInProgress>(items.size(), folders.size(), promise);
+  auto copying = std::make_shared<Copying>(items.size(), folders.size(), promise);
+  // Every folder and batch first, so that a discard finds them all however early it comes.
+  std::vector<std::vector<std::size_t>> placed;
+  std::vector<std::shared_ptr<ExportBatch>> batches;
   for (const std::vector<std::size_t>& places : folders) {
     std::string pattern = (*folder_ / "fotolode-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
       copying->batchFinished();
       continue;
     }
-    std::filesystem::path destination = pattern;
+    copying->folders.emplace_back(pattern);
     std::vector<const ImageItem*> photos;
     photos.reserve(places.size());
     for (std::size_t place : places) photos.push_back(items[place]);
-    ExportBatch::create(ExportRequest{std::move(photos), destination, {}})
-        ->addTo(work_.pieces(), [copying, places, destination](const ExportBatch& batch) {
-          for (std::size_t i = 0; i < places.size(); ++i) {
-            if (const auto& written = batch.results()[i]) copying->files[places[i]] = destination / *written;
-          }
-          copying->batchFinished();
-        });
+    batches.push_back(ExportBatch::create(ExportRequest{std::move(photos), copying->folders.back(), {}}));
+    copying->batches.push_back(batches.back());
+    placed.push_back(places);
+  }
+  if (copy) copies_[*copy] = copying;
+  for (std::size_t b = 0; b < batches.size(); ++b) {
+    batches[b]->addTo(work_.pieces(),
+                      [copying, places = placed[b], destination = copying->folders[b]](const ExportBatch& batch) {
+                        for (std::size_t i = 0; i < places.size(); ++i) {
+                          if (const auto& written = batch.results()[i])
+                            copying->files[places[i]] = destination / *written;
+                        }
+                        copying->batchFinished();
+                      });
   }
   return future;
+}
+
+void TemporaryPhotoFiles::discard(CopyId copy) {
+  auto found = copies_.find(copy);
+  if (found == copies_.end()) return;
+  std::shared_ptr<Copying> copying = std::move(found->second);
+  copies_.erase(found);
+  copying->discard();
 }
 
 std::size_t TemporaryPhotoFiles::removeStaleFolders(const std::filesystem::path& parent) {

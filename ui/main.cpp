@@ -1,7 +1,11 @@
 #include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMainWindow>
 #include <QSettings>
 #include <QTimer>
+#include <QTranslator>
 
 #include "bundle/ApplicationBundle.h"
 #include "ui/SMAppDelegate.h"
@@ -14,6 +18,20 @@ int main(int argc, char** argv) {
   std::optional<fotolode::ApplicationBundle> bundle = fotolode::ApplicationBundle::ofRunningProgram();
   if (bundle) {
     if (auto name = bundle->name()) QApplication::setApplicationDisplayName(QString::fromStdString(*name));
+    // The program's own icon on its windows and in its About dialog, as in the application menu.
+    QApplication::setWindowIcon(QIcon(QString::fromStdString((bundle->resourcePath() / "Fotolode.png").string())));
+  }
+  // The person's language where a translation is there: Qt's own words (its file panel's), and
+  // the window's from the bundle's resources; a text without one reads as written.
+  QTranslator qtWords;
+  if (qtWords.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(&qtWords);
+  }
+  QTranslator windowWords;
+  if (bundle && windowWords.load(QLocale(), QStringLiteral("fotolode"), QStringLiteral("_"),
+                                 QString::fromStdString((bundle->resourcePath() / "translations").string()))) {
+    QApplication::installTranslator(&windowWords);
   }
 #ifdef Q_OS_MACOS
   // The Mac keeps a program running with its window closed; the Dock icon brings it back.

@@ -1,9 +1,11 @@
-// The photo grid on a backup of 20,000 twelve-megapixel JPEGs (Manifest.db layout), in a
-// 1280 x 800 window at the window's first zoom (0.3):
+// The photo grid on a backup of 20,000 twelve-megapixel JPEGs (Manifest.db layout) taken over 27
+// months, so that the grid shows a header for each, in a 1280 x 800 window at the window's first
+// zoom (0.3):
 //   (a) time to the first full screen of thumbnails, from prepareContent and from setBackup on
 //       the loaded backup, beside `djpeg -scale 1/8` of the same photos divided by the cores;
-//   (b) the main thread's longest stall while the backup loads, its thumbnails fill in and the
-//       grid is scrolled from top to bottom, from a 5 ms timer that records its own lateness;
+//   (b) the main thread's longest stall while the backup loads, its thumbnails fill in, the times
+//       read from the photos' own metadata re-order it, and the grid is scrolled from top to
+//       bottom, from a 5 ms timer that records its own lateness;
 //   (c) peak and sampled resident memory during (b), beside the thumbnail budget.
 // Each measurement runs in a process of its own, so that its memory figures are its own. The
 // generated backup is kept in the build folder, so a second run starts at once.
@@ -11,9 +13,11 @@
 //   bench_ui_thumbnails [PHOTOS [ZOOM]]
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -90,8 +94,8 @@ QImage syntheticPhoto(int seed) {
 
 // Writes the backup once: a handful of distinct JPEGs, hard-linked into every content file.
 fs::path ensureBackup(const fs::path& cache, int photos) {
-  const fs::path backup = cache / ("backup-" + std::to_string(photos));
-  const fs::path done = cache / ("complete-" + std::to_string(photos));
+  const fs::path backup = cache / ("backup-months-" + std::to_string(photos));
+  const fs::path done = cache / ("complete-months-" + std::to_string(photos));
   if (fs::exists(done)) return backup;
   std::cout << "generating the benchmark backup of " << photos << " photos in " << backup << "\n" << std::flush;
   fs::remove_all(backup);
@@ -118,7 +122,8 @@ fs::path ensureBackup(const fs::path& cache, int photos) {
     row.domain = kDomain;
     row.relativePath = relativePathOf(i);
     row.size = fs::file_size(sources[static_cast<std::size_t>(i % kDistinctPhotos)]);
-    row.lastModified = fixtures::utcDate(2023, 1, 1) + std::chrono::seconds(i);
+    // An hour apart: 20,000 photos span 27 months.
+    row.lastModified = fixtures::utcDate(2021, 1, 1) + std::chrono::hours(i);
     rows.push_back(std::move(row));
   }
   fixtures::writeManifestDatabase(backup, rows);
@@ -134,6 +139,12 @@ fs::path ensureBackup(const fs::path& cache, int photos) {
   }
   std::ofstream(done) << "ok\n";
   return backup;
+}
+
+double threadCpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 long statusKilobytes(const char* field) {
@@ -184,6 +195,8 @@ std::vector<int> rowsOnScreen(const ui::ImageBrowserView& view) {
 
 bool screenFilled(const ui::ImageBrowserView& view, const std::vector<int>& rows) {
   for (int row : rows) {
+    // A month's header has no thumbnail.
+    if (view.model()->index(row, 0).data(ui::ImageItemListModel::HeaderRole).toBool()) continue;
     const auto state = static_cast<ui::ThumbnailState>(
         view.model()->index(row, 0).data(ui::ImageItemListModel::ThumbnailStateRole).toInt());
     if (state == ui::ThumbnailState::Pending) return false;
@@ -299,10 +312,14 @@ int measureScroll(const fs::path& folder, float zoom) {
   showWindow(view, zoom);
   const long windowShown = statusKilobytes("VmRSS");
 
-  enum Phase { Loading, Filling, ScrollingDown, ScrollingUp, LastScreen, Done };
-  const char* phaseNames[] = {"loading", "filling the first screen", "scrolling down", "scrolling up",
-                              "filling the last screen"};
-  constexpr int kPhases = 5;
+  enum Phase { Loading, Filling, ReadingTimes, ScrollingDown, ScrollingUp, LastScreen, Done };
+  const char* phaseNames[] = {
+      "loading",      "filling the first screen", "re-ordering by the times read", "scrolling down",
+      "scrolling up", "filling the last screen"};
+  constexpr int kPhases = 6;
+  std::atomic<bool> timesRead{false};
+  std::atomic<double> readingMilliseconds{0};
+  std::thread reader;
   Phase phase = Loading;
   double longest[kPhases] = {};
   long loadedKilobytes = 0;
@@ -319,10 +336,21 @@ int measureScroll(const fs::path& folder, float zoom) {
   meter.setTimerType(Qt::PreciseTimer);
   QEventLoop loop;
   QTimer scroller;
+  // How much of the longest stall the main thread itself ran, from its own CPU clock: the rest it
+  // waited for a core (the decoders are as many as the cores).
+  double lastCpu = threadCpuMilliseconds();
+  double worstLate = -1;
+  double worstCpu = 0;
   QObject::connect(&meter, &QTimer::timeout, [&] {
     const qint64 now = clock.nsecsElapsed();
     const double late = static_cast<double>(now - last) / 1e6 - 5.0;
+    const double cpu = threadCpuMilliseconds();
     last = now;
+    if (phase < Done && late > worstLate) {
+      worstLate = late;
+      worstCpu = cpu - lastCpu;
+    }
+    lastCpu = cpu;
     if (phase < Done) longest[phase] = std::max(longest[phase], late);
     // What the window does on the finished notification, handed to the main thread.
     if (phase == Loading && backup->contentReady() && !backup->processing()) {
@@ -331,6 +359,17 @@ int measureScroll(const fs::path& folder, float zoom) {
       rows = rowsOnScreen(view);
       phase = Filling;
     } else if (phase == Filling && screenFilled(view, rows)) {
+      // As the window does: the times of the photos' own metadata are read off the main thread,
+      // and the grid re-orders when they are published.
+      phase = ReadingTimes;
+      reader = std::thread([&] {
+        const auto began = Clock::now();
+        backup->readCaptureTimes();
+        readingMilliseconds = millisecondsSince(began);
+        timesRead = true;
+      });
+    } else if (phase == ReadingTimes && timesRead) {
+      view.refreshBackup();
       phase = ScrollingDown;
       scroller.start(16);
     } else if (phase == LastScreen && screenFilled(view, rowsOnScreen(view))) {
@@ -357,24 +396,49 @@ int measureScroll(const fs::path& folder, float zoom) {
       phase = LastScreen;
     }
   });
+  // The floor: how late the same timer runs while the loop has nothing else to do.
+  double idleLateness = 0;
+  {
+    QEventLoop idle;
+    QTimer idleMeter;
+    idleMeter.setTimerType(Qt::PreciseTimer);
+    qint64 before = clock.nsecsElapsed();
+    QObject::connect(&idleMeter, &QTimer::timeout, [&] {
+      const qint64 now = clock.nsecsElapsed();
+      idleLateness = std::max(idleLateness, static_cast<double>(now - before) / 1e6 - 5.0);
+      before = now;
+    });
+    idleMeter.start(5);
+    QTimer::singleShot(1000, &idle, &QEventLoop::quit);
+    idle.exec();
+  }
+  last = clock.nsecsElapsed();
   meter.start(5);
   const auto start = Clock::now();
   backup->prepareContent();
   QTimer::singleShot(600000, &loop, &QEventLoop::quit);
   loop.exec();
+  if (reader.joinable()) reader.join();
   const double seconds = millisecondsSince(start) / 1000;
   if (phase != Done) {
     std::printf("(b) did not finish (stopped while %s)\n", phaseNames[phase]);
     return 1;
   }
 
-  std::printf("(b) longest main-thread stall: %.1f ms (goal at most 50 ms) over %.1f s; by phase:",
-              *std::max_element(longest, longest + kPhases), seconds);
+  std::printf(
+      "(b) longest main-thread stall: %.1f ms (goal at most 50 ms; the meter's own lateness while idle, the floor: "
+      "%.1f ms) over %.1f s; by phase:",
+      *std::max_element(longest, longest + kPhases), idleLateness, seconds);
   for (int i = 0; i < kPhases; ++i) {
     std::printf(" %s %.1f ms%s", phaseNames[i], longest[i], i < kPhases - 1 ? "," : "\n");
   }
-  std::printf("    scrolled down and up again in %d frames over %zu photos (%d pixels each way)\n", steps,
-              backup->imageItems().size(), view.verticalScrollBar()->maximum());
+  std::printf(
+      "    of that longest stall the main thread itself ran %.1f ms (the rest it waited for a core); reading the "
+      "photos' own times took %.0f ms off it\n",
+      worstCpu, readingMilliseconds.load());
+  std::printf(
+      "    scrolled down and up again in %d frames over %zu photos under %zu month headers (%d pixels each way)\n",
+      steps, backup->imageItems().size(), view.gridLayout().sectionCount(), view.verticalScrollBar()->maximum());
   std::printf(
       "(c) resident memory: %ld MB before the window, %ld MB with it, %ld MB once the catalogue is loaded; "
       "peak %ld MB\n",

@@ -4,10 +4,13 @@ _fotolode() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD-1]}
   local commands="devices photos export help"
-  local command="" positional=0 i word
+  local command="" positional=0 device=0 i word
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
-    if [[ $word == --root || $word == --folders ]]; then
+    if [[ $word == --device ]]; then
+      device=1
+      ((i++))
+    elif [[ $word == --root || $word == --folders || $word == --album || $word == --kind || $word == --password-file ]]; then
       ((i++))
     elif [[ $word != -* ]]; then
       if [[ -z $command ]]; then command=$word; else ((positional++)); fi
@@ -34,19 +37,26 @@ _fotolode() {
       fi
       ;;
     photos | export)
-      # photos takes the backup folder; export the backup folder and the destination.
+      # photos takes the backup folder; export the backup folder and the destination; with
+      # --device, the device stands for the backup folder.
       local folders=1
       [[ $command == export ]] && folders=2
-      if [[ $command == export && $prev == --folders ]]; then
+      ((folders -= device))
+      if [[ $prev == --root || $prev == --password-file ]]; then
+        COMPREPLY=($(compgen -f -- "$cur"))
+        [[ $prev == --root ]] && COMPREPLY=($(compgen -d -- "$cur"))
+      elif [[ $prev == --device ]]; then
+        COMPREPLY=()
+      elif [[ $command == export && $prev == --folders ]]; then
         COMPREPLY=($(compgen -W "month" -- "$cur"))
       elif [[ $prev == --kind ]]; then
         COMPREPLY=($(compgen -W "photo video" -- "$cur"))
       elif [[ $prev == --album ]]; then
         COMPREPLY=()
       elif [[ $command == export && $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--album --kind --edited --folders --compatible --skip-existing --json --verbose --help" -- "$cur"))
+        COMPREPLY=($(compgen -W "--album --kind --edited --folders --compatible --skip-existing --device --root --not-in-newest --password-file --json --verbose --help" -- "$cur"))
       elif [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--album --kind --bytes --json --verbose --help" -- "$cur"))
+        COMPREPLY=($(compgen -W "--album --kind --bytes --device --root --not-in-newest --password-file --json --verbose --help" -- "$cur"))
       elif ((positional < folders)); then
         COMPREPLY=($(compgen -d -- "$cur"))
       fi

@@ -26,8 +26,8 @@ std::shared_ptr<ExportBatch> ExportBatch::create(std::vector<const ImageItem*> i
 ExportBatch::ExportBatch(ExportRequest request, ExportWriter writer)
     : request_(std::move(request)),
       pipeline_(request_.options, writer),
-      results_(request_.items.size(), ExportError{ExportFailure::Io, ECANCELED, "not exported"}),
-      outcomes_(request_.items.size(), ExportError{ExportFailure::Io, ECANCELED, "not exported"}),
+      results_(request_.items.size(), ExportError::cancelled()),
+      outcomes_(request_.items.size(), ExportError::cancelled()),
       remaining_(request_.items.size()) {}
 
 std::vector<std::string> ExportBatch::addTo(OperationQueue& queue, Finished onFinished) {
@@ -43,10 +43,7 @@ std::vector<std::string> ExportBatch::addTo(OperationQueue& queue, Finished onFi
   for (std::size_t i = 0; i < request_.items.size(); ++i) {
     names.push_back(request_.items[i]->fileName());
     bool queued = queue.addOperation([self, i] {
-      auto& outcome = self->outcomes_[i];
-      outcome = self->pipeline_.exportItem(*self->request_.items[i], self->request_.destination);
-      if (outcome) self->results_[i] = outcome->files.front();
-      else self->results_[i] = outcome.error();
+      self->exportOne(i);
       self->finishOne();
     });
     // A queue that is being destroyed takes no more work: the photo stays "not exported", and the
@@ -54,6 +51,31 @@ std::vector<std::string> ExportBatch::addTo(OperationQueue& queue, Finished onFi
     if (!queued) finishOne();
   }
   return names;
+}
+
+void ExportBatch::exportOne(std::size_t index) {
+  auto& outcome = outcomes_[index];
+  if (auto full = diskFull()) {
+    // Every later photo would find the disk as full, and trying each would only take time.
+    outcome = *full;
+  } else {
+    outcome = pipeline_.exportItem(*request_.items[index], request_.destination, stop_.get_token());
+    if (!outcome && outcome.error().kind == ExportFailure::NoSpace) {
+      std::lock_guard lock(diskFullMutex_);
+      if (!diskFull_) diskFull_ = outcome.error();
+    }
+  }
+  if (outcome) results_[index] = outcome->files.front();
+  else results_[index] = outcome.error();
+}
+
+void ExportBatch::cancel() {
+  stop_.request_stop();
+}
+
+std::optional<ExportError> ExportBatch::diskFull() const {
+  std::lock_guard lock(diskFullMutex_);
+  return diskFull_;
 }
 
 void ExportBatch::finishOne() {
@@ -83,6 +105,18 @@ std::size_t ExportBatch::skippedCount() const {
   std::size_t skipped = 0;
   for (const auto& outcome : outcomes_) skipped += outcome && outcome->skipped ? 1 : 0;
   return skipped;
+}
+
+std::size_t ExportBatch::writtenCount() const {
+  std::size_t written = 0;
+  for (const auto& outcome : outcomes_) written += outcome && !outcome->skipped ? 1 : 0;
+  return written;
+}
+
+std::size_t ExportBatch::cancelledCount() const {
+  std::size_t cancelled = 0;
+  for (const auto& result : results_) cancelled += !result && result.error().isCancellation() ? 1 : 0;
+  return cancelled;
 }
 
 std::size_t ExportBatch::failureCount() const {

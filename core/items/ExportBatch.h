@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,11 @@ class OperationQueue;
 // run, the batch writes the names of each folder it wrote into to the disk once (the month
 // folders it made, and the destination that holds them), so that after a power cut a photo is
 // there whole or not at all.
+//
+// The photos start in the request's order (the queue runs its operations first in, first out),
+// so a disk that fills up keeps the first of them. Once one photo finds the disk full, the photos
+// not yet started are not tried: each fails for the same reason. A batch can be stopped: the
+// photos written stay, those not yet named are not written, and nothing half-written keeps a name.
 class ExportBatch : public std::enable_shared_from_this<ExportBatch> {
  public:
   using Finished = std::function<void(const ExportBatch&)>;
@@ -44,6 +51,12 @@ class ExportBatch : public std::enable_shared_from_this<ExportBatch> {
   // `onFinished` runs once, on the thread of the last operation, after every result is in and the
   // folder's names are on the disk.
   std::vector<std::string> addTo(OperationQueue& queue, Finished onFinished = {});
+
+  // Stops the batch, from any thread: photos not yet begun are not written, those being written
+  // stop before they are named (a Live Photo named already is finished with its video), and each
+  // photo not written answers ExportError::cancelled(). The batch still finishes as usual.
+  void cancel();
+  bool cancelled() const { return stop_.stop_requested(); }
 
   const ExportRequest& request() const { return request_; }
   const std::filesystem::path& destination() const { return request_.destination; }
@@ -62,6 +75,12 @@ class ExportBatch : public std::enable_shared_from_this<ExportBatch> {
   std::size_t failureCount() const;
   // The items the destination held already (ExportOptions::skipExisting), written again nowhere.
   std::size_t skippedCount() const;
+  // Valid once the batch has finished: the photos written, and those left out by a stop
+  // (counted among the failures too).
+  std::size_t writtenCount() const;
+  std::size_t cancelledCount() const;
+  // The full disk that stopped the photos not yet begun, once one photo found it.
+  std::optional<ExportError> diskFull() const;
   // Valid once the batch has finished: why the folder's names may not have reached the disk,
   // when that failed; the photos then stand written but may not survive a power cut.
   const std::optional<ExportError>& folderSyncError() const { return folderSyncError_; }
@@ -69,6 +88,7 @@ class ExportBatch : public std::enable_shared_from_this<ExportBatch> {
  private:
   ExportBatch(ExportRequest request, ExportWriter writer);
   void finishOne();
+  void exportOne(std::size_t index);
 
   ExportRequest request_;
   ExportPipeline pipeline_;
@@ -77,6 +97,9 @@ class ExportBatch : public std::enable_shared_from_this<ExportBatch> {
   std::optional<ExportError> folderSyncError_;
   std::atomic<std::size_t> remaining_{0};
   std::atomic<bool> finished_{false};
+  std::stop_source stop_;
+  mutable std::mutex diskFullMutex_;
+  std::optional<ExportError> diskFull_;
   Finished onFinished_;
 };
 

@@ -39,4 +39,12 @@ ExportError ExportError::noBytes(std::string description) {
   return {ExportFailure::NoBytes, ENOENT, std::move(description)};
 }
 
+ExportError ExportError::cancelled() {
+  return {ExportFailure::Io, ECANCELED, "not exported"};
+}
+
+bool ExportError::isCancellation() const {
+  return kind == ExportFailure::Io && error == ECANCELED;
+}
+
 }  // namespace fotolode

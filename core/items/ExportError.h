@@ -25,6 +25,9 @@ struct ExportError {
   // The kind that the system's error number `error` stands for.
   static ExportError fromErrno(int error);
   static ExportError noBytes(std::string description);
+  // The photo was not written because the export was stopped before it was (ECANCELED).
+  static ExportError cancelled();
+  bool isCancellation() const;
 };
 
 }  // namespace fotolode

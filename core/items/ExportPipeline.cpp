@@ -50,12 +50,15 @@ ExportPipeline::ExportPipeline(const ExportOptions& options, ExportWriter writer
 ExportPipeline::ExportPipeline(ExportStages stages, ExportWriter writer)
     : stages_(std::move(stages)), writer_(writer) {}
 
-Result<ExportedItem, ExportError> ExportPipeline::exportItem(const ImageItem& item,
-                                                             const std::filesystem::path& folder) const {
+Result<ExportedItem, ExportError> ExportPipeline::exportItem(const ImageItem& item, const std::filesystem::path& folder,
+                                                             std::stop_token stop) const {
   auto exported = [&]() -> Result<ExportedItem, ExportError> {
+    if (stop.stop_requested()) return ExportError::cancelled();
     std::vector<ExportPiece> pieces = piecesOf(item, folder);
     for (ExportPiece& piece : pieces) {
       for (const auto& stage : stages_) {
+        // A stage may take long (a HEIC turned into a JPEG): a stop is heard between them.
+        if (stop.stop_requested()) return ExportError::cancelled();
         auto next = stage->apply(item, std::move(piece));
         if (!next) return next.error();
         piece = std::move(*next);
@@ -72,14 +75,15 @@ Result<ExportedItem, ExportError> ExportPipeline::exportItem(const ImageItem& it
     }
     ExportedItem result;
     result.skipped = files.empty();
-    auto written = writer_.writeTogether(folder, subFolder, files);
+    auto written = writer_.writeTogether(folder, subFolder, files, stop);
     if (!written) return written.error();
     std::size_t next = 0;
     for (const ExportPiece& piece : pieces)
       result.files.push_back(piece.existing ? *piece.existing : (*written)[next++]);
     return result;
   }();
-  if (!exported) logFailure(exported.error());
+  // A stopped export is no failure of the photo's.
+  if (!exported && !exported.error().isCancellation()) logFailure(exported.error());
   return exported;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <stop_token>
 #include <string>
 
 #include "items/ExportError.h"
@@ -28,7 +29,12 @@ class ExportPipeline {
   // was taken, or the catalogue's date where that is not known. Logs the failure line, with the
   // system's error number, when nothing was written. The files written or found already, or why
   // nothing was.
-  Result<ExportedItem, ExportError> exportItem(const ImageItem& item, const std::filesystem::path& folder) const;
+  //
+  // A stop asked through `stop` is heard before the bytes are opened, between the stages and by
+  // the writer (see ExportWriter::writeTogether): the item is then not written at all, nothing it
+  // staged is left, and the answer is ExportError::cancelled().
+  Result<ExportedItem, ExportError> exportItem(const ImageItem& item, const std::filesystem::path& folder,
+                                               std::stop_token stop = {}) const;
   // The same, answering only the item's own file, relative to `folder`.
   Result<std::string, ExportError> run(const ImageItem& item, const std::filesystem::path& folder) const;
   // The same into a private folder of its own (mode 0700) made beneath `parent`, for a clipboard

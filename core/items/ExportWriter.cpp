@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,11 +40,12 @@ bool cannotCopyInKernel(int error) {
 }
 
 // Copies the file in chunks: inside the kernel while it can, else through one fixed buffer.
-int copyFile(StagedFileSystem& fileSystem, int from, std::uint64_t size, int to) {
+int copyFile(StagedFileSystem& fileSystem, int from, std::uint64_t size, int to, const std::stop_token& stop) {
   std::uint64_t offset = 0;
   bool inKernel = true;
   std::unique_ptr<std::byte[]> buffer;
   while (offset < size) {
+    if (stop.stop_requested()) return ECANCELED;
     std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, ExportWriter::kCopyChunk));
     std::size_t got = 0;
     if (inKernel) {
@@ -72,8 +74,9 @@ int copyFile(StagedFileSystem& fileSystem, int from, std::uint64_t size, int to)
 }
 
 // Copies the stream piece by piece; its failure is the photo's.
-std::optional<ExportError> copyStream(ByteStream& stream, int to) {
+std::optional<ExportError> copyStream(ByteStream& stream, int to, const std::stop_token& stop) {
   for (;;) {
+    if (stop.stop_requested()) return ExportError::cancelled();
     auto piece = stream.next();
     if (!piece) {
       StreamFailure failure = piece.error();
@@ -253,6 +256,8 @@ struct StagedMember {
   std::string fileName;
   Source source;
   std::optional<TimePoint> date;
+  // Asked between chunks: a stopped export leaves the rest of the bytes unread.
+  std::stop_token stop;
   // A stream already copied once must be rewound to be staged again.
   bool copied = false;
   std::unique_ptr<Staged> staged;
@@ -275,9 +280,9 @@ std::optional<ExportError> stage(StagedFileSystem& fileSystem, int folder, Stage
       if (part.copied && !part.source.stream->rewind()) return ExportError::fromErrno(EOPNOTSUPP);
       part.copied = true;
       // The staged file goes with `staged`: a stream that fails halfway leaves no name behind.
-      if (auto failed = copyStream(*part.source.stream, staged->fd())) return *failed;
+      if (auto failed = copyStream(*part.source.stream, staged->fd(), part.stop)) return *failed;
     } else if (error == 0) {
-      error = part.source.file >= 0 ? copyFile(fileSystem, part.source.file, part.source.size, staged->fd())
+      error = part.source.file >= 0 ? copyFile(fileSystem, part.source.file, part.source.size, staged->fd(), part.stop)
                                     : writeAll(staged->fd(), part.source.bytes.data(), part.source.bytes.size());
     }
     if (error == 0) {
@@ -285,6 +290,7 @@ std::optional<ExportError> stage(StagedFileSystem& fileSystem, int folder, Stage
       // The bytes reach the disk before any name shows them.
       error = fileSystem.syncData(staged->fd());
     }
+    if (error == ECANCELED) return ExportError::cancelled();
     if (error != 0) return ExportError::fromErrno(error);
     part.staged = std::move(staged);
     part.placer = std::make_unique<Placer>(fileSystem, folder, *part.staged, folderLocked);
@@ -379,7 +385,8 @@ Result<std::vector<std::string>, ExportError> placeAll(StagedFileSystem& fileSys
 }
 
 Result<std::vector<std::string>, ExportError> writeParts(StagedFileSystem& fileSystem, int folder,
-                                                         std::vector<StagedMember>& parts) {
+                                                         std::vector<StagedMember>& parts,
+                                                         const std::stop_token& stop = {}) {
   for (const StagedMember& part : parts) {
     if (!ExportWriter::isPlainFileName(part.fileName))
       return ExportError{ExportFailure::NotAFileName, EINVAL, "not a file name: " + part.fileName};
@@ -389,8 +396,15 @@ Result<std::vector<std::string>, ExportError> writeParts(StagedFileSystem& fileS
   const bool together = parts.size() > 1;
   // Every file's bytes are on the disk before the first of the set is named.
   for (StagedMember& part : parts) {
+    if (stop.stop_requested()) return ExportError::cancelled();
     if (auto failed = stage(fileSystem, folder, part, true, together)) return *failed;
   }
+  // The last moment a stop is heard: once the first name is given, the set is placed whole, so a
+  // Live Photo never leaves without its video. Until then the staged files are removed on return.
+  if (stop.stop_requested()) return ExportError::cancelled();
+  // A file staged again during the placing (under a name, where unnamed files cannot be named)
+  // must not be stopped halfway through its set.
+  for (StagedMember& part : parts) part.stop = {};
   return placeAll(fileSystem, folder, *folderIdentity, parts, together);
 }
 
@@ -449,8 +463,10 @@ Result<std::string, ExportError> ExportWriter::write(const std::filesystem::path
 
 Result<std::vector<std::string>, ExportError> ExportWriter::writeTogether(const std::filesystem::path& folder,
                                                                           const std::filesystem::path& subFolder,
-                                                                          const std::vector<File>& files) const {
+                                                                          const std::vector<File>& files,
+                                                                          std::stop_token stop) const {
   if (files.empty()) return std::vector<std::string>{};
+  if (stop.stop_requested()) return ExportError::cancelled();
   auto opened = fileSystem_->openFolder(folder);
   if (!opened) return ExportError::fromErrno(opened.error());
   FileDescriptor target = std::move(*opened);
@@ -479,8 +495,9 @@ Result<std::vector<std::string>, ExportError> ExportWriter::writeTogether(const 
     } else {
       return ExportError::noBytes("the backup holds no data for " + files[i].fileName);
     }
+    part.stop = stop;
   }
-  auto names = writeParts(*fileSystem_, target.get(), parts);
+  auto names = writeParts(*fileSystem_, target.get(), parts, stop);
   if (!names) return names.error();
   if (!subFolder.empty()) {
     for (std::string& name : *names) name = (subFolder / name).generic_string();

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,9 +71,14 @@ class ExportWriter {
   // the order of `files`; or why nothing was. Should another process take one of the names in
   // the instant between the check and the naming, that file alone takes its next free number:
   // nothing is ever replaced.
+  //
+  // A stop asked through `stop` is heard between chunks of bytes and before the first name is
+  // given: then nothing is named, the staged files are removed, and the answer is
+  // ExportError::cancelled(). From the first name on, the set is placed whole.
   Result<std::vector<std::string>, ExportError> writeTogether(const std::filesystem::path& folder,
                                                               const std::filesystem::path& subFolder,
-                                                              const std::vector<File>& files) const;
+                                                              const std::vector<File>& files,
+                                                              std::stop_token stop = {}) const;
   // Writes the names given in `folder` to the disk. Once after the last photo of a batch: a name
   // given before it may be lost by a power cut, but never holds a partial photo.
   std::optional<ExportError> syncFolder(const std::filesystem::path& folder) const;

@@ -32,10 +32,14 @@ const std::vector<std::string> kInstalledFiles{
     "lib/fotolode/Fotolode.app/Contents/MacOS/Fotolode",
     "lib/fotolode/Fotolode.app/Contents/Resources/Source-List-Icon.png",
     "lib/fotolode/Fotolode.app/Contents/Resources/Fotolode.png",
+    "lib/fotolode/Fotolode.app/Contents/Resources/fotolode-help.html",
     "lib/fotolode/Fotolode.app/Contents/Frameworks/Updater.framework/Resources/relaunch",
     "share/applications/fotolode.desktop",
     "share/icons/hicolor/48x48/apps/fotolode.png",
     "share/icons/hicolor/256x256/apps/fotolode.png",
+    "share/doc/fotolode/copyright",
+    "share/doc/fotolode/README.md",
+    "share/doc/fotolode/fotolode-help.html",
 };
 
 // One install of the build into a prefix of the suite's own, shared by its tests.
@@ -122,6 +126,16 @@ TEST_F(AnInstall, HasIconsOfTheSizesTheirFoldersSay) {
     EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << "transparent corners";
     EXPECT_EQ(qAlpha(icon.pixel(size / 2, size / 2)), 255);
   }
+}
+
+// Debian's place for a package's licence, in its machine-readable form, and the help page beside it.
+TEST_F(AnInstall, StatesTheLicenceWhereDebianLooksForIt) {
+  const std::string copyright = readText(prefix() / "share/doc/fotolode/copyright");
+  EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+  EXPECT_NE(copyright.find("\nLicense: GPL-3.0-or-later\n"), std::string::npos);
+  const std::string help = readText(prefix() / "share/doc/fotolode/fotolode-help.html");
+  EXPECT_EQ(help, readText(prefix() / "lib/fotolode/Fotolode.app/Contents/Resources/fotolode-help.html"));
+  EXPECT_NE(help.find("GPL-3.0-or-later"), std::string::npos);
 }
 
 TEST_F(AnInstall, RunsTheCommandLineTool) {

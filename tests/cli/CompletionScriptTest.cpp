@@ -63,6 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
                                      {"--root", "--json", "--verbose", "--help"}},
                       CompletionCase{"the commands help knows", {"fotolode", "help", "ex"}, {"export"}},
                       CompletionCase{"nothing once the folders are given", {"fotolode", "photos", "/backup", ""}, {}},
+                      CompletionCase{"the device options", {"fotolode", "photos", "--dev"}, {"--device"}},
+                      CompletionCase{"nothing once a device's destination is given",
+                                     {"fotolode", "export", "--device", "iPhone", "/out", ""},
+                                     {}},
                       CompletionCase{"the options after an option's value",
                                      {"fotolode", "devices", "--root", "/r", "--j"},
                                      {"--json"}}),
@@ -86,6 +90,19 @@ TEST(TheBashCompletionsFolders, AreOfferedForTheBackupAndTheDestination) {
   const std::string offered = (root.path() / "backup-1").string() + "/";
   EXPECT_EQ(completions({"fotolode", "photos", typed}), std::vector<std::string>{offered});
   EXPECT_EQ(completions({"fotolode", "export", "/backup", typed}), std::vector<std::string>{offered});
+}
+
+// A device stands for the backup folder; an option's value is no folder.
+TEST(TheBashCompletionsFolders, AreOfferedForWhatTheOptionsLeave) {
+  fixtures::TemporaryFolder root;
+  std::filesystem::create_directories(root.path() / "backup-1");
+  const std::string typed = (root.path() / "back").string();
+  const std::string offered = (root.path() / "backup-1").string() + "/";
+  EXPECT_EQ(completions({"fotolode", "export", "--device", "iPhone", typed}), std::vector<std::string>{offered});
+  EXPECT_EQ(completions({"fotolode", "photos", "--album", "Trip", typed}), std::vector<std::string>{offered});
+  EXPECT_EQ(completions({"fotolode", "photos", "--device", "iPhone", "--root", typed}),
+            std::vector<std::string>{offered});
+  EXPECT_EQ(completions({"fotolode", "photos", "--device", "iPhone", typed}), std::vector<std::string>{});
 }
 
 }  // namespace

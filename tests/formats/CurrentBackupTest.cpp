@@ -234,8 +234,8 @@ TEST(TheSampleBackupOfACurrentIphone, ListsItsOriginalsWithRealImageBytes) {
   samples::writeSampleBackupRoot(root.path());
   auto backup = BackupModel::create(root.path() / "00008110-001A2B3C4D5E801E");
   ASSERT_NE(backup, nullptr);
-  EXPECT_EQ(names(backup->imagePaths()),
-            (std::vector<std::string>{"IMG_0001.HEIC", "IMG_0002.HEIC", "IMG_0003.JPG", "IMG_0004.PNG"}));
+  EXPECT_EQ(names(backup->imagePaths()), (std::vector<std::string>{"IMG_0001.HEIC", "IMG_0002.HEIC", "IMG_0003.JPG",
+                                                                   "IMG_0004.PNG", "IMG_0005.JPG"}));
   auto heic = backup->imageDataForPath(backup->imagePaths()[0]);
   ASSERT_TRUE(heic && heic->size() > 12);
   // An ISO media file: a "ftyp" box first (a JPEG stands in where no HEVC encoder is installed).

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -5,7 +6,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QLocale>
 
+#include "ChildProcess.h"
 #include "SampleImages.h"
 #include "TemporaryFolder.h"
 #include "TestDecoder.h"
@@ -184,6 +187,80 @@ TEST_F(APresenterOfTwoBackups, CountsTheExportsRemainingInPlaceOfThePhotos) {
   presenter.exportsRemainingChanged(0);
   EXPECT_EQ(centreTexts.back(), "1 of 2 Photos Selected");
 }
+
+TEST_F(APresenterOfTwoBackups, SaysTheFolderHasGoneWhateverItsLoadsSayUntilItReturns) {
+  BackupModel* backup = first.backup.get();
+  selected = backup;
+  presenter.loadingStarted(backup);
+  presenter.folderGone(backup);
+  const Panel gone{toQt(texts::kFolderUnavailable), true, false};
+  EXPECT_EQ(panels.back(), gone);
+  EXPECT_EQ(BackupPresenter::panelFor(State::Unavailable), gone);
+  EXPECT_EQ(presenter.state(backup), State::Unavailable);
+  EXPECT_FALSE(presenter.busy(backup));
+  // A load that ran as the folder went, or another backup's load, changes nothing of it.
+  presenter.loadingFinished(backup);
+  EXPECT_EQ(presenter.state(backup), State::Unavailable);
+  EXPECT_EQ(panels.back(), gone);
+  presenter.loadingStarted(second.backup.get());
+  EXPECT_EQ(panels.back(), gone);
+  presenter.folderReturned(backup);
+  EXPECT_EQ(presenter.state(backup), std::nullopt);
+  presenter.loadingStarted(backup);
+  presenter.loadingFinished(backup);
+  EXPECT_EQ(presenter.state(backup), State::Ready);
+  EXPECT_EQ(panels.back(), kBrowser);
+}
+
+TEST_F(APresenterOfTwoBackups, LetsABackupNotSelectedGoWithoutTouchingThePanel) {
+  selected = second.backup.get();
+  presenter.folderGone(first.backup.get());
+  EXPECT_TRUE(panels.empty());
+  EXPECT_EQ(presenter.state(first.backup.get()), State::Unavailable);
+  // Returned to a backup that was never gone: nothing happens.
+  presenter.folderReturned(second.backup.get());
+  EXPECT_EQ(presenter.state(second.backup.get()), std::nullopt);
+}
+
+// The numbers of the count line are grouped as the locale groups digits.
+TEST(ACountLine, GroupsTheDigitsOfItsNumbersAsTheLocaleDoes) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  EXPECT_EQ(BackupPresenter::countText(30000, 0), "30,000 Photos");
+  EXPECT_EQ(BackupPresenter::countText(30000, 1234), "1,234 of 30,000 Photos Selected");
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_EQ(BackupPresenter::countText(30000, 0), "30.000 Photos");
+  QLocale::setDefault(before);
+}
+
+struct FolderCase {
+  const char* name;
+  // Makes what lies at the path beneath the folder.
+  std::function<void(const std::filesystem::path&)> make;
+  bool available;
+};
+
+class ABackupFolder : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(ABackupFolder, IsAvailableOnlyWhenItIsAFolderThatCanBeRead) {
+  fixtures::TemporaryFolder place;
+  const std::filesystem::path folder = place.path() / "backup";
+  GetParam().make(folder);
+  EXPECT_EQ(BackupPresenter::folderAvailable(folder), GetParam().available);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ABackupFolder,
+    ::testing::Values(
+        FolderCase{"AFolder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }, true},
+        FolderCase{"NothingThere", [](const std::filesystem::path&) {}, false},
+        FolderCase{"AFile", [](const std::filesystem::path& p) { fixtures::writeText(p, "not a folder"); }, false},
+        FolderCase{"ALinkToNothing",
+                   [](const std::filesystem::path& p) {
+                     std::filesystem::create_directory_symlink(p.parent_path() / "gone", p);
+                   },
+                   false}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace fotolode::ui::testing

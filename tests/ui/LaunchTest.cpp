@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QSplitterHandle>
+#include <QStyle>
 #include <QTest>
 
 #include "BackupFixture.h"
@@ -192,6 +193,29 @@ TEST_F(ALaunch, OpensAWindowThatFitsTheScreen) {
   EXPECT_LE(window().window()->width(), available.width());
   EXPECT_LE(window().window()->height(), available.height());
 }
+
+struct FirstWindowCase {
+  const char* name;
+  QSize available;
+  QSize expected;
+};
+
+class AFirstWindow : public ::testing::TestWithParam<FirstWindowCase> {};
+
+// The layout asks for 1024×680 and allows 640×400; the window manager's frame is 2 wide and 26 high.
+TEST_P(AFirstWindow, FitsTheScreenWithTheWindowManagersFrameAroundIt) {
+  EXPECT_EQ(SMAppDelegate::firstWindowSize(QSize(1024, 680), QSize(640, 400), GetParam().available, QSize(2, 26)),
+            GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AFirstWindow,
+    ::testing::Values(FirstWindowCase{"RoomEnough", QSize(1280, 770), QSize(1024, 680)},
+                      // 1440×900 at a scale factor of 2: the title bar would push the bottom bar off the screen.
+                      FirstWindowCase{"ScaledTwice", QSize(720, 450), QSize(718, 424)},
+                      FirstWindowCase{"JustTooShort", QSize(1280, 700), QSize(1024, 674)},
+                      FirstWindowCase{"SmallerThanTheLayoutAllows", QSize(600, 380), QSize(640, 400)}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ALaunch, RemembersTheWindowsSizeTheDividerAndTheZoom) {
   launch();

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QTest>
 
 #include "BackupFixture.h"
@@ -15,9 +16,11 @@
 #include "items/ImageItem.h"
 #include "platform/OperationQueue.h"
 #include "platform/ReadOnlyFile.h"
+#include "ui/DragImage.h"
 #include "ui/FolderDropTarget.h"
 #include "ui/PhotoMimeData.h"
 #include "ui/TemporaryPhotoFiles.h"
+#include "ui/thumbnails/ImageItemListModel.h"
 #include "ui/thumbnails/ThumbnailProvider.h"
 
 namespace fotolode::ui::testing {
@@ -92,6 +95,23 @@ class APhotoGrid : public AWindow {
   HeldBackup held{};
   fixtures::TemporaryFolder destination;
 };
+
+// The drag shows the first photo's thumbnail with the number of photos dragged in a badge.
+TEST_F(APhotoGrid, DragShowsTheFirstThumbnailWithTheNumberOfPhotos) {
+  QImage shown;
+  KLVImageBrowserView::setDragRunner([&](QDrag& drag) { shown = drag.pixmap().toImage(); });
+  browser()->setSelectionIndexes({5, 1, 3});
+  press(centreOf(3));
+  dragTo(centreOf(3) + QPoint(4, 0));
+  release(centreOf(3) + QPoint(4, 0));
+  ASSERT_FALSE(shown.isNull());
+  const QImage first = browser()->model()->index(1, 0).data(ImageItemListModel::ThumbnailRole).value<QImage>();
+  ASSERT_FALSE(first.isNull());
+  EXPECT_EQ(shown, DragImage::compose(first, {}, 3, browser()->devicePixelRatioF()).toImage());
+  const qreal ratio = shown.devicePixelRatio();
+  EXPECT_EQ(shown.pixelColor(static_cast<int>((DragImage::kEdge - 4) * ratio), static_cast<int>(10 * ratio)).rgb(),
+            QGuiApplication::palette().color(QPalette::Highlight).rgb());
+}
 
 TEST_F(APhotoGrid, PressOnEmptySpaceSelectsByRubberBandAndDragsNoFiles) {
   int drags = 0;

@@ -34,15 +34,23 @@ TEST_P(EveryLayout, ShowsItsPhotosInTheBrowserWithTheirCount) {
   ASSERT_NE(backup, nullptr);
   selectAndLoad(backup);
   EXPECT_EQ(window().browser()->backup(), backup);
-  std::size_t photos = backup->imageItems().size();
+  std::size_t photos = 0;
+  std::size_t videos = 0;
+  for (const auto& item : backup->imageItems()) ++(item->record().kind == MediaKind::Video ? videos : photos);
   ASSERT_GT(photos, 1u);
   EXPECT_TRUE(browserShown());
-  EXPECT_EQ(window().centreText()->text(), formatted(texts::kPhotos, {static_cast<long>(photos)}));
+  // The sample of a current iPhone has a video beside its photos.
+  EXPECT_EQ(window().centreText()->text(),
+            videos == 0   ? formatted(texts::kPhotos, {static_cast<long>(photos)})
+            : videos == 1 ? formatted(texts::kPhotosOneVideo, {static_cast<long>(photos)})
+                          : formatted(texts::kPhotosVideos, {static_cast<long>(photos), static_cast<long>(videos)}));
   EXPECT_TRUE(openAlerts(window().window()).empty());
-  // The grid's cells name their photos for a screen reader.
-  QModelIndex first = window().browser()->model()->index(0, 0);
+  // The grid's cells name their photos for a screen reader, the first one shown as every other.
+  const std::vector<std::size_t> shown = window().browser()->shownItemIndexes();
+  ASSERT_EQ(shown.size(), backup->imageItems().size());
+  QModelIndex first = window().browser()->modelIndexOfItem(shown.front());
   EXPECT_EQ(first.data(Qt::AccessibleTextRole).toString(),
-            QString::fromStdString(backup->imageItems().front()->fileName()));
+            QString::fromStdString(backup->imageItems()[shown.front()]->fileName()));
 }
 
 // Rows 1, 3, 4, 6, 8 and 10: iOS 16, iOS 6 twice, iOS 4, iOS 3, iOS 2.

@@ -49,7 +49,7 @@ class TheViewerInTheWindow : public AWindow {
       }
     });
     KLVImageBrowserView* grid = window().browser();
-    QRect cell = grid->visualRect(grid->model()->index(static_cast<int>(index), 0));
+    QRect cell = grid->visualRect(grid->modelIndexOfItem(index));
     QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
     QCoreApplication::sendEvent(grid->viewport(), &event);
     QCoreApplication::processEvents();
@@ -62,17 +62,20 @@ class TheViewerInTheWindow : public AWindow {
 class TheViewerOpenedByAKey : public TheViewerInTheWindow, public ::testing::WithParamInterface<Qt::Key> {};
 
 TEST_P(TheViewerOpenedByAKey, ShowsTheSelectedPhotoAndEscapeReturnsToIt) {
-  window().browser()->setSelectionIndexes({2});
+  // Steps follow the grid's order, whatever the item indexes.
+  const std::vector<std::size_t> order = window().browser()->shownItemIndexes();
+  ASSERT_EQ(order.size(), 4u);
+  window().browser()->setSelectionIndexes({order[1]});
   QTest::keyClick(window().browser(), GetParam());
   ASSERT_TRUE(viewerShown());
-  EXPECT_EQ(controller->viewer()->currentItemIndex(), 2u);
+  EXPECT_EQ(controller->viewer()->currentItemIndex(), order[1]);
   QTest::keyClick(controller->viewer(), Qt::Key_Right);
-  EXPECT_EQ(controller->viewer()->currentItemIndex(), 3u);
+  EXPECT_EQ(controller->viewer()->currentItemIndex(), order[2]);
   QTest::keyClick(controller->viewer(), Qt::Key_Escape);
   EXPECT_FALSE(controller->viewer()->isVisible());
   EXPECT_TRUE(window().browser()->isVisible());
-  EXPECT_EQ(window().browser()->selectionIndexes(), std::vector<std::size_t>{3});
-  EXPECT_EQ(window().browser()->currentIndex().row(), 3);
+  EXPECT_EQ(window().browser()->selectionIndexes(), std::vector<std::size_t>{order[2]});
+  EXPECT_EQ(window().browser()->currentIndex(), window().browser()->modelIndexOfItem(order[2]));
   // The bottom bar stays while the viewer shows, and after.
   EXPECT_TRUE(window().centreText()->isVisible());
 }
@@ -84,7 +87,10 @@ TEST_F(TheViewerInTheWindow, MakesThePhotoShownTheOneCopied) {
   QTest::keyClick(window().browser(), Qt::Key_Return);
   ASSERT_TRUE(viewerShown());
   ASSERT_TRUE(controller->viewer()->currentItemIndex());
-  const std::size_t next = *controller->viewer()->currentItemIndex() + 1;
+  const std::vector<std::size_t> order = window().browser()->shownItemIndexes();
+  auto at = std::find(order.begin(), order.end(), *controller->viewer()->currentItemIndex());
+  ASSERT_TRUE(at != order.end() && at + 1 != order.end());
+  const std::size_t next = *(at + 1);
   QTest::keyClick(controller->viewer(), Qt::Key_Right);
   ASSERT_TRUE(waitUntil([&] { return window().browser()->selectionIndexes() == std::vector<std::size_t>{next}; }));
   QGuiApplication::clipboard()->clear();
@@ -104,7 +110,7 @@ TEST_F(TheViewerInTheWindow, OpensNothingWithoutASelection) {
 
 TEST_F(TheViewerInTheWindow, KeepsTheDoubleClickAZoomToggle) {
   QWidget* cells = window().browser()->viewport();
-  const QPoint at = window().browser()->visualRect(window().browser()->model()->index(0, 0)).center();
+  const QPoint at = window().browser()->visualRect(window().browser()->modelIndexOfItem(0)).center();
   QTest::mouseClick(cells, Qt::LeftButton, {}, at);
   QTest::mouseDClick(cells, Qt::LeftButton, {}, at);
   QTest::mouseRelease(cells, Qt::LeftButton, {}, at);

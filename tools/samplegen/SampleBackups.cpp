@@ -5,6 +5,7 @@
 #include "ManifestDatabaseWriter.h"
 #include "MbdbSamples.h"
 #include "MbdbWriter.h"
+#include "PhotoLibraryWriter.h"
 #include "SampleImages.h"
 
 namespace fotolode::samples {
@@ -96,6 +97,36 @@ void writeCurrentLayout(BackupFixture& backup) {
     row.flags = 2;
     return row;
   };
+  // The phone's photo library: several months, a favourite, a Live Photo, an edited photo, one in
+  // Recently Deleted, a hidden one, a video and two albums, as the window shows them.
+  auto asset = [](std::string name, TimePoint taken, std::vector<std::string> albums) {
+    fixtures::LibraryAsset row;
+    row.fileName = std::move(name);
+    row.dateCreated = fixtures::librarySeconds(unixSeconds(taken));
+    row.timeZoneName = "Europe/Berlin";
+    row.width = 96;
+    row.height = 72;
+    row.albums = std::move(albums);
+    return row;
+  };
+  fixtures::LibraryAsset favourite = asset("IMG_0001.HEIC", utcDate(2023, 5, 20, 16, 2), {"Holiday"});
+  favourite.favorite = true;
+  fixtures::LibraryAsset live = asset("IMG_0002.HEIC", utcDate(2023, 6, 11, 9, 30), {"Holiday"});
+  live.kindSubtype = 2;
+  fixtures::LibraryAsset edited = asset("IMG_0003.JPG", utcDate(2023, 7, 1, 12, 0), {"Garden"});
+  edited.adjusted = true;
+  fixtures::LibraryAsset hidden = asset("IMG_0004.PNG", utcDate(2023, 7, 22, 21, 45), {});
+  hidden.hidden = true;
+  hidden.width = 72;
+  hidden.height = 96;
+  fixtures::LibraryAsset deleted = asset("IMG_0005.JPG", utcDate(2023, 8, 1, 7, 15), {});
+  deleted.trashed = true;
+  fixtures::LibraryAsset video = asset("IMG_0006.MOV", utcDate(2023, 8, 2, 18, 40), {"Garden"});
+  video.kind = 1;
+  video.kindSubtype = 100;
+  video.duration = 42.4;
+  fixtures::PhotoLibraryPlan plan;
+  plan.assets = {favourite, live, edited, hidden, deleted, video};
   const std::string roll = "CameraRollDomain";
   fixtures::writeManifestDatabase(
       backup.path(),
@@ -105,6 +136,10 @@ void writeCurrentLayout(BackupFixture& backup) {
        file(roll, "Media/DCIM/100APPLE/IMG_0002.MOV", utcDate(2023, 7, 15, 9, 30), otherFile("moov", 8192)),
        file(roll, "Media/DCIM/100APPLE/IMG_0003.JPG", utcDate(2023, 8, 1, 12, 0), fixtures::sampleJpeg(96, 72, 340)),
        file(roll, "Media/DCIM/100APPLE/IMG_0004.PNG", utcDate(2023, 8, 2, 21, 45), fixtures::samplePng(72, 96, 360)),
+       file(roll, "Media/DCIM/100APPLE/IMG_0005.JPG", utcDate(2023, 8, 3, 7, 15), fixtures::sampleJpeg(96, 72, 380)),
+       file(roll, "Media/DCIM/100APPLE/IMG_0006.MOV", utcDate(2023, 8, 3, 18, 41), otherFile("moov", 8192)),
+       file(roll, "Media/PhotoData/Photos.sqlite", utcDate(2023, 8, 3, 19, 0),
+            fixtures::writePhotoLibrary(plan).database),
        folder(roll, "Media/PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_0001.HEIC"),
        file(roll, "Media/PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_0001.HEIC/5003.JPG", utcDate(2023, 7, 14, 18, 3),
             fixtures::sampleJpeg(32, 24, 300)),

@@ -1,13 +1,19 @@
 #include "ui/platform/Alert.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QPushButton>
 
 namespace fotolode::ui {
 
+QString Alert::okText() {
+  return QCoreApplication::translate("Fotolode", kOk);
+}
+
 QMessageBox* Alert::show(QWidget* window, const QString& title, const QString& informativeText,
-                         const QStringList& buttons, std::function<void(int button)> onClosed, QMessageBox::Icon icon,
-                         int defaultButton, int escapeButton) {
+                         const QStringList& givenButtons, std::function<void(int button)> onClosed,
+                         QMessageBox::Icon icon, int defaultButton, int escapeButton) {
+  const QStringList buttons = givenButtons.isEmpty() ? QStringList{okText()} : givenButtons;
   if (escapeButton < 0) escapeButton = defaultButton;
   auto* box = new QMessageBox(window);  // deletes itself once closed
   box->setAttribute(Qt::WA_DeleteOnClose);
@@ -17,7 +23,9 @@ QMessageBox* Alert::show(QWidget* window, const QString& title, const QString& i
   box->setText(title);
   box->setInformativeText(informativeText);
   // Qt wraps the informative text at a narrow width; a sentence or two reads better wider.
-  box->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_informativelabel { min-width: 360px; }"));
+  // The title stands out above the text, as the desktop's own alerts set it.
+  box->setStyleSheet(QStringLiteral(
+      "QLabel#qt_msgbox_informativelabel { min-width: 360px; } QLabel#qt_msgbox_label { font-weight: bold; }"));
   box->setAccessibleName(title);
   box->setAccessibleDescription(informativeText);
   QList<QAbstractButton*> made;

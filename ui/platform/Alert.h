@@ -14,10 +14,13 @@ namespace fotolode::ui {
 // `onClosed` is told which button ended it.
 class Alert {
  public:
-  static constexpr const char* kOk = "OK";
+  // The one button of an alert given none, in the translators' context of the window's texts.
+  static constexpr const char* kOk = QT_TRANSLATE_NOOP("Fotolode", "OK");
+  static QString okText();
 
+  // No buttons means one: "OK".
   static QMessageBox* show(QWidget* window, const QString& title, const QString& informativeText,
-                           const QStringList& buttons = {kOk}, std::function<void(int button)> onClosed = {},
+                           const QStringList& buttons = {}, std::function<void(int button)> onClosed = {},
                            QMessageBox::Icon icon = QMessageBox::Warning, int defaultButton = 0, int escapeButton = -1);
 };
 

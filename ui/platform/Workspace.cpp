@@ -11,12 +11,20 @@ Workspace::Opener& opener() {
   return current;
 }
 
+bool openWithDesktop(const std::filesystem::path& path) {
+  QUrl url = QUrl::fromLocalFile(QString::fromStdString(path.string()));
+  if (opener()) return opener()(url);
+  return QDesktopServices::openUrl(url);
+}
+
 }  // namespace
 
 bool Workspace::openFolder(const std::filesystem::path& folder) {
-  QUrl url = QUrl::fromLocalFile(QString::fromStdString(folder.string()));
-  if (opener()) return opener()(url);
-  return QDesktopServices::openUrl(url);
+  return openWithDesktop(folder);
+}
+
+bool Workspace::openFile(const std::filesystem::path& file) {
+  return openWithDesktop(file);
 }
 
 void Workspace::setOpener(Opener opener_) {

@@ -29,11 +29,45 @@ QRect ThumbnailDelegate::textRect(const QRect& cell, int lineHeight) {
   return {cell.x() + 2, square.bottom() + 1 + kMargin / 2, std::max(1, cell.width() - 4), lineHeight};
 }
 
-QSize ThumbnailDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+int ThumbnailDelegate::headerHeight(int lineHeight) {
+  return lineHeight * 2 + kMargin;
+}
+
+QString ThumbnailDelegate::caption(const QString& name, const QFontMetrics& metrics, int width) {
+  return metrics.elidedText(name, Qt::ElideLeft, width);
+}
+
+QSize ThumbnailDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (index.data(ImageItemListModel::HeaderRole).toBool()) {
+    return {option.rect.width(), headerHeight(QFontMetrics(option.font).height())};
+  }
   return cellSize_;
 }
 
+void ThumbnailDelegate::paintHeader(QPainter* painter, const QRect& rect, const QString& title, const QFont& font,
+                                    const QPalette& palette) {
+  painter->save();
+  painter->fillRect(rect, palette.color(QPalette::Base));
+  QFont bold = font;
+  bold.setBold(true);
+  bold.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 1.15 : font.pointSizeF());
+  painter->setFont(bold);
+  painter->setPen(palette.color(QPalette::Text));
+  const QRect text = rect.adjusted(kMargin * 2, 0, -kMargin * 2, 0);
+  painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(bold).elidedText(title, Qt::ElideRight, text.width()));
+  QColor rule = palette.color(QPalette::Mid);
+  rule.setAlpha(90);
+  painter->setPen(QPen(rule, 1));
+  painter->drawLine(rect.left() + kMargin, rect.bottom(), rect.right() - kMargin, rect.bottom());
+  painter->restore();
+}
+
 void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (index.data(ImageItemListModel::HeaderRole).toBool()) {
+    paintHeader(painter, option.rect, index.data(Qt::DisplayRole).toString(), option.font, option.palette);
+    return;
+  }
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing, true);
   const QRect cell = option.rect;
@@ -50,6 +84,10 @@ void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   }
 
   const auto state = static_cast<ThumbnailState>(index.data(ImageItemListModel::ThumbnailStateRole).toInt());
+  const int marks = index.data(ImageItemListModel::MarksRole).toInt();
+  const bool video = (marks & ImageItemListModel::Video) != 0;
+  // The marks sit on the picture where there is one, else on the square.
+  QRect picture = square;
   if (state == ThumbnailState::Ready) {
     const QImage image = index.data(ImageItemListModel::ThumbnailRole).value<QImage>();
     // The image is made at the screen's pixel ratio, so its size in our pixels is smaller by it.
@@ -62,20 +100,28 @@ void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                        qRound(fitted.height()));
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter->drawImage(target, image);
+    picture = target;
     if (selected) {
       painter->setPen(QPen(palette.color(QPalette::Highlight), 2));
       painter->setBrush(Qt::NoBrush);
       painter->drawRect(QRectF(target).adjusted(-1, -1, 1, 1));
     }
+  } else if (video) {
+    // Until (or unless) a frame is made, a video is a film tile, never a broken photo.
+    paintVideoPlaceholder(painter, square);
+    picture = square.adjusted(square.width() / 8, square.height() / 6, -square.width() / 8, -square.height() / 6);
   } else if (state == ThumbnailState::Broken) {
     paintBroken(painter, square, palette);
   } else {
     paintPlaceholder(painter, square, palette);
   }
+  if (marks != 0) {
+    paintMarks(painter, picture, marks, index.data(ImageItemListModel::DurationRole).toString(), option.font);
+  }
 
   const QFontMetrics metrics(option.font);
   const QRect text = textRect(cell, metrics.height());
-  const QString name = metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, text.width());
+  const QString name = caption(index.data(Qt::DisplayRole).toString(), metrics, text.width());
   if (selected) {
     const int width = std::min(text.width(), metrics.horizontalAdvance(name) + 8);
     const QRect pill(text.x() + (text.width() - width) / 2, text.y(), width, text.height());
@@ -105,6 +151,134 @@ void ThumbnailDelegate::paintPlaceholder(QPainter* painter, const QRect& square,
   painter->setBrush(fill);
   painter->drawRoundedRect(
       square.adjusted(square.width() / 8, square.height() / 6, -square.width() / 8, -square.height() / 6), 4, 4);
+}
+
+void ThumbnailDelegate::paintVideoPlaceholder(QPainter* painter, const QRect& square) {
+  const QRectF tile = QRectF(square).adjusted(square.width() / 8.0, square.height() / 6.0, -square.width() / 8.0,
+                                              -square.height() / 6.0);
+  painter->setPen(Qt::NoPen);
+  painter->setBrush(QColor(70, 74, 82));
+  painter->drawRoundedRect(tile, 4, 4);
+  // A play triangle in a ring, as any player shows a video not yet started.
+  const qreal radius = std::min(tile.width(), tile.height()) / 5.0;
+  const QPointF centre = tile.center();
+  painter->setPen(QPen(QColor(235, 235, 240, 200), std::max<qreal>(1.5, radius / 6)));
+  painter->setBrush(Qt::NoBrush);
+  painter->drawEllipse(centre, radius, radius);
+  QPainterPath play;
+  play.moveTo(centre + QPointF(-radius * 0.35, -radius * 0.5));
+  play.lineTo(centre + QPointF(radius * 0.55, 0));
+  play.lineTo(centre + QPointF(-radius * 0.35, radius * 0.5));
+  play.closeSubpath();
+  painter->setPen(Qt::NoPen);
+  painter->setBrush(QColor(235, 235, 240, 220));
+  painter->drawPath(play);
+}
+
+// Small white symbols on a dark, rounded badge, readable on any picture: the Live Photo's rings
+// at the top left, the flags' symbols along the bottom left, a video's length at the bottom
+// right.
+void ThumbnailDelegate::paintMarks(QPainter* painter, const QRect& picture, int marks, const QString& duration,
+                                   const QFont& font) {
+  painter->save();
+  const QColor badge(0, 0, 0, 150);
+  const QColor ink(255, 255, 255, 235);
+  const int edge = std::clamp(picture.height() / 7, 12, 22);
+  const int pad = std::max(2, edge / 6);
+  auto badgeAt = [&](const QRectF& rect) {
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(badge);
+    painter->drawRoundedRect(rect, rect.height() / 3.0, rect.height() / 3.0);
+  };
+  const QPen line(ink, std::max<qreal>(1.2, edge / 11.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+
+  if (marks & ImageItemListModel::LivePhoto) {
+    const QRectF box(picture.left() + pad, picture.top() + pad, edge, edge);
+    badgeAt(box);
+    const QPointF c = box.center();
+    painter->setPen(line);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawEllipse(c, edge * 0.32, edge * 0.32);
+    painter->setPen(QPen(ink, line.widthF() * 0.8, Qt::DotLine));
+    painter->drawEllipse(c, edge * 0.42, edge * 0.42);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(ink);
+    painter->drawEllipse(c, edge * 0.12, edge * 0.12);
+  }
+
+  if (marks & ImageItemListModel::Video) {
+    QFont small = font;
+    small.setPixelSize(std::max(9, edge * 2 / 3));
+    small.setBold(true);
+    const QFontMetrics metrics(small);
+    const QString text = duration.isEmpty() ? QStringLiteral("▶") : duration;
+    const int width = metrics.horizontalAdvance(text) + 2 * pad + 2;
+    const QRectF box(picture.right() - pad - width + 1, picture.bottom() - pad - edge + 1, width, edge);
+    badgeAt(box);
+    painter->setFont(small);
+    painter->setPen(ink);
+    painter->drawText(box, Qt::AlignCenter, text);
+  }
+
+  int x = picture.left() + pad;
+  const qreal y = picture.bottom() - pad - edge + 1;
+  auto nextBox = [&]() {
+    const QRectF box(x, y, edge, edge);
+    x += edge + pad;
+    badgeAt(box);
+    painter->setPen(line);
+    painter->setBrush(Qt::NoBrush);
+    return box.adjusted(edge * 0.2, edge * 0.2, -edge * 0.2, -edge * 0.2);
+  };
+  if (marks & ImageItemListModel::Favourite) {
+    const QRectF r = nextBox();
+    QPainterPath heart;
+    heart.moveTo(r.center().x(), r.bottom());
+    heart.cubicTo(r.left() - r.width() * 0.1, r.center().y(), r.left() + r.width() * 0.15, r.top() - r.height() * 0.1,
+                  r.center().x(), r.top() + r.height() * 0.3);
+    heart.cubicTo(r.right() - r.width() * 0.15, r.top() - r.height() * 0.1, r.right() + r.width() * 0.1, r.center().y(),
+                  r.center().x(), r.bottom());
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(ink);
+    painter->drawPath(heart);
+  }
+  if (marks & ImageItemListModel::Edited) {
+    // Three sliders, the symbol of an adjusted photo.
+    const QRectF r = nextBox();
+    for (int i = 0; i < 3; ++i) {
+      const qreal ly = r.top() + r.height() * (0.15 + 0.35 * i);
+      painter->setPen(line);
+      painter->drawLine(QPointF(r.left(), ly), QPointF(r.right(), ly));
+      painter->setPen(Qt::NoPen);
+      painter->setBrush(ink);
+      painter->drawEllipse(QPointF(r.left() + r.width() * (i == 1 ? 0.7 : 0.3), ly), edge * 0.1, edge * 0.1);
+    }
+  }
+  if (marks & ImageItemListModel::RecentlyDeleted) {
+    // A waste bin: a lid and a body.
+    const QRectF r = nextBox();
+    painter->drawLine(QPointF(r.left(), r.top() + r.height() * 0.18), QPointF(r.right(), r.top() + r.height() * 0.18));
+    painter->drawLine(QPointF(r.center().x() - r.width() * 0.15, r.top()),
+                      QPointF(r.center().x() + r.width() * 0.15, r.top()));
+    QPainterPath body;
+    body.moveTo(r.left() + r.width() * 0.12, r.top() + r.height() * 0.3);
+    body.lineTo(r.left() + r.width() * 0.22, r.bottom());
+    body.lineTo(r.right() - r.width() * 0.22, r.bottom());
+    body.lineTo(r.right() - r.width() * 0.12, r.top() + r.height() * 0.3);
+    painter->drawPath(body);
+  }
+  if (marks & ImageItemListModel::Hidden) {
+    // An eye, struck through.
+    const QRectF r = nextBox();
+    QPainterPath eye;
+    eye.moveTo(r.left(), r.center().y());
+    eye.quadTo(r.center().x(), r.top() - r.height() * 0.2, r.right(), r.center().y());
+    eye.quadTo(r.center().x(), r.bottom() + r.height() * 0.2, r.left(), r.center().y());
+    painter->drawPath(eye);
+    painter->drawEllipse(r.center(), r.width() * 0.14, r.width() * 0.14);
+    painter->drawLine(r.topRight(), r.bottomLeft());
+  }
+  painter->restore();
 }
 
 // A picture frame with a mountain and a sun, torn by a jagged line, on a tinted tile: it reads as

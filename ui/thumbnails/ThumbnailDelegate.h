@@ -6,8 +6,13 @@
 namespace fotolode::ui {
 
 // Draws one cell of the photo grid: the thumbnail centred in a square, the file name below it,
-// elided, and the selection. Before the thumbnail arrives the square is a quiet placeholder; a
-// photo that cannot be decoded gets a "broken image" tile instead.
+// elided at its start so that the distinguishing end shows ("…0042.JPG"), and the selection; on
+// the picture, a video's length in a corner and small marks for a Live Photo, a favourite, an
+// edited photo, one in Recently Deleted and a hidden one (the tooltip and the accessible
+// description say the same in words). Before the thumbnail arrives the square is a quiet
+// placeholder; a video without a frame shows a neutral film tile with its length; a photo that
+// cannot be decoded gets a "broken image" tile. A month's header row is its title across the
+// width.
 class ThumbnailDelegate : public QStyledItemDelegate {
   Q_OBJECT
 
@@ -20,13 +25,23 @@ class ThumbnailDelegate : public QStyledItemDelegate {
   static QRect imageRect(const QRect& cell);
   static QRect textRect(const QRect& cell, int lineHeight);
   static constexpr int kMargin = 6;
+  // The height of a month's header row for a font of that line height.
+  static int headerHeight(int lineHeight);
+  // The caption as it fits the width, elided at its start.
+  static QString caption(const QString& name, const QFontMetrics& metrics, int width);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // A header over the rows beneath it, opaque, so that it can also stay at the top of the screen.
+  static void paintHeader(QPainter* painter, const QRect& rect, const QString& title, const QFont& font,
+                          const QPalette& palette);
 
  private:
   static void paintPlaceholder(QPainter* painter, const QRect& square, const QPalette& palette);
+  static void paintVideoPlaceholder(QPainter* painter, const QRect& square);
   static void paintBroken(QPainter* painter, const QRect& square, const QPalette& palette);
+  static void paintMarks(QPainter* painter, const QRect& picture, int marks, const QString& duration,
+                         const QFont& font);
 
   QSize cellSize_{160, 180};
 };

@@ -60,11 +60,13 @@ TEST_F(AnImageBrowserView, ShowsTheBackupsPhotosInTheirOrder) {
   const QModelIndex third = view_.model()->index(2, 0);
   EXPECT_EQ(third.data(Qt::DisplayRole).toString().toStdString(), "IMG_0002.JPG");
   EXPECT_EQ(third.data(Qt::AccessibleTextRole).toString().toStdString(), "IMG_0002.JPG");
-  EXPECT_EQ(third.data(Qt::ToolTipRole).toString().toStdString(), photos_.items()[2]->path());
+  // The tooltip leads with the name a person knows the photo by.
+  EXPECT_EQ(third.data(Qt::ToolTipRole).toString().section(QLatin1Char('\n'), 0, 0).toStdString(), "IMG_0002.JPG");
 
   view_.setBackup(other_.backup.get());
   EXPECT_EQ(view_.model()->rowCount(), 3);
-  EXPECT_EQ(view_.model()->index(0, 0).data(Qt::ToolTipRole).toString().toStdString(), other_.items()[0]->path());
+  EXPECT_EQ(view_.model()->index(0, 0).data(Qt::ToolTipRole).toString().section(QLatin1Char('\n'), 0, 0).toStdString(),
+            other_.items()[0]->fileName());
 
   view_.setBackup(nullptr);
   EXPECT_EQ(view_.backup(), nullptr);
@@ -233,10 +235,12 @@ TEST(AnImageBrowserViewOnACurrentBackup, ShowsBrokenTilesForMissingAndDamagedCon
   view.show();
   view.setBackup(model.get());
   settle(view);
-  EXPECT_EQ(stateOf(view, 0), ThumbnailState::Ready);
-  EXPECT_EQ(stateOf(view, 1), ThumbnailState::Broken);
-  EXPECT_EQ(stateOf(view, 2), ThumbnailState::Broken);
-  EXPECT_EQ(stateOf(view, 3), ThumbnailState::Ready);
+  // By item, wherever the month headers put its row.
+  auto stateOfItem = [&view](std::size_t item) { return stateOf(view, view.modelIndexOfItem(item).row()); };
+  EXPECT_EQ(stateOfItem(0), ThumbnailState::Ready);
+  EXPECT_EQ(stateOfItem(1), ThumbnailState::Broken);
+  EXPECT_EQ(stateOfItem(2), ThumbnailState::Broken);
+  EXPECT_EQ(stateOfItem(3), ThumbnailState::Ready);
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+#include <map>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QXmlStreamReader>
+
+#include "catalogue/UserTexts.h"
+#include "ui/WindowTexts.h"
+#include "ui/platform/Alert.h"
+#include "ui/platform/ExportPanel.h"
+
+namespace fotolode::ui::testing {
+namespace {
+
+// The texts of each context in the template the build wrote.
+std::map<QString, std::set<QString>> readTemplate() {
+  std::map<QString, std::set<QString>> contexts;
+  QFile file(QStringLiteral(FOTOLODE_TRANSLATION_TEMPLATE));
+  if (!file.open(QIODevice::ReadOnly)) return contexts;
+  QXmlStreamReader xml(&file);
+  QString context;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    if (xml.name() == QLatin1String("name")) context = xml.readElementText();
+    else if (xml.name() == QLatin1String("source")) contexts[context].insert(xml.readElementText());
+  }
+  return contexts;
+}
+
+struct TemplateCase {
+  const char* name;
+  const char* context;
+  QString text;
+};
+
+class TheTranslationTemplate : public ::testing::TestWithParam<TemplateCase> {
+ protected:
+  static void SetUpTestSuite() { contexts_ = new std::map<QString, std::set<QString>>(readTemplate()); }
+  static void TearDownTestSuite() { delete contexts_; }
+  static std::map<QString, std::set<QString>>* contexts_;
+};
+std::map<QString, std::set<QString>>* TheTranslationTemplate::contexts_ = nullptr;
+
+TEST_P(TheTranslationTemplate, HoldsTheTextForTheTranslators) {
+  ASSERT_FALSE(contexts_->empty()) << "no template at " << FOTOLODE_TRANSLATION_TEMPLATE;
+  const auto& texts = (*contexts_)[QString::fromLatin1(GetParam().context)];
+  EXPECT_TRUE(texts.count(GetParam().text)) << GetParam().text.toStdString();
+}
+
+QString text(std::string_view value) {
+  return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyTexts, TheTranslationTemplate,
+                         ::testing::Values(
+                             // The window's own, marked where they are written.
+                             TemplateCase{"Loading", "Fotolode", text(texts::kLoading)},
+                             TemplateCase{"SelectedOfPhotos", "Fotolode", text(texts::kSelectedOfPhotos)},
+                             TemplateCase{"FolderUnavailable", "Fotolode", text(texts::kFolderUnavailable)},
+                             TemplateCase{"PasswordPrompt", "Fotolode", text(texts::kPasswordPrompt)},
+                             TemplateCase{"AboutLicence", "Fotolode", text(texts::kAboutLicence)},
+                             TemplateCase{"Ok", "Fotolode", QString::fromLatin1(Alert::kOk)},
+                             TemplateCase{"ExportPanel", "Fotolode", QString::fromLatin1(ExportPanel::kTitle)},
+                             // The core's, lifted out of a header that cannot mark them, long ones joined whole.
+                             TemplateCase{"BackupIsEncrypted", "Fotolode", text(user_texts::kBackupIsEncrypted)},
+                             TemplateCase{"NoBackupsText", "Fotolode", text(user_texts::kNoBackupsText)},
+                             TemplateCase{"EncryptedText", "Fotolode", text(user_texts::kEncryptedText)},
+                             // The menus and the layout's names, from the window's layout file.
+                             TemplateCase{"FileMenu", "MainWindow", QStringLiteral("&File")},
+                             TemplateCase{"HelpMenu", "MainWindow", QStringLiteral("&Help")},
+                             TemplateCase{"Help", "MainWindow", QStringLiteral("Fotolode Help")},
+                             TemplateCase{"About", "MainWindow", QStringLiteral("About Fotolode")},
+                             TemplateCase{"AddBackupFolder", "MainWindow", QStringLiteral("Add Backup Folder…")},
+                             TemplateCase{"SourceListName", "MainWindow", QStringLiteral("Devices and backups")}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace fotolode::ui::testing

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QTime>
+
+#include "BackupFixture.h"
+#include "HeldRecords.h"
+#include "RecordsDecoder.h"
+#include "catalogue/BackupModel.h"
+#include "platform/NotificationCenter.h"
+#include "ui/thumbnails/ImageBrowserView.h"
+#include "ui/thumbnails/ImageItemListModel.h"
+#include "ui/thumbnails/ThumbnailDelegate.h"
+
+namespace fotolode::ui {
+namespace {
+
+using fixtures::libraryRecord;
+using fixtures::utcDate;
+using Model = ImageItemListModel;
+
+MediaRecord still(std::string name = "IMG_0042.JPG") {
+  MediaRecord record = libraryRecord(std::move(name), utcDate(2023, 6, 15, 12, 30));
+  record.size = 2'400'000;
+  record.width = 4032;
+  record.height = 3024;
+  return record;
+}
+
+struct MarkCase {
+  const char* name;
+  MediaRecord record;
+  int marks;
+  const char* words;
+  const char* duration;
+};
+
+void PrintTo(const MarkCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+MarkCase video(const char* name, double seconds, const char* words, const char* shown) {
+  MediaRecord record = still("IMG_0043.MOV");
+  record.kind = MediaKind::Video;
+  record.duration = seconds;
+  return {name, record, Model::Video, words, shown};
+}
+
+class ATileMark : public ::testing::TestWithParam<MarkCase> {};
+
+// The marks a tile shows are the words its tooltip and its accessible description say.
+TEST_P(ATileMark, IsSaidInWordsToo) {
+  std::vector<MediaRecord> records{GetParam().record};
+  NotificationCenter center;
+  BackupModel backup("/backups/tiles", std::make_unique<fixtures::RecordsDecoder>("/backups/tiles", records),
+                     DecoderKind::iOS5, center);
+  backup.imageItems();
+  ImageBrowserView view;
+  view.setBackup(&backup);
+  const QModelIndex cell = view.modelIndexOfItem(0);
+  ASSERT_TRUE(cell.isValid());
+  EXPECT_EQ(cell.data(Model::MarksRole).toInt(), GetParam().marks);
+  EXPECT_EQ(cell.data(Qt::AccessibleDescriptionRole).toString().toStdString(), GetParam().words);
+  EXPECT_EQ(cell.data(Model::DurationRole).toString().toStdString(), GetParam().duration);
+  const QStringList tip = cell.data(Qt::ToolTipRole).toString().split(QLatin1Char('\n'));
+  if (GetParam().marks != 0) {
+    EXPECT_EQ(tip.last().toStdString(), GetParam().words);
+  } else {
+    EXPECT_FALSE(tip.isEmpty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ATileMark,
+    ::testing::Values(
+        MarkCase{"AStill", still(), 0, "", ""}, video("AShortVideo", 42.4, "Video, 0:42", "0:42"),
+        video("AMinuteVideo", 62, "Video, 1:02", "1:02"), video("AnHourVideo", 3723, "Video, 1:02:03", "1:02:03"),
+        [] {
+          MediaRecord record = still();
+          record.subtype = MediaSubtype::LivePhoto;
+          return MarkCase{"ALivePhoto", record, Model::LivePhoto, "Live Photo", ""};
+        }(),
+        [] {
+          MediaRecord record = still();
+          record.liveVideo = fixtures::companion(libraryRecord("IMG_0042.MOV"));
+          return MarkCase{"AStillWithItsVideo", record, Model::LivePhoto, "Live Photo", ""};
+        }(),
+        [] {
+          MediaRecord record = still();
+          record.favorite = true;
+          record.edited = fixtures::companion(libraryRecord("FullSizeRender.jpg"));
+          return MarkCase{"AnEditedFavourite", record, Model::Favourite | Model::Edited, "Favourite, Edited", ""};
+        }(),
+        [] {
+          MediaRecord record = still();
+          record.recentlyDeleted = true;
+          record.hidden = true;
+          return MarkCase{"DeletedAndHidden", record, Model::RecentlyDeleted | Model::Hidden,
+                          "In Recently Deleted, Hidden", ""};
+        }()),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ATilesToolTip, GivesTheNameTheTimeTakenTheSizeAndTheDimensions) {
+  MediaRecord record = still();
+  record.timeZone = "Asia/Tokyo";
+  // 12:30 UTC is 21:30 in Tokyo, where it was taken; written as the user's locale writes dates.
+  const QLocale locale;
+  const QString taken = locale.toString(QDate(2023, 6, 15), QLocale::LongFormat) + QLatin1Char(' ') +
+                        locale.toString(QTime(21, 30), QLocale::ShortFormat);
+  EXPECT_EQ(Model::toolTipOf(record), QStringLiteral("IMG_0042.JPG\nTaken %1\n2.4 MB\n4032 × 3024").arg(taken));
+  // A file's date alone is no time taken; nor is a size or dimensions nobody recorded.
+  MediaRecord dated = libraryRecord("IMG_0043.JPG");
+  dated.date = utcDate(2023, 6, 15, 21, 30);
+  dated.originalFileName = "Beach.jpg";
+  EXPECT_EQ(Model::toolTipOf(dated), QStringLiteral("Beach.jpg\nDated %1").arg(taken));
+}
+
+TEST(ATilesCaption, KeepsTheEndOfTheNameAndTheAccessibleNameWhole) {
+  const QFontMetrics metrics(QApplication::font());
+  const QString name = QStringLiteral("IMG_20230615_0042.JPG");
+  const QString shown =
+      ThumbnailDelegate::caption(name, metrics, metrics.horizontalAdvance(QStringLiteral("…0042.JPG")) + 2);
+  EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("0042.JPG"))) << shown.toStdString();
+  EXPECT_EQ(ThumbnailDelegate::caption(name, metrics, 10000), name);
+}
+
+}  // namespace
+}  // namespace fotolode::ui
