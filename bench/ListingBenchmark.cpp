@@ -157,7 +157,8 @@ int main(int argc, char** argv) {
     fixtures::writeManifestDatabase(folder, table, false);
   }
 
-  std::string query = ManifestDatabase::kRegularFilesQuery;
+  // The same rows in the same order as the load gives them: the catalogue's.
+  std::string query = std::string(ManifestDatabase::kRegularFilesQuery) + " ORDER BY rowid";
   auto fill = [&](const std::string& name, const std::string& value) { query.replace(query.find(name), 2, value); };
   fill("?1", "'CameraRollDomain'");
   fill("?2", "'Media/DCIM/'");

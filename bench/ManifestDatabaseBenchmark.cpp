@@ -75,8 +75,9 @@ int main(int argc, char** argv) {
   table.shrink_to_fit();
   std::cout << "Manifest.db: " << std::filesystem::file_size(folder / "Manifest.db") / (1024 * 1024) << " MB\n";
 
-  // The very query the load runs, its parameters filled in.
-  std::string query = ManifestDatabase::kRegularFilesQuery;
+  // The query the load runs, its parameters filled in, in the order the load gives its rows: the
+  // catalogue's.
+  std::string query = std::string(ManifestDatabase::kRegularFilesQuery) + " ORDER BY rowid";
   auto fill = [&](const std::string& name, const std::string& value) { query.replace(query.find(name), 2, value); };
   fill("?1", "'CameraRollDomain'");
   fill("?2", "'Media/DCIM/'");

@@ -14,6 +14,7 @@
 #include "ExitStatus.h"
 #include "ExportRun.h"
 #include "ItemFilter.h"
+#include "KeptUntilExit.h"
 #include "catalogue/UserTexts.h"
 #include "items/ExportDestination.h"
 #include "items/ImageItem.h"
@@ -83,6 +84,8 @@ int runExportCommand(const std::vector<std::string>& arguments, CommandStreams s
   }
   auto backup = openAndLoadBackup(command, parser.positional()[0], streams.err);
   if (!backup) return kNothingFound;
+  // Declared before everything that points into the backup, so that it is the last to go.
+  const KeptUntilExit keptUntilExit(backup);
   if (auto status = unlockIfEncrypted(command, *backup, parser.value("--password-file"), streams)) return *status;
   if (auto status = reportCatalogue(command, *backup, streams.err)) return *status;
   if (backup->encrypted() && !backup->unlocked()) {

@@ -14,6 +14,7 @@
 #include "ExitStatus.h"
 #include "ItemFilter.h"
 #include "JsonWriter.h"
+#include "KeptUntilExit.h"
 #include "catalogue/UserTexts.h"
 #include "formats/ContentFolders.h"
 #include "items/ImageItem.h"
@@ -66,6 +67,8 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
 
   auto backup = openAndLoadBackup(command, parser.positional().front(), streams.err);
   if (!backup) return kNothingFound;
+  // Declared before everything that points into the backup, so that it is the last to go.
+  const KeptUntilExit keptUntilExit(backup);
   if (auto status = unlockIfEncrypted(command, *backup, parser.value("--password-file"), streams)) return *status;
   if (auto status = reportCatalogue(command, *backup, streams.err)) return *status;
   std::vector<const ImageItem*> items;

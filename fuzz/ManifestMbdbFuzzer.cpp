@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "formats/iOS5MBDBReader.h"
 
@@ -27,5 +28,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)record->uniquePath();
   }
   if (reader.nextEntry()) std::abort();
+
+  // A pass that keeps one domain gives that domain's records of the full pass, in its order, and
+  // ends the same way. The domain is the first record's, or the one photos are kept in.
+  fotolode::iOS5MBDBReader full(fotolode::Bytes(bytes, bytes + size));
+  auto first = full.nextEntry();
+  const std::string domain = first ? first->domain() : std::string("CameraRollDomain");
+  fotolode::iOS5MBDBReader everything(fotolode::Bytes(bytes, bytes + size));
+  fotolode::iOS5MBDBReader kept(fotolode::Bytes(bytes, bytes + size));
+  while (auto record = everything.nextEntry()) {
+    if (record->domain() != domain) continue;
+    auto same = kept.nextEntryOfDomain(domain);
+    if (!same || same->path() != record->path() || kept.position() != everything.position()) std::abort();
+  }
+  if (kept.nextEntryOfDomain(domain)) std::abort();
+  if (kept.outcome().status != everything.outcome().status || kept.outcome().reason != everything.outcome().reason) {
+    std::abort();
+  }
   return 0;
 }

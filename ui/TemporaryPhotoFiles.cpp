@@ -42,14 +42,16 @@ struct TemporaryPhotoFiles::Copying {
     for (auto& file : files) {
       if (file) written.push_back(std::move(*file));
     }
-    promise->addResult(std::move(written));
-    promise->finish();
+    // Done before the reader hears of it: a discard that follows the answer must find the copy
+    // done and remove its folders itself, at once, rather than leave them to this thread.
     bool remove = false;
     {
       std::lock_guard lock(mutex);
       done = true;
       remove = discarded;
     }
+    promise->addResult(std::move(written));
+    promise->finish();
     if (remove) removeFolders();
   }
 

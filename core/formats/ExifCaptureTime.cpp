@@ -76,8 +76,12 @@ std::optional<TimePoint> exifCaptureTime(ByteView prefix) {
   prepareExiv2();
   // Exiv2 reports bad input by throwing; none of it may leave this reader.
   try {
-    auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(prefix.data()),
-                                           static_cast<long>(prefix.size()));
+    const auto* data = reinterpret_cast<const Exiv2::byte*>(prefix.data());
+    const auto size = static_cast<long>(prefix.size());
+    // Bytes of no kind it knows are told apart without the exception open() throws for them, which
+    // costs more than the test itself when a listing meets thousands of them.
+    if (Exiv2::ImageFactory::getType(data, size) == Exiv2::ImageType::none) return std::nullopt;
+    auto image = Exiv2::ImageFactory::open(data, size);
     if (!image.get()) return std::nullopt;
     image->readMetadata();
     const Exiv2::ExifData& exif = image->exifData();

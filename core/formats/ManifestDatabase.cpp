@@ -1,8 +1,10 @@
 #include "formats/ManifestDatabase.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <utility>
 
@@ -43,6 +45,29 @@ std::string columnText(sqlite3_stmt* statement, int column) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
   if (!text) return {};
   return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+// The rows in the order of their rowids (which are unique), moved in place: a permutation
+// followed cycle by cycle, so that no second list of rows is ever held.
+void inCatalogueOrder(std::vector<ManifestDatabaseRow>& rows, const std::vector<sqlite3_int64>& rowids) {
+  if (std::is_sorted(rowids.begin(), rowids.end())) return;
+  std::vector<std::size_t> order(rows.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rowids[a] < rowids[b]; });
+  // order[i] is the row that belongs at i.
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    ManifestDatabaseRow held = std::move(rows[start]);
+    std::size_t at = start;
+    while (order[at] != start) {
+      const std::size_t from = order[at];
+      rows[at] = std::move(rows[from]);
+      order[at] = at;
+      at = from;
+    }
+    rows[at] = std::move(held);
+    order[at] = at;
+  }
 }
 
 }  // namespace
@@ -141,6 +166,7 @@ Result<std::vector<ManifestDatabaseRow>, ManifestDatabaseFailure> ManifestDataba
   sqlite3_bind_text(statement.get(), 3, end.data(), static_cast<int>(end.size()), SQLITE_TRANSIENT);
 
   std::vector<ManifestDatabaseRow> rows;
+  std::vector<sqlite3_int64> rowids;
   int status = SQLITE_ROW;
   while ((status = sqlite3_step(statement.get())) == SQLITE_ROW) {
     ManifestDatabaseRow row;
@@ -154,10 +180,12 @@ Result<std::vector<ManifestDatabaseRow>, ManifestDatabaseFailure> ManifestDataba
     if (!file) continue;
     row.file = std::move(*file);
     rows.push_back(std::move(row));
+    rowids.push_back(sqlite3_column_int64(statement.get(), 4));
   }
   if (status != SQLITE_DONE) {
     return ManifestDatabaseFailure{ManifestDatabaseError::Unreadable, sqlite3_errmsg(database_)};
   }
+  inCatalogueOrder(rows, rowids);
   return rows;
 }
 

@@ -55,10 +55,12 @@ class ManifestDatabase {
   Result<std::vector<ManifestDatabaseRow>, ManifestDatabaseFailure> regularFiles(const std::string& domain,
                                                                                  const std::string& pathPrefix) const;
 
-  // ?1 the domain, ?2 the path prefix, ?3 the prefix with its last byte raised by one.
+  // ?1 the domain, ?2 the path prefix, ?3 the prefix with its last byte raised by one. In the path
+  // index's order: the rows are put in catalogue order (by rowid) once read, since SQLite's own sort
+  // would first hold a copy of every row with its archive, the largest share of a catalogue.
   static constexpr const char* kRegularFilesQuery =
-      "SELECT fileID, domain, relativePath, file FROM Files "
-      "WHERE relativePath >= ?2 AND relativePath < ?3 AND +domain = ?1 AND +flags = 1 ORDER BY rowid";
+      "SELECT fileID, domain, relativePath, file, rowid FROM Files "
+      "WHERE relativePath >= ?2 AND relativePath < ?3 AND +domain = ?1 AND +flags = 1";
 
   // "file:" URI of a path, with every byte that could change the URI's meaning percent-encoded.
   static std::string immutableUri(const std::filesystem::path& path);

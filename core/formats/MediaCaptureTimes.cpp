@@ -8,6 +8,7 @@
 #include <thread>
 #include <variant>
 
+#include "formats/ContentFolders.h"
 #include "formats/ExifCaptureTime.h"
 #include "formats/QuickTimeCreationTime.h"
 
@@ -42,11 +43,42 @@ std::optional<Bytes> streamPrefix(ByteStream& stream, std::size_t limit) {
   return bytes;
 }
 
-std::optional<TimePoint> stillTime(MediaContent& content) {
-  if (auto* file = std::get_if<ReadOnlyFile>(&content)) {
-    auto prefix = file->readPrefix(kStillMetadataPrefix);
-    return prefix ? exifCaptureTime(*prefix) : std::nullopt;
+// Room for the bytes a still's metadata is read from, kept for many items and never zero-filled:
+// each item overwrites what it reads.
+struct PrefixBuffer {
+  std::unique_ptr<std::byte[]> bytes{new std::byte[kStillMetadataPrefix]};
+};
+
+// The file's bytes from `from` up to `count`, into `buffer` at the same place; the bytes from the
+// start up to where they end, or none where reading failed.
+std::optional<ByteView> readPrefix(const ReadOnlyFile& file, PrefixBuffer& buffer, std::size_t from,
+                                   std::size_t count) {
+  count = static_cast<std::size_t>(std::min<std::uint64_t>(count, file.size()));
+  std::size_t done = from;
+  while (done < count) {
+    ssize_t got = ::pread(file.descriptor(), buffer.bytes.get() + done, count - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;  // the file shrank since it was opened: what is there
+    done += static_cast<std::size_t>(got);
   }
+  return ByteView(buffer.bytes.get(), done);
+}
+
+// A still's metadata is read from its first bytes, most often all within the first few dozen
+// kilobytes: those are read first, and the rest of the prefix only where they give no time (a
+// reader that finds a time in fewer bytes finds the same one in more).
+std::optional<TimePoint> fileStillTime(const ReadOnlyFile& file, PrefixBuffer& buffer) {
+  auto first = readPrefix(file, buffer, 0, kStillMetadataFirstRead);
+  if (!first) return std::nullopt;
+  if (auto taken = exifCaptureTime(*first)) return taken;
+  if (first->size() < kStillMetadataFirstRead) return std::nullopt;  // the whole file was read
+  auto more = readPrefix(file, buffer, first->size(), kStillMetadataPrefix);
+  return more ? exifCaptureTime(*more) : std::nullopt;
+}
+
+std::optional<TimePoint> stillTime(MediaContent& content, PrefixBuffer& buffer) {
+  if (auto* file = std::get_if<ReadOnlyFile>(&content)) return fileStillTime(*file, buffer);
   if (auto* stream = std::get_if<std::unique_ptr<ByteStream>>(&content)) {
     if (!*stream) return std::nullopt;
     auto prefix = streamPrefix(**stream, kStillMetadataPrefix);
@@ -73,36 +105,59 @@ std::optional<TimePoint> videoTime(MediaContent& content) {
   return std::nullopt;
 }
 
+std::optional<TimePoint> captureTimeOf(MediaKind kind, MediaContent& content, PrefixBuffer& buffer) {
+  return kind == MediaKind::Video ? videoTime(content) : stillTime(content, buffer);
+}
+
 }  // namespace
 
 std::optional<TimePoint> captureTimeOf(MediaKind kind, MediaContent content) {
-  return kind == MediaKind::Video ? videoTime(content) : stillTime(content);
+  PrefixBuffer buffer;
+  return captureTimeOf(kind, content, buffer);
 }
 
 std::shared_ptr<const MediaList> withCaptureTimes(const MediaList& list) {
-  std::vector<MediaRecord> records = list.records();
+  const std::vector<MediaRecord>& records = list.records();
+  std::vector<std::optional<TimePoint>> times(records.size());
+  // Every item's file is opened in its folder's handle, each folder opened once for the pass.
+  ContentFolders folders = list.contentFolders();
   // Each item is a file to open and a few reads, waiting on the system far more than computing:
   // several threads take the items in turn, so a Camera Roll of tens of thousands stays quick.
+  // Each answer goes to its item's own place, so the outcome is the same whatever the order.
   std::atomic<std::size_t> next{0};
+  std::atomic<bool> any{false};
   auto work = [&] {
+    PrefixBuffer buffer;
     for (std::size_t i = next++; i < records.size(); i = next++) {
-      MediaRecord& record = records[i];
+      const MediaRecord& record = records[i];
       if (record.takenSource == TakenSource::Library) continue;
-      if (auto taken = captureTimeOf(record.kind, list.open(record))) {
-        record.taken = *taken;
-        record.takenSource = TakenSource::Metadata;
+      MediaContent content = list.open(record, folders);
+      if (auto taken = captureTimeOf(record.kind, content, buffer)) {
+        times[i] = *taken;
+        any.store(true, std::memory_order_relaxed);
       }
     }
   };
+  // Opening and closing files from many threads at once contends for the process's table of
+  // open files in the kernel; a few threads keep the decoding of real photos parallel.
   constexpr std::size_t kItemsPerThread = 256;
+  constexpr std::size_t kMostThreads = 4;
   const std::size_t threads = std::clamp<std::size_t>(
-      std::min<std::size_t>(std::thread::hardware_concurrency(), records.size() / kItemsPerThread), 1, 8);
+      std::min<std::size_t>(std::thread::hardware_concurrency(), records.size() / kItemsPerThread), 1, kMostThreads);
   {
     std::vector<std::jthread> helpers;
     for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
     work();
   }
-  return list.withRecords(std::move(records));
+  // Nothing dated: the same records serve, and are not copied.
+  if (!any.load()) return list.copy();
+  std::vector<MediaRecord> dated = records;
+  for (std::size_t i = 0; i < dated.size(); ++i) {
+    if (!times[i]) continue;
+    dated[i].taken = *times[i];
+    dated[i].takenSource = TakenSource::Metadata;
+  }
+  return list.withRecords(std::move(dated));
 }
 
 }  // namespace fotolode

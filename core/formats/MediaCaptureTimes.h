@@ -11,6 +11,9 @@ namespace fotolode {
 // The bytes a reader of a still's metadata is given: its EXIF sits in the first segments of a
 // JPEG and in the header boxes of a HEIC.
 inline constexpr std::size_t kStillMetadataPrefix = 256 * 1024;
+// How much of a still that is a file of the backup is read first; the rest of the prefix only
+// where these bytes give no time.
+inline constexpr std::size_t kStillMetadataFirstRead = 64 * 1024;
 // How far into a video that only comes as a stream (an encrypted file, decrypted on the way) the
 // movie header is looked for; a file of the backup is walked box by box instead.
 inline constexpr std::size_t kStreamedVideoPrefix = 8 * 1024 * 1024;

@@ -50,6 +50,10 @@ std::shared_ptr<const MediaList::Shared> MediaList::makeShared(std::filesystem::
   return shared;
 }
 
+std::shared_ptr<const MediaList> MediaList::copy() const {
+  return std::shared_ptr<const MediaList>(new MediaList(shared_, keys_));
+}
+
 std::shared_ptr<const MediaList> MediaList::withKeys(std::shared_ptr<const BackupKeys> keys) const {
   return std::shared_ptr<const MediaList>(new MediaList(shared_, std::move(keys)));
 }
@@ -80,6 +84,16 @@ MediaContent MediaList::open(std::string_view uniquePath) const {
 }
 
 MediaContent MediaList::open(const MediaRecord& record) const {
+  return open(record, [&](const std::string& name) { return ReadOnlyFile::openBeneath(shared_->backupFolder, name); });
+}
+
+MediaContent MediaList::open(const MediaRecord& record, ContentFolders& folders) const {
+  return open(record, [&](const std::string& name) { return folders.open(name); });
+}
+
+MediaContent MediaList::open(
+    const MediaRecord& record,
+    const std::function<Result<ReadOnlyFile, FileReadError>(const std::string& name)>& openFile) const {
   if (const auto* held = std::get_if<HeldBytes>(&record.access)) {
     if (!held->bytes) return {};
     return Bytes(*held->bytes);
@@ -87,13 +101,13 @@ MediaContent MediaList::open(const MediaRecord& record) const {
   const auto* file = std::get_if<BackupFileBytes>(&record.access);
   if (!file) return {};
   if (!keys_) {
-    auto opened = openContentFile(shared_->backupFolder, entryOf(*file));
+    auto opened = openFile(entryOf(*file));
     if (!opened) return {};
     return std::move(*opened);
   }
   // Unlocked, the file holds the encrypted bytes, which exist decrypted only as they are read.
   if (!file->storedKey || file->storedKey->empty() || !record.size) return {};
-  auto opened = openContentFile(shared_->backupFolder, entryOf(*file));
+  auto opened = openFile(entryOf(*file));
   if (!opened) return {};
   // The file's own key, unwrapped for this read only. A key that is there but does not unwrap is
   // damage, not content the backup lacks.

@@ -33,6 +33,8 @@ class MediaList {
   MediaList(std::filesystem::path backupFolder, std::vector<MediaRecord> records,
             std::shared_ptr<const BackupKeys> keys, std::vector<std::size_t> listing);
 
+  // The same list; the records themselves are shared.
+  std::shared_ptr<const MediaList> copy() const;
   // The same records, read with the keys an unlock gave; the records themselves are shared.
   std::shared_ptr<const MediaList> withKeys(std::shared_ptr<const BackupKeys> keys) const;
   // Records in place of these, one for one (the same paths, what is known of them grown), with the
@@ -57,6 +59,8 @@ class MediaList {
   // Nothing where the bytes cannot be reached: no file, or, unlocked, no key that unwraps.
   MediaContent open(const MediaRecord& record) const;
   MediaContent open(std::string_view uniquePath) const;
+  // The same for a pass over many records, each folder of the backup opened once in `folders`.
+  MediaContent open(const MediaRecord& record, ContentFolders& folders) const;
   // All of a record's bytes at once, decrypted as a whole where unlocked; a file that does not
   // decrypt to the catalogue's size gives none.
   std::optional<Bytes> read(const MediaRecord& record) const;
@@ -76,6 +80,8 @@ class MediaList {
     std::unordered_map<std::string_view, std::size_t> indexByPath;
     std::vector<std::size_t> listing;
   };
+  MediaContent open(const MediaRecord& record,
+                    const std::function<Result<ReadOnlyFile, FileReadError>(const std::string& name)>& openFile) const;
   std::optional<std::uint64_t> sizeOf(
       const MediaRecord& record,
       const std::function<std::optional<std::uint64_t>(const std::string& name)>& fileSize) const;

@@ -64,8 +64,8 @@ std::optional<std::string> RecordDictionary::filename() const {
   return contentFileName(domain(), path_);
 }
 
-RecordDictionary RecordDictionary::fromCatalogueRow(std::string domain, std::string path, std::uint64_t filelength,
-                                                    std::optional<TimePoint> lastModified,
+RecordDictionary RecordDictionary::fromCatalogueRow(std::shared_ptr<const std::string> domain, std::string path,
+                                                    std::uint64_t filelength, std::optional<TimePoint> lastModified,
                                                     std::optional<TimePoint> birth, std::string contentLocation,
                                                     ByteView encryptionKey) {
   // Stamps are whole seconds from 1970 in 32 bits, as in Manifest.mbdb; a date outside them is
@@ -78,7 +78,7 @@ RecordDictionary RecordDictionary::fromCatalogueRow(std::string domain, std::str
     return static_cast<std::uint32_t>(seconds);
   };
   RecordDictionary record;
-  record.domain_ = std::make_shared<const std::string>(std::move(domain));
+  record.domain_ = std::move(domain);
   record.path_ = std::move(path);
   record.filelength_ = filelength;
   record.modificationDate_ = stamp(lastModified);

@@ -80,9 +80,11 @@ class RecordDictionary {
   // A record made from a Manifest.db row: its content lies at `contentLocation` (a sub-folder
   // named by the first two digits of the digest, then the digest), its creation date is the row's
   // birth and its modification date the row's last modification.
-  static RecordDictionary fromCatalogueRow(std::string domain, std::string path, std::uint64_t filelength,
-                                           std::optional<TimePoint> lastModified, std::optional<TimePoint> birth,
-                                           std::string contentLocation, ByteView encryptionKey = {});
+  // Consecutive rows mostly share a domain, and then its text too.
+  static RecordDictionary fromCatalogueRow(std::shared_ptr<const std::string> domain, std::string path,
+                                           std::uint64_t filelength, std::optional<TimePoint> lastModified,
+                                           std::optional<TimePoint> birth, std::string contentLocation,
+                                           ByteView encryptionKey = {});
   bool isCatalogueRow() const { return !contentLocation_.empty(); }
 
   // A stamp counts as unsigned: no device wrote a file before 1970, while one may well have a

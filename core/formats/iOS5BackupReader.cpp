@@ -133,7 +133,8 @@ const iOS5BackupReader::Catalogue& iOS5BackupReader::records() {
     outcome_ = mbdb.error().outcome();
     return records_;
   }
-  while (auto record = mbdb->nextEntry()) {
+  auto next = [&] { return keptDomain_ ? mbdb->nextEntryOfDomain(*keptDomain_) : mbdb->nextEntry(); };
+  while (auto record = next()) {
     // Directories and files without content have nothing to give.
     if (record->filelength() == 0) continue;
     addBackupRowToRecords(std::move(*record));
@@ -187,12 +188,16 @@ void iOS5BackupReader::readManifestDatabase(const std::optional<std::filesystem:
   } else {
     outcome_ = LoadOutcome{LoadStatus::Complete, *path, {}};
   }
+  // Every row is of one domain: its list is made the right size at once.
+  if (!rows->empty()) records_[rows->front().domain].reserve(rows->size());
+  std::shared_ptr<const std::string> domain;
   for (ManifestDatabaseRow& row : *rows) {
     if (row.file.size == 0) continue;
     std::string location = row.contentLocation();
-    addBackupRowToRecords(RecordDictionary::fromCatalogueRow(std::move(row.domain), std::move(row.relativePath),
-                                                             row.file.size, row.file.lastModified, row.file.birth,
-                                                             std::move(location), row.file.encryptionKey));
+    if (!domain || *domain != row.domain) domain = std::make_shared<const std::string>(std::move(row.domain));
+    addBackupRowToRecords(RecordDictionary::fromCatalogueRow(domain, std::move(row.relativePath), row.file.size,
+                                                             row.file.lastModified, row.file.birth, std::move(location),
+                                                             row.file.encryptionKey));
   }
   lastList_ = nullptr;
 }

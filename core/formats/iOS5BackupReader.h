@@ -28,6 +28,11 @@ class iOS5BackupReader {
   // Unless records are added, they do not move afterwards.
   const Catalogue& records();
 
+  // Keeps, of a Manifest.mbdb, only the records of `domain`, the others passed over as the file is
+  // read; set before records() is first called. A Manifest.db is read for the Camera Roll alone
+  // in any case.
+  void keepOnlyDomain(std::string domain) { keptDomain_ = std::move(domain); }
+
   // Gives the record its "uniquePath" (and "filename") and appends it to its domain's list.
   void addBackupRowToRecords(RecordDictionary record);
 
@@ -62,6 +67,7 @@ class iOS5BackupReader {
   // Shared with every kept record, which derives its unique path from it.
   std::shared_ptr<const std::filesystem::path> backupFolderPath_;
   std::shared_ptr<const BackupKeys> keys_;
+  std::optional<std::string> keptDomain_;
   Catalogue records_;
   bool built_ = false;
   bool fromManifestDatabase_ = false;

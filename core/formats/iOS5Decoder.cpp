@@ -14,6 +14,7 @@
 namespace fotolode {
 namespace {
 
+constexpr std::string_view kCameraRollDomain = "CameraRollDomain";
 constexpr std::string_view kPhotoLibraryPath = "Media/PhotoData/Photos.sqlite";
 constexpr std::string_view kPhotoLibraryLogPath = "Media/PhotoData/Photos.sqlite-wal";
 
@@ -33,13 +34,26 @@ iOS5BackupReader& iOS5Decoder::reader() {
 
 bool iOS5Decoder::catalogueNeedsKeys() {
   // A plain Manifest.mbdb stays as read, unless the photo library beside it waited for the keys.
-  if (!reader_ || (!reader_->fromManifestDatabase() && !libraryAwaitsKeys_)) return false;
+  if (!readFromDatabase_ || (!*readFromDatabase_ && !libraryAwaitsKeys_)) return false;
   reader_.reset();
+  readFromDatabase_.reset();
   libraryAwaitsKeys_ = false;
   return true;
 }
 
 std::optional<std::vector<MediaRecord>> iOS5Decoder::readRecords() {
+  auto records = recordsOfCatalogue();
+  // Everything the photo list needs is in its records now. The catalogue of every backed-up file
+  // goes, so that the largest backups are not held twice: a load after this one reads it again.
+  if (reader_) readFromDatabase_ = reader_->fromManifestDatabase();
+  reader_.reset();
+  return records;
+}
+
+std::optional<std::vector<MediaRecord>> iOS5Decoder::recordsOfCatalogue() {
+  // The photos, their library and its files are all of the Camera Roll: the records of the rest of
+  // the phone are not kept, not even while it is read.
+  reader().keepOnlyDomain(std::string(kCameraRollDomain));
   const auto& records = reader().records();
   outcome_ = reader().outcome();
   // Since iOS 10 an encrypted backup encrypts Manifest.db itself, which then reads as damaged; only
@@ -49,7 +63,7 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::readRecords() {
                            "manifest.plist marks the backup encrypted, and the catalogue cannot be read without its "
                            "password"};
   }
-  auto cameraRoll = records.find("CameraRollDomain");
+  auto cameraRoll = records.find(std::string(kCameraRollDomain));
   if (cameraRoll == records.end()) return std::nullopt;
 
   const LayoutFamily family =
@@ -67,6 +81,9 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::readRecords() {
                     record.isCatalogueRow() ? record.modificationDate() : record.creationDate());
   };
   std::vector<MediaRecord> photos;
+  // Room for every record of the Camera Roll at once: most of them are photos, and a list grown by
+  // doubling would hold the largest ones twice on the way.
+  photos.reserve(cameraRoll->second.size());
   std::vector<MediaRecord> additions;
   const RecordDictionary* library = nullptr;
   for (const RecordDictionary& record : cameraRoll->second) {

@@ -22,17 +22,21 @@ class iOS5Decoder final : public ContentFileLayoutDecoder {
   explicit iOS5Decoder(std::filesystem::path backupPath);
   ~iOS5Decoder() override;
 
-  // The catalogue, created on first use.
+  // The catalogue, created on first use; a load reads it and lets it go.
   iOS5BackupReader& reader();
 
  private:
   std::optional<std::vector<MediaRecord>> readRecords() override;
+  std::optional<std::vector<MediaRecord>> recordsOfCatalogue();
   // Manifest.mbdb is not encrypted: its photos stay as listed and are now read decrypted, unless a
   // photo library waited for the keys. An encrypted Manifest.db gave no photos and is read again,
   // decrypted.
   bool catalogueNeedsKeys() override;
 
   std::unique_ptr<iOS5BackupReader> reader_;
+  // Whether the last catalogue read was a Manifest.db; none before a load, or once it must be read
+  // again.
+  std::optional<bool> readFromDatabase_;
   // A locked backup's photo library, read once the keys come.
   bool libraryAwaitsKeys_ = false;
 };

@@ -93,6 +93,44 @@ std::optional<RecordDictionary> iOS5MBDBReader::nextEntry() {
   return dictionaryFromOffset(position_);
 }
 
+std::optional<iOS5MBDBReader::Extent> iOS5MBDBReader::extentAt(std::uint64_t offset) const {
+  Extent extent;
+  auto domain = stringBytes(offset);
+  if (!domain) return std::nullopt;
+  extent.domain = *domain;
+  // Path, link target, data hash and the field read as "something".
+  for (int field = 0; field < 4; ++field) {
+    if (!stringBytes(offset)) return std::nullopt;
+  }
+  if (!fits(offset, kFixedBlockSize)) return std::nullopt;
+  const auto count = static_cast<std::uint64_t>(bigEndianInt(data_.subspan(offset + kFixedBlockSize - 1, 1)));
+  offset += kFixedBlockSize;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    auto name = stringBytes(offset);
+    if (!name || !stringBytes(offset)) return std::nullopt;
+    if (asText(*name) == "domain") extent.domainProperty = true;
+  }
+  extent.end = offset;
+  return extent;
+}
+
+std::optional<RecordDictionary> iOS5MBDBReader::nextEntryOfDomain(std::string_view domain) {
+  while (position_ < data_.size()) {
+    auto extent = extentAt(position_);
+    // Another domain's record that fits is passed over; anything else is parsed as nextEntry()
+    // would, so that a record cut short ends the pass the same way.
+    if (extent && !extent->domainProperty && asText(extent->domain) != domain) {
+      ++entries_;
+      position_ = extent->end;
+      continue;
+    }
+    auto record = dictionaryFromOffset(position_);
+    if (!record) return std::nullopt;
+    if (record->domain() == domain) return record;
+  }
+  return std::nullopt;
+}
+
 LoadOutcome iOS5MBDBReader::outcome() const {
   if (!cutAt_) return LoadOutcome{LoadStatus::Complete, file_, {}};
   return LoadOutcome{LoadStatus::Truncated, file_,

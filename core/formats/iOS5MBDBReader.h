@@ -40,6 +40,10 @@ class iOS5MBDBReader {
 
   // The next record, or none at the end of the records.
   std::optional<RecordDictionary> nextEntry();
+  // The next record of `domain` (as the record gives it, a property named "domain" included),
+  // passing over the records of other domains without making them; none at the end. The pass and
+  // its outcome are those of nextEntry(): a record that does not fit ends it, whatever its domain.
+  std::optional<RecordDictionary> nextEntryOfDomain(std::string_view domain);
   // Parses the record at `offset` and moves the position past it; none, and the position at the
   // end, when the record does not fit in the buffer.
   std::optional<RecordDictionary> dictionaryFromOffset(std::uint64_t offset);
@@ -67,6 +71,14 @@ class iOS5MBDBReader {
 
   // The bytes of a string field and the offset past it.
   std::optional<ByteView> stringBytes(std::uint64_t& offset) const;
+  // What the record at `offset` is, read without making it: its domain field, whether a property
+  // names another, and where it ends; none when it does not fit.
+  struct Extent {
+    ByteView domain;
+    bool domainProperty = false;
+    std::uint64_t end = 0;
+  };
+  std::optional<Extent> extentAt(std::uint64_t offset) const;
   bool fits(std::uint64_t offset, std::uint64_t count) const {
     return offset <= data_.size() && count <= data_.size() - offset;
   }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/BeneathFolder.h"
+#include "platform/CaseInsensitiveLookup.h"
 
 namespace fotolode {
 
@@ -53,6 +54,15 @@ Result<ReadOnlyFile, FileReadError> ReadOnlyFile::open(const std::filesystem::pa
 Result<ReadOnlyFile, FileReadError> ReadOnlyFile::openBeneath(const std::filesystem::path& folder,
                                                               const std::filesystem::path& relative) {
   return openWith([&](int flags) { return BeneathFolder::open(folder, relative, flags); });
+}
+
+Result<ReadOnlyFile, FileReadError> ReadOnlyFile::openIn(int folder, const char* name) {
+  if (!CaseInsensitiveLookup::isPlainName(name)) return FileReadError::NotFound;
+  return openWith([&](int flags) -> Result<FileDescriptor, int> {
+    FileDescriptor fd(::openat(folder, name, flags));
+    if (!fd) return errno;
+    return fd;
+  });
 }
 
 namespace {

@@ -39,6 +39,10 @@ class ReadOnlyFile {
   // `relative` (see BeneathFolder); a link on the way reads as NotRegularFile or NotFound.
   static Result<ReadOnlyFile, FileReadError> openBeneath(const std::filesystem::path& folder,
                                                          const std::filesystem::path& relative);
+  // The entry `name` of the open folder `folder` (a handle opened beneath the backup), as open()
+  // opens it; `name` must be a plain name (see CaseInsensitiveLookup::isPlainName), so that the
+  // one lookup is in that folder and no link is followed.
+  static Result<ReadOnlyFile, FileReadError> openIn(int folder, const char* name);
   static Result<FileContents, FileReadError> readAllBeneath(const std::filesystem::path& folder,
                                                             const std::filesystem::path& relative,
                                                             std::uint64_t maxBytes = kDefaultLimit);

@@ -50,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(Every, AFaultyDigestCacheFile,
                                            Fault{"CountBeyondWhatIsLeft", [](Bytes& b) { b[42] = std::byte{0x10}; }},
                                            Fault{"CountShort", [](Bytes& b) { b[39] = std::byte{1}; }},
                                            Fault{"PathLongerThanTheFile", [](Bytes& b) { b[45] = std::byte{0x01}; }},
-                                           Fault{"CutInADigest", [](Bytes& b) { b.resize(b.size() - 1); }},
-                                           Fault{"CutInAHeader", [](Bytes& b) { b.resize(10); }},
+                                           Fault{"CutInADigest", [](Bytes& b) { b.pop_back(); }},
+                                           Fault{"CutInAHeader", [](Bytes& b) { b.erase(b.begin() + 10, b.end()); }},
                                            Fault{"BytesAfterTheEnd", [](Bytes& b) { b.push_back(std::byte{0}); }}),
                          [](const auto& row) { return std::string(row.param.name); });
 

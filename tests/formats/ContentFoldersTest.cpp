@@ -64,6 +64,23 @@ TEST_P(AContentFolderSize, IsTheSizeOfTheLookupFromTheBackupFolder) {
   EXPECT_EQ(warm.sizeOf(c.entry), c.size);
 }
 
+// What is opened through the folders is what has a size: the same file, the same refusals.
+TEST_P(AContentFolderSize, OpensWhatTheLookupFromTheBackupFolderOpens) {
+  Layout layout;
+  const SizeCase& c = GetParam();
+  auto openedSize = [](const Result<ReadOnlyFile, FileReadError>& file) -> std::optional<std::uint64_t> {
+    if (!file) return std::nullopt;
+    return file->size();
+  };
+  EXPECT_EQ(openedSize(ReadOnlyFile::openBeneath(layout.backup, c.entry)), c.size);
+  ContentFolders alone(layout.backup);
+  EXPECT_EQ(openedSize(alone.open(c.entry)), c.size);
+  ContentFolders warm(layout.backup);
+  for (const char* other : {"ab/ab01", "cd/cd01", "top", "Media/Linked/secret", "Media/DCIM/100APPLE/IMG_0001.JPG"})
+    (void)warm.open(other);
+  EXPECT_EQ(openedSize(warm.open(c.entry)), c.size);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Layouts, AContentFolderSize,
     ::testing::Values(
@@ -94,6 +111,10 @@ TEST(ContentFolders, PastTheMostOpenFoldersGiveTheSameSizes) {
   for (std::size_t i = 0; i < folders; ++i) EXPECT_EQ(sizes.sizeOf("f" + std::to_string(i) + "/file"), i) << i;
   EXPECT_EQ(sizes.sizeOf("linked/file"), std::nullopt);
   EXPECT_EQ(sizes.sizeOf("f3/file"), 3u);
+  auto opened = sizes.open("f" + std::to_string(folders - 1) + "/file");
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->size(), folders - 1);
+  EXPECT_FALSE(sizes.open("linked/file"));
 }
 
 }  // namespace

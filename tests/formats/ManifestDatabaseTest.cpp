@@ -66,6 +66,34 @@ TEST(AManifestDatabase, ListsTheRegularFilesOfADomainUnderAPrefixInCatalogueOrde
   EXPECT_EQ(heic.file.relativePath, "Media/DCIM/100APPLE/IMG_0002.HEIC");
 }
 
+// Rows written in an order far from their paths' (long cycles of the permutation back into it,
+// rows of other folders and kinds between them) come back in the order they were written.
+TEST(AManifestDatabase, GivesManyRowsInTheOrderTheCatalogueKeepsThemWhateverTheirPaths) {
+  TemporaryFolder backup;
+  std::vector<DatabaseRow> table;
+  std::vector<std::string> expected;
+  constexpr int kRows = 97;
+  for (int i = 0; i < kRows; ++i) {
+    // 37 and 97 share no factor: every number below 97 is met once, far from its neighbours.
+    const std::string path = "Media/DCIM/100APPLE/IMG_" + std::to_string(1000 + (i * 37) % kRows) + ".JPG";
+    table.push_back(row(path));
+    expected.push_back(path);
+    if (i % 10 == 0) table.push_back(row("Media/PhotoData/" + std::to_string(i) + ".JPG"));
+    if (i % 13 == 0) table.push_back(row("Media/DCIM/10" + std::to_string(i) + "APPLE", 2));
+  }
+  fixtures::writeManifestDatabase(backup.path(), table);
+
+  auto database = ManifestDatabase::open(backup.path() / "Manifest.db");
+  ASSERT_TRUE(database);
+  auto rows = database->regularFiles("CameraRollDomain", "Media/DCIM/");
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(paths(*rows), expected);
+  for (const ManifestDatabaseRow& found : *rows) {
+    EXPECT_EQ(found.fileID, fixtures::contentDigest("CameraRollDomain", found.relativePath));
+    EXPECT_EQ(found.file.relativePath, found.relativePath);
+  }
+}
+
 TEST(AManifestDatabase, InWriteAheadLogModeInAReadOnlyFolderOpensWithoutWritingBesideIt) {
   TemporaryFolder root;
   std::filesystem::path backup = root.path() / "odd name ?#%&=";

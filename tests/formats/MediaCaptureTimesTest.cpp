@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -226,6 +227,120 @@ TEST_F(CaptureTimesOfAList, ReadsHeldBytesAsWellAsFiles) {
   ASSERT_TRUE(dated->records()[0].taken);
   EXPECT_EQ(unixSeconds(*dated->records()[0].taken), kJune2023);
   EXPECT_EQ(dated->records()[0].takenSource, TakenSource::Metadata);
+}
+
+// Enough items for several threads to share them: each is dated from its own file, in its own
+// place, and a file that is not a regular file beneath the backup (a link to a dated photo, a
+// photo in a folder that is a link, none at all) is not read, as everywhere else.
+TEST_F(CaptureTimesOfAList, DatesManyItemsEachFromItsOwnFileAndFollowsNoLink) {
+  const std::filesystem::path outside = root_.path() / "outside";
+  std::filesystem::create_directories(outside);
+  const Bytes outsidePhoto = jpegWithExif(exifTiff("2001:01:01 00:00:00", "+00:00"));
+  std::ofstream(outside / "dated.JPG", std::ios::binary)
+      .write(reinterpret_cast<const char*>(outsidePhoto.data()), static_cast<std::streamsize>(outsidePhoto.size()));
+  std::filesystem::create_directories(backup() / "ab");
+  std::filesystem::create_directory_symlink(outside, backup() / "cd");
+  constexpr int kItems = 1500;
+  std::vector<MediaRecord> records;
+  for (int i = 0; i < kItems; ++i) {
+    char clock[32];
+    std::snprintf(clock, sizeof clock, "2023:06:01 %02d:%02d:%02d", 10 + i / 3600, i / 60 % 60, i % 60);
+    const std::string name = "ab/" + std::to_string(i) + ".JPG";
+    MediaRecord record =
+        fileRecord(name, jpegWithExif(exifTiff(clock, "+02:00")), MediaKind::Photo, TakenSource::FileDate);
+    if (i % 4 == 1) {
+      std::filesystem::remove(backup() / name);
+      std::filesystem::create_symlink(outside / "dated.JPG", backup() / name);
+    } else if (i % 4 == 2) {
+      std::filesystem::remove(backup() / name);
+    } else if (i % 4 == 3) {
+      record.access = BackupFileBytes{"cd/dated.JPG", std::nullopt, false};
+    }
+    records.push_back(std::move(record));
+  }
+  MediaList list(backup(), std::move(records));
+
+  auto dated = withCaptureTimes(list);
+
+  ASSERT_EQ(dated->size(), static_cast<std::size_t>(kItems));
+  for (int i = 0; i < kItems; ++i) {
+    const MediaRecord& record = dated->records()[static_cast<std::size_t>(i)];
+    if (i % 4 == 0) {
+      EXPECT_EQ(record.takenSource, TakenSource::Metadata) << i;
+      EXPECT_EQ(unixSeconds(*record.taken), kJune2023 + i) << i;
+    } else {
+      EXPECT_EQ(record.takenSource, TakenSource::FileDate) << i;
+      EXPECT_EQ(unixSeconds(*record.taken), 2000) << i;
+    }
+  }
+}
+
+// A JPEG whose EXIF segment has `before` large application segments ahead of it and `after`
+// behind it, as phones write maker data, depth maps and ICC profiles around it.
+Bytes jpegWithSegmentsAround(int before, int after) {
+  const Bytes plain = jpegWithExif(exifTiff("2023:06:01 10:00:00", "+02:00"));
+  auto segments = [](int count) {
+    Bytes bytes;
+    for (int i = 0; i < count; ++i) {
+      putBig(bytes, 0xffe3, 2);
+      putBig(bytes, 60000, 2);
+      bytes.insert(bytes.end(), 60000 - 2, std::byte{0x5a});
+    }
+    return bytes;
+  };
+  // Start of image, then the segments, then the EXIF segment and the image of the plain JPEG.
+  const std::size_t exifEnd =
+      4 + ((std::to_integer<std::size_t>(plain[4]) << 8) | std::to_integer<std::size_t>(plain[5]));
+  return concat({Bytes(plain.begin(), plain.begin() + 2), segments(before),
+                 Bytes(plain.begin() + 2, plain.begin() + static_cast<std::ptrdiff_t>(exifEnd)), segments(after),
+                 Bytes(plain.begin() + static_cast<std::ptrdiff_t>(exifEnd), plain.end())});
+}
+
+struct PrefixCase {
+  const char* name;
+  int before;
+  int after;
+  bool dated;
+};
+
+class AStillInTheBackup : public ::testing::TestWithParam<PrefixCase> {};
+
+// Read from its file in the backup, from bytes in memory and through the list, a still gives the
+// same time: wherever its EXIF lies within the first bytes read, and none past them.
+TEST_P(AStillInTheBackup, IsDatedWhereverItsExifLiesWithinTheFirstBytes) {
+  const PrefixCase& c = GetParam();
+  const Bytes jpeg = jpegWithSegmentsAround(c.before, c.after);
+  fixtures::TemporaryFolder folder;
+  std::ofstream(folder.path() / "IMG.JPG", std::ios::binary)
+      .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+  auto file = ReadOnlyFile::open(folder.path() / "IMG.JPG");
+  ASSERT_TRUE(file);
+  const auto fromFile = captureTimeOf(MediaKind::Photo, std::move(*file));
+  const auto fromBytes = captureTimeOf(MediaKind::Photo, jpeg);
+  EXPECT_EQ(fromFile, fromBytes);
+  EXPECT_EQ(fromFile.has_value(), c.dated);
+  if (fromFile) {
+    EXPECT_EQ(unixSeconds(*fromFile), kJune2023);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, AStillInTheBackup,
+                         ::testing::Values(PrefixCase{"ExifFirst", 0, 0, true},
+                                           PrefixCase{"ExifFirstThenLargeSegments", 0, 3, true},
+                                           PrefixCase{"ExifPastTheFirstRead", 2, 0, true},
+                                           PrefixCase{"ExifPastTheFirstReadThenMore", 2, 1, true},
+                                           PrefixCase{"ExifPastThePrefix", 5, 0, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Where no item's bytes say when it was taken, the list given is the list answered.
+TEST_F(CaptureTimesOfAList, LeavesAListOfUndatedItemsAsItIs) {
+  std::vector<MediaRecord> records;
+  records.push_back(fileRecord("a.JPG", fixtures::sampleJpeg(16, 16, 4), MediaKind::Photo, TakenSource::FileDate));
+  records.push_back(fileRecord("b.JPG", Bytes(300, std::byte{0x42}), MediaKind::Photo, TakenSource::FileDate));
+  MediaList list(backup(), std::move(records), nullptr, {1, 0});
+  auto dated = withCaptureTimes(list);
+  EXPECT_EQ(&dated->records(), &list.records());
+  EXPECT_EQ(dated->listing(), (std::vector<std::size_t>{1, 0}));
 }
 
 }  // namespace

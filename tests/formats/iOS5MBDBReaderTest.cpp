@@ -247,6 +247,76 @@ TEST(ARecordReader, StopsAtATruncatedRecordKeepingTheOnesBefore) {
   }
 }
 
+// What a pass that keeps the Camera Roll meets: records of other domains between its own, and
+// properties that name the domain, which the record's own field gives way to.
+struct DomainCase {
+  const char* name;
+  std::vector<MbdbRecord> records;
+  // The paths the pass keeps, in order.
+  std::vector<std::string> kept;
+};
+
+MbdbRecord inDomain(std::string domain, std::string path, std::vector<MbdbProperty> properties = {}) {
+  MbdbRecord record = fullRecord();
+  record.domain = std::move(domain);
+  record.path = std::move(path);
+  record.properties = std::move(properties);
+  return record;
+}
+
+void PrintTo(const DomainCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class APassKeepingOneDomain : public ::testing::TestWithParam<DomainCase> {};
+
+// Against the full pass of the same bytes, cut anywhere: the same records of the domain, the same
+// end, the same outcome.
+TEST_P(APassKeepingOneDomain, KeepsWhatTheFullPassGivesOfThatDomainAndEndsAsItDoes) {
+  MbdbWriter writer;
+  for (const MbdbRecord& record : GetParam().records) writer.record(record);
+  {
+    iOS5MBDBReader reader(writer.bytes());
+    std::vector<std::string> kept;
+    while (auto record = reader.nextEntryOfDomain("CameraRollDomain")) kept.push_back(record->path());
+    EXPECT_EQ(kept, GetParam().kept);
+    EXPECT_EQ(reader.outcome().status, LoadStatus::Complete);
+  }
+  for (std::size_t cut = iOS5MBDBReader::kHeaderSize; cut <= writer.size(); ++cut) {
+    const Bytes truncated(writer.bytes().begin(), writer.bytes().begin() + static_cast<std::ptrdiff_t>(cut));
+    iOS5MBDBReader full{Bytes(truncated)};
+    std::vector<std::string> expected;
+    for (const RecordDictionary& record : readAll(full)) {
+      if (record.domain() == "CameraRollDomain") expected.push_back(record.path());
+    }
+    iOS5MBDBReader kept{Bytes(truncated)};
+    std::vector<std::string> got;
+    while (auto record = kept.nextEntryOfDomain("CameraRollDomain")) got.push_back(record->path());
+    ASSERT_EQ(got, expected) << "cut at " << cut;
+    EXPECT_EQ(kept.position(), full.position()) << "cut at " << cut;
+    EXPECT_EQ(kept.outcome().status, full.outcome().status) << "cut at " << cut;
+    EXPECT_EQ(kept.outcome().reason, full.outcome().reason) << "cut at " << cut;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, APassKeepingOneDomain,
+    ::testing::Values(
+        DomainCase{"OthersBetween",
+                   {inDomain("AppDomain-a", "a"), inDomain("CameraRollDomain", "one"), inDomain("HomeDomain", "h"),
+                    inDomain("HomeDomain", "h2"), inDomain("CameraRollDomain", "two"), inDomain("AppDomain-b", "b")},
+                   {"one", "two"}},
+        DomainCase{"NoneOfIt", {inDomain("AppDomain-a", "a"), inDomain("HomeDomain", "h")}, {}},
+        DomainCase{"APropertyNamingIt",
+                   {inDomain("HomeDomain", "moved", {{"domain", std::string("CameraRollDomain")}}),
+                    inDomain("CameraRollDomain", "left", {{"domain", std::string("HomeDomain")}}),
+                    inDomain("CameraRollDomain", "stays", {{"com.apple.assetsd.UUID", std::string(16, '\x11')}})},
+                   {"moved", "stays"}},
+        DomainCase{"ADomainThatOnlyBeginsAlike",
+                   {inDomain("CameraRollDomainX", "x"), inDomain("CameraRoll", "y"), inDomain("CameraRollDomain", "z")},
+                   {"z"}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 struct BrokenCase {
   const char* name;
   Bytes tail;
