@@ -54,6 +54,7 @@
 #include "ui/platform/PasswordDialog.h"
 #include "ui/platform/Workspace.h"
 #include "ui/thumbnails/ImageItemListModel.h"
+#include "ui/thumbnails/Thumbnail.h"
 #include "ui/thumbnails/ThumbnailProvider.h"
 #include "ui/viewer/FileManagerItems.h"
 #include "ui/viewer/PhotoViewer.h"
@@ -318,6 +319,12 @@ void SMAppDelegate::setUpViewer() {
   viewer_ = new PhotoViewer(ui_->viewerRoom);  // owned by the window
   ui_->viewerLayout->addWidget(viewer_);
   viewer_->setSequence([this] { return gridItemOrder(); });
+  viewer_->setPlaceholder([this](std::size_t index) {
+    const ImageItem* item = browser()->photoModel().itemAtIndex(index);
+    if (!item) return QImage();
+    Thumbnail known = browser()->thumbnailProvider().thumbnail(QString::fromStdString(item->imageUID()));
+    return known.state == ThumbnailState::Ready ? known.image : QImage();
+  });
   connect(browser(), &KLVImageBrowserView::openRequested, this, &SMAppDelegate::openViewerAt);
   connect(viewer_, &PhotoViewer::closeRequested, this, &SMAppDelegate::closeViewerAt);
   // Copy and Export Selected… take the photo shown, as they take the photos chosen in the grid.

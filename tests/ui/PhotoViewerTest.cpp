@@ -157,6 +157,35 @@ TEST_F(AViewer, DropsAPictureThatArrivesForAnItemNoLongerShown) {
   EXPECT_FALSE(viewer.loader().picture(0));
 }
 
+TEST_F(AViewer, ShowsTheGridsThumbnailUntilThePhotoIsDecoded) {
+  addPhotos(2);
+  start();
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  viewer.setDecode([&](const ImageItem& item, int edge, const std::filesystem::path& folder) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return released; });
+    return ViewerDecoder::decode(item, edge, folder, DecodeBudgets::shared());
+  });
+  QImage thumbnail(8, 4, QImage::Format_RGB32);
+  thumbnail.fill(Qt::red);
+  viewer.setPlaceholder([&](std::size_t index) { return index == 1 ? thumbnail : QImage(); });
+  viewer.open(0);
+  EXPECT_EQ(viewer.canvas().message(), toQt(texts::kDecodingPhoto));
+  viewer.open(1);
+  EXPECT_TRUE(viewer.canvas().showsPlaceholder());
+  EXPECT_EQ(shownWidth(), 8);
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  changed.notify_all();
+  ASSERT_TRUE(waitForShown(1));
+  EXPECT_FALSE(viewer.canvas().showsPlaceholder());
+  EXPECT_EQ(shownWidth(), 21);
+}
+
 // Each kind of still the viewer must show, or say clearly that it cannot.
 struct StillCase {
   std::string name;

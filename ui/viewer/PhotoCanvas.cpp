@@ -14,12 +14,19 @@ PhotoCanvas::PhotoCanvas(QWidget* parent) : QWidget(parent) {
 
 void PhotoCanvas::setImage(const QImage& image) {
   image_ = image;
+  placeholder_ = false;
   message_.clear();
   update();
 }
 
+void PhotoCanvas::setPlaceholder(const QImage& image) {
+  setImage(image);
+  placeholder_ = true;
+}
+
 void PhotoCanvas::setMessage(const QString& message) {
   image_ = QImage();
+  placeholder_ = false;
   message_ = message;
   update();
 }
@@ -31,7 +38,7 @@ void PhotoCanvas::paintEvent(QPaintEvent*) {
     // Fitted, never enlarged beyond its own pixels; the picture was decoded for this screen.
     const qreal ratio = devicePixelRatioF();
     QSizeF natural = QSizeF(image_.size()) / ratio;
-    QSizeF fitted = natural.width() > width() || natural.height() > height()
+    QSizeF fitted = placeholder_ || natural.width() > width() || natural.height() > height()
                         ? natural.scaled(QSizeF(size()), Qt::KeepAspectRatio)
                         : natural;
     QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);

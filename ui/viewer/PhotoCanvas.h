@@ -15,6 +15,9 @@ class PhotoCanvas : public QWidget {
   explicit PhotoCanvas(QWidget* parent = nullptr);
 
   void setImage(const QImage& image);
+  // A small picture shown fitted, enlarged if need be, until the real one is ready.
+  void setPlaceholder(const QImage& image);
+  bool showsPlaceholder() const { return placeholder_; }
   void setMessage(const QString& message);
   const QImage& image() const { return image_; }
   const QString& message() const { return message_; }
@@ -31,6 +34,7 @@ class PhotoCanvas : public QWidget {
  private:
   QImage image_;
   QString message_;
+  bool placeholder_ = false;
 };
 
 }  // namespace fotolode::ui

@@ -219,7 +219,10 @@ void PhotoViewer::showCurrent() {
   const bool video = item->record().kind == MediaKind::Video;
   if (!picture) {
     stage_->setCurrentWidget(canvas_);
-    canvas_->setMessage(toQt(texts::kDecodingPhoto));
+    // Keys held down step faster than photos decode: each step shows at least the thumbnail.
+    const QImage small = placeholder_ && !video ? placeholder_(*current_) : QImage();
+    if (small.isNull()) canvas_->setMessage(toQt(texts::kDecodingPhoto));
+    else canvas_->setPlaceholder(small);
     pane_->clear();
     return;
   }

@@ -52,6 +52,10 @@ class PhotoViewer : public QWidget {
   ~PhotoViewer() override;
 
   void setSequence(Sequence sequence) { sequence_ = std::move(sequence); }
+  // A small picture of an item that is at hand at once (the grid's thumbnail), shown while the
+  // item decodes; a null image where there is none.
+  using Placeholder = std::function<QImage(std::size_t itemIndex)>;
+  void setPlaceholder(Placeholder placeholder) { placeholder_ = std::move(placeholder); }
   // The items of the backup shown, which outlive their time in the viewer, and its folder.
   void setItems(Items items, std::filesystem::path backupFolder);
   // Shows that item, the order of the grid taken anew; nothing for an index beyond the items.
@@ -105,6 +109,7 @@ class PhotoViewer : public QWidget {
   int decodeEdge() const;
 
   Sequence sequence_;
+  Placeholder placeholder_;
   Items items_;
   std::filesystem::path backupFolder_;
   std::vector<std::size_t> order_;
