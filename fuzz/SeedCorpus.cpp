@@ -14,8 +14,10 @@
 #include "SampleCaptureTimes.h"
 #include "SampleExif.h"
 #include "SampleImages.h"
+#include "SampleVideos.h"
 #include "catalogue/DigestCacheFile.h"
 #include "platform/PropertyListWriter.h"
+#include "platform/ThumbnailCacheFile.h"
 
 // fotolode-fuzz-seeds DIR: writes DIR/<fuzz target>/<seed> files, built by the same fixture code
 // the tests use, so the fuzzers start from the shapes real backups have.
@@ -228,6 +230,45 @@ void photoLibraryRowSeeds(const std::filesystem::path& folder) {
   write(folder, "climbing", asBytes(std::string(32, '\xff') + "../../etc\\passwd\\CPLAssets/x\\"));
 }
 
+// Small real movies of each codec and container, turned and not, and one that claims a huge picture.
+void videoFrameSeeds(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  struct Seed {
+    const char* name;
+    fixtures::SampleVideoCodec codec;
+    const char* container;
+    int turn;
+  };
+  for (const Seed& seed : {Seed{"h264.mov", fixtures::SampleVideoCodec::H264, "mov", 0},
+                           Seed{"h264-portrait.mov", fixtures::SampleVideoCodec::H264, "mov", 90},
+                           Seed{"mpeg4.mp4", fixtures::SampleVideoCodec::Mpeg4, "mp4", 0},
+                           Seed{"mjpeg.mov", fixtures::SampleVideoCodec::Mjpeg, "mov", 180}}) {
+    fixtures::SampleVideo video;
+    video.width = 32;
+    video.height = 16;
+    video.frames = 3;
+    video.codec = seed.codec;
+    video.container = seed.container;
+    video.turnClockwise = seed.turn;
+    if (auto movie = fixtures::sampleVideo(video)) {
+      write(folder, seed.name, *movie);
+      if (seed.turn == 0 && seed.codec == fixtures::SampleVideoCodec::H264) {
+        write(folder, "huge.mov", fixtures::withStatedVideoSize(*movie, 65535, 65535));
+      }
+    }
+  }
+}
+
+// A well-formed cache file of a small tile, and one cut short.
+void thumbnailCacheFileSeeds(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  Bytes file = ThumbnailCacheFile::header("12:/backups/one\n", 2, 2, 1);
+  file.resize(file.size() + 2 * 2 * 4, std::byte{0x7f});
+  write(folder, "tile", file);
+  file.resize(file.size() - 3);
+  write(folder, "cut-short", file);
+}
+
 // A cache file of two photos, one named in bytes that are not UTF-8, and the same cut short.
 void digestCacheSeeds(const std::filesystem::path& folder) {
   DigestCacheFile file;
@@ -258,6 +299,8 @@ int main(int argc, char** argv) {
   heicConversionSeeds(root / "fuzz_heic_conversion");
   photoLibraryRowSeeds(root / "fuzz_photo_library_rows");
   quickTimeBoxSeeds(root / "fuzz_quicktime_boxes");
+  videoFrameSeeds(root / "fuzz_video_frame");
+  thumbnailCacheFileSeeds(root / "fuzz_thumbnail_cache_file");
   digestCacheSeeds(root / "fuzz_digest_cache_file");
   photoMetadataSeeds(root / "fuzz_photo_metadata");
   return 0;

@@ -35,6 +35,7 @@
 #include "platform/FolderSize.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OperationQueue.h"
+#include "platform/ThumbnailDiskCache.h"
 #include "ui/AboutDialog.h"
 #include "ui/BackgroundWork.h"
 #include "ui/BackupListModel.h"
@@ -233,6 +234,7 @@ void SMAppDelegate::awakeFromNib() {
   connect(zoomSlider(), &QSlider::valueChanged, this,
           [this](int position) { setZoomLevel(static_cast<float>(position) / kSliderSteps); });
   connect(browser(), &ImageBrowserView::zoomValueChanged, this, [this] { setZoomLevel(browser()->zoomValue()); });
+  browser()->thumbnailProvider().setDiskCache(ThumbnailDiskCache::openForUser());
   connect(browser(), &ImageBrowserView::cellWasDoubleClicked, this,
           [this](std::size_t index) { imageBrowserCellWasDoubleClickedAtIndex(browser(), index); });
 

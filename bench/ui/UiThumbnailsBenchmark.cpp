@@ -6,7 +6,11 @@
 //   (b) the main thread's longest stall while the backup loads, its thumbnails fill in, the times
 //       read from the photos' own metadata re-order it, and the grid is scrolled from top to
 //       bottom, from a 5 ms timer that records its own lateness;
-//   (c) peak and sampled resident memory during (b), beside the thumbnail budget.
+//   (c) peak and sampled resident memory during (b), beside the thumbnail budget;
+//   (d) the first screen of a backup opened a second time, its thumbnails on disk, beside reading
+//       those files;
+//   (e) video tiles of 1080p H.264 movies on the thumbnail pool, beside `ffmpeg -ss 0 -frames:v 1`
+//       scaling each movie's first picture to the same size, as many at once as there are cores.
 // Each measurement runs in a process of its own, so that its memory figures are its own. The
 // generated backup is kept in the build folder, so a second run starts at once.
 //
@@ -38,6 +42,7 @@
 #include "ManifestDatabaseWriter.h"
 #include "catalogue/BackupModel.h"
 #include "items/ImageItem.h"
+#include "platform/ThumbnailDiskCache.h"
 #include "ui/thumbnails/ImageBrowserView.h"
 #include "ui/thumbnails/ImageItemListModel.h"
 #include "ui/thumbnails/Thumbnail.h"
@@ -218,18 +223,61 @@ double firstScreenMilliseconds(ui::ImageBrowserView& view, BackupModel& backup, 
   const std::vector<int> rows = rowsOnScreen(view);
   if (!runUntil([&] { return screenFilled(view, rows); })) return -1;
   view.viewport()->repaint();
-  if (shown) *shown = rows;
+  if (shown) {
+    // The photos of the cells on screen, as indexes into the backup's items; a month's header is
+    // no photo.
+    const auto* model = static_cast<const ui::ImageItemListModel*>(view.model());
+    shown->clear();
+    for (int row : rows) {
+      if (auto index = model->itemIndexOfRow(row)) shown->push_back(static_cast<int>(*index));
+    }
+  }
   return millisecondsSince(start);
 }
 
-double djpegMilliseconds(const fs::path& backup, const std::vector<int>& rows) {
+// The content file of an item of the benchmark's backups, where its catalogue names it.
+fs::path contentFileOfItem(const fs::path& backup, const ImageItem& item) {
+  const auto* file = std::get_if<BackupFileBytes>(&item.record().access);
+  if (!file || file->entry.size() < 2 || file->hashed) return {};
+  // Manifest.db names the file with its folder ("3c/3c14…").
+  if (file->entry.find('/') != std::string::npos) return backup / file->entry;
+  return backup / file->entry.substr(0, 2) / file->entry;
+}
+
+std::vector<fs::path> contentFilesOf(const fs::path& folder, BackupModel& backup, const std::vector<int>& shown) {
+  std::vector<fs::path> files;
+  for (int index : shown)
+    files.push_back(contentFileOfItem(folder, *backup.imageItems()[static_cast<std::size_t>(index)]));
+  return files;
+}
+
+double djpegMilliseconds(const std::vector<fs::path>& files) {
   if (std::system("command -v djpeg >/dev/null 2>&1") != 0) return -1;
   const auto start = Clock::now();
-  for (int row : rows) {
-    const std::string command = "djpeg -scale 1/8 -outfile /dev/null '" + contentFileOf(backup, row).string() + "'";
+  for (const fs::path& file : files) {
+    const std::string command = "djpeg -scale 1/8 -outfile /dev/null '" + file.string() + "'";
     if (std::system(command.c_str()) != 0) return -1;
   }
   return millisecondsSince(start);
+}
+
+// Runs `command` once per file, as many at once as there are cores (xargs -P): the same
+// parallelism the thumbnail pool has. "{}" in the command stands for the file.
+double parallelMilliseconds(const std::vector<fs::path>& files, const std::string& command, unsigned cores) {
+  const fs::path list = fs::path(FOTOLODE_BENCH_CACHE_DIR) / "parallel-files.txt";
+  {
+    std::ofstream out(list);
+    for (const fs::path& file : files) out << file.string() << "\n";
+  }
+  const std::string line = "xargs -a '" + list.string() + "' -d '\\n' -P " + std::to_string(cores) + " -I{} " + command;
+  const auto start = Clock::now();
+  if (std::system(line.c_str()) != 0) return -1;
+  return millisecondsSince(start);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? -1 : values[values.size() / 2];
 }
 
 // One photo's decode on this thread, the work each worker does per cell.
@@ -284,7 +332,8 @@ int measureFirstScreen(const fs::path& folder, float zoom) {
       runs[2], runs.front(), runs.back(), shown.size(), cores);
   std::printf("    drawing that full screen of thumbnails on the main thread: median %.1f ms, worst %.1f ms\n",
               paints[paints.size() / 2], paints.back());
-  const double djpeg = djpegMilliseconds(folder, shown);
+  const std::vector<fs::path> shownFiles = contentFilesOf(folder, *backup, shown);
+  const double djpeg = djpegMilliseconds(shownFiles);
   if (djpeg < 0) {
     std::printf("    djpeg not available (Debian libjpeg-turbo-progs); no comparison\n");
   } else {
@@ -300,7 +349,205 @@ int measureFirstScreen(const fs::path& folder, float zoom) {
     std::printf("    one photo decoded to a %d-pixel thumbnail on one core: %.1f ms (median of 7)\n", edge,
                 singleDecodeMilliseconds(contentFileOf(folder, 0), edge));
   }
+  if (djpeg >= 0) {
+    std::vector<double> parallel;
+    for (int run = 0; run < 3; ++run) {
+      parallel.push_back(parallelMilliseconds(shownFiles, "djpeg -scale 1/8 -outfile /dev/null {}", cores));
+    }
+    const double floor = median(parallel);
+    std::printf("    djpeg -scale 1/8 of the same photos, %u at once (xargs -P): median %.0f ms of 3\n", cores, floor);
+    std::printf("    ratio to the floor (djpeg divided by the cores): %.2f; to djpeg %u at once: %.2f (goal 1.5)\n",
+                runs[2] / (djpeg / cores), cores, runs[2] / floor);
+  }
   std::printf("    goal: at most 500 ms\n");
+  return 0;
+}
+
+// (d) The first screen of a backup whose thumbnails a run before kept on disk, with the
+// thumbnails in memory gone (a new window), beside reading the very files the screen needs.
+int measureDiskCache(const fs::path& folder, float zoom) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::unique_ptr<BackupModel> backup = BackupModel::create(folder);
+  if (!backup) return 1;
+  backup->imageItems();
+  const fs::path cacheFolder = fs::path(FOTOLODE_BENCH_CACHE_DIR) / "disk-cache" / "Fotolode" / "thumbnails";
+  fs::remove_all(cacheFolder.parent_path().parent_path());
+  std::shared_ptr<ThumbnailDiskCache> disk = ThumbnailDiskCache::open(cacheFolder);
+  if (!disk) return 1;
+  std::vector<int> shown;
+  int edge = 0;
+  {
+    ui::ImageBrowserView view;
+    showWindow(view, zoom);
+    view.thumbnailProvider().setDiskCache(disk);
+    const double first = firstScreenMilliseconds(view, *backup, Clock::now(), &shown);
+    edge = view.thumbnailProvider().pixelEdge();
+    view.thumbnailProvider().waitForDone();
+    std::printf("(d) first screen with an empty disk cache (decoding and writing): %.0f ms; %.1f MB on disk\n", first,
+                static_cast<double>(disk->heldBytes()) / (1024 * 1024));
+  }
+  std::vector<fs::path> files;
+  for (int index : shown) {
+    const ImageItem& item = *backup->imageItems()[static_cast<std::size_t>(index)];
+    const MediaRecord& record = item.record();
+    if (!record.size || !record.date) return 1;
+    files.push_back(disk->fileOf({backup->path().string(), record.uniquePath, *record.size, *record.date, edge}));
+  }
+  auto readThem = [&](unsigned threads) {
+    const auto start = Clock::now();
+    std::vector<std::thread> readers;
+    std::atomic<std::size_t> next{0};
+    for (unsigned t = 0; t < threads; ++t) {
+      readers.emplace_back([&] {
+        std::vector<char> buffer(1 << 20);
+        for (std::size_t i = next++; i < files.size(); i = next++) {
+          std::ifstream in(files[i], std::ios::binary);
+          while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+          }
+        }
+      });
+    }
+    for (std::thread& reader : readers) reader.join();
+    return millisecondsSince(start);
+  };
+  std::vector<double> runs;
+  std::vector<double> oneThread;
+  std::vector<double> allThreads;
+  std::vector<double> taking;
+  for (int run = 0; run < 7; ++run) {
+    {
+      // What the grid spends taking the backup (laying out its cells) before any thumbnail.
+      ui::ImageBrowserView bare;
+      showWindow(bare, zoom);
+      const auto start = Clock::now();
+      bare.setBackup(backup.get());
+      QApplication::processEvents();
+      taking.push_back(millisecondsSince(start));
+      bare.thumbnailProvider().cancelAll();
+      bare.thumbnailProvider().waitForDone();
+    }
+    ui::ImageBrowserView view;
+    showWindow(view, zoom);
+    view.thumbnailProvider().setDiskCache(disk);
+    runs.push_back(firstScreenMilliseconds(view, *backup, Clock::now()));
+    view.thumbnailProvider().cancelAll();
+    view.thumbnailProvider().waitForDone();
+    oneThread.push_back(readThem(1));
+    allThreads.push_back(readThem(cores));
+  }
+  const double ours = median(runs);
+  std::printf(
+      "(d) a backup opened again, its %zu thumbnails on disk: first screen median %.1f ms of 7 (best %.1f)\n"
+      "    reading those %zu files: %.1f ms on one thread, %.1f ms on %u\n"
+      "    ratio to reading them on one thread: %.2f; on %u: %.2f (goal 1.2)\n"
+      "    of which the grid taking the backup and a turn of its event loop, before any thumbnail: %.1f ms\n",
+      files.size(), ours, *std::min_element(runs.begin(), runs.end()), files.size(), median(oneThread),
+      median(allThreads), cores, ours / median(oneThread), cores, ours / median(allThreads), median(taking));
+  fs::remove_all(cacheFolder.parent_path().parent_path());
+  return 0;
+}
+
+constexpr int kVideos = 60;
+constexpr int kDistinctVideos = 6;
+
+std::string videoPathOf(int index) {
+  char name[64];
+  std::snprintf(name, sizeof name, "Media/DCIM/100APPLE/IMG_%04d.MOV", index);
+  return name;
+}
+
+// Movies of one second, 1920 x 1080 H.264 at 30 frames a second, of FFmpeg's moving test
+// picture (detail and motion, unlike a flat card), hard-linked into a backup of `kVideos`.
+fs::path ensureVideoBackup(const fs::path& cache) {
+  const fs::path backup = cache / ("videos-" + std::to_string(kVideos));
+  const fs::path done = cache / ("videos-complete-" + std::to_string(kVideos));
+  if (fs::exists(done)) return backup;
+  fs::remove_all(backup);
+  fs::create_directories(cache / "video-sources");
+  std::vector<fs::path> sources;
+  for (int i = 0; i < kDistinctVideos; ++i) {
+    const fs::path source = cache / "video-sources" / ("movie-" + std::to_string(i) + ".mov");
+    const std::string command =
+        "ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=1,hue=h=" + std::to_string(i * 60) +
+        " -c:v libx264 -preset fast -pix_fmt yuv420p -threads 1 '" + source.string() + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    sources.push_back(source);
+  }
+  fixtures::BackupFixture fixture(backup);
+  fixture.info(fixtures::infoPlist("iPhone", "17.2", fixtures::utcDate(2024, 1, 5)));
+  std::vector<fixtures::DatabaseRow> rows;
+  for (int i = 0; i < kVideos; ++i) {
+    fixtures::DatabaseRow row;
+    row.domain = kDomain;
+    row.relativePath = videoPathOf(i);
+    row.size = fs::file_size(sources[static_cast<std::size_t>(i % kDistinctVideos)]);
+    row.lastModified = fixtures::utcDate(2023, 1, 1) + std::chrono::seconds(i);
+    rows.push_back(std::move(row));
+  }
+  fixtures::writeManifestDatabase(backup, rows);
+  for (int i = 0; i < kVideos; ++i) {
+    const std::string id = fixtures::contentDigest(kDomain, videoPathOf(i));
+    const fs::path content = backup / id.substr(0, 2) / id;
+    fs::create_directories(content.parent_path());
+    fs::create_hard_link(sources[static_cast<std::size_t>(i % kDistinctVideos)], content);
+  }
+  std::ofstream(done) << "ok\n";
+  return backup;
+}
+
+// (e) Every video's tile made on the pool, one worker a core, beside FFmpeg's own tool making
+// each first picture at the tile's size, as many processes at once.
+int measureVideoTiles(const fs::path& folder, float zoom) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::unique_ptr<BackupModel> backup = BackupModel::create(folder);
+  if (!backup) return 1;
+  std::vector<ui::ThumbnailRequest> requests;
+  for (std::size_t i = 0; i < backup->imageItems().size(); ++i) {
+    requests.push_back({backup->imageItems()[i].get(), static_cast<int>(i)});
+  }
+  int edge = 0;
+  {
+    ui::ImageBrowserView view;
+    showWindow(view, zoom);
+    edge = view.thumbnailProvider().pixelEdge();
+  }
+  QSize tile;
+  std::vector<double> runs;
+  std::vector<double> floors;
+  std::vector<fs::path> files;
+  for (const auto& item : backup->imageItems()) files.push_back(contentFileOfItem(folder, *item));
+  for (int run = 0; run < 5; ++run) {
+    ui::ThumbnailProvider provider;
+    provider.setPixelEdge(edge);
+    provider.setMaxWorkers(static_cast<int>(cores));
+    const auto start = Clock::now();
+    provider.request(requests);
+    provider.waitForDone();
+    runs.push_back(millisecondsSince(start));
+    int ready = 0;
+    for (const auto& request : requests) {
+      const ui::Thumbnail thumbnail = provider.thumbnail(QString::fromStdString(request.item->imageUID()));
+      if (thumbnail.state == ui::ThumbnailState::Ready) {
+        ++ready;
+        tile = thumbnail.image.size();
+      }
+    }
+    if (ready != static_cast<int>(requests.size())) {
+      std::printf("(e) only %d of %zu video tiles were made\n", ready, requests.size());
+      return 1;
+    }
+    const std::string scale = "scale=" + std::to_string(tile.width()) + ":" + std::to_string(tile.height());
+    floors.push_back(parallelMilliseconds(
+        files, "ffmpeg -v error -threads 1 -ss 0 -i {} -frames:v 1 -vf " + scale + " -f null -", cores));
+  }
+  const double ours = median(runs);
+  const double floor = median(floors);
+  std::printf(
+      "(e) %zu video tiles (1920 x 1080 H.264) at %d x %d: median %.0f ms of 5 on %u workers; per movie %.1f ms\n"
+      "    ffmpeg -ss 0 -frames:v 1 -vf scale=%d:%d of each, %u at once: median %.0f ms\n"
+      "    ratio: %.2f (goal 1.5)\n",
+      requests.size(), tile.width(), tile.height(), ours, cores, ours * cores / static_cast<double>(requests.size()),
+      tile.width(), tile.height(), cores, floor, ours / floor);
   return 0;
 }
 
@@ -462,7 +709,10 @@ int main(int argc, char** argv) {
     const std::string what = argv[2];
     const fs::path folder = argv[3];
     const float zoom = std::strtof(argv[4], nullptr);
-    return what == "first-screen" ? measureFirstScreen(folder, zoom) : measureScroll(folder, zoom);
+    if (what == "first-screen") return measureFirstScreen(folder, zoom);
+    if (what == "disk-cache") return measureDiskCache(folder, zoom);
+    if (what == "video") return measureVideoTiles(folder, zoom);
+    return measureScroll(folder, zoom);
   }
   const int photos = argc > 1 ? std::atoi(argv[1]) : 20000;
   const std::string zoom = argc > 2 ? argv[2] : "0.3";
@@ -477,8 +727,16 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   int failures = 0;
-  for (const char* what : {"first-screen", "scroll"}) {
-    const std::string command = "'" + self + "' --measure " + what + " '" + backup.string() + "' " + zoom;
+  const bool withFfmpeg = std::system("command -v ffmpeg >/dev/null 2>&1") == 0;
+  const fs::path videos = withFfmpeg ? ensureVideoBackup(FOTOLODE_BENCH_CACHE_DIR) : fs::path();
+  for (const char* what : {"first-screen", "disk-cache", "video", "scroll"}) {
+    const bool video = std::string(what) == "video";
+    if (video && videos.empty()) {
+      std::printf("(e) ffmpeg not available; no video tiles measured\n");
+      continue;
+    }
+    const std::string command =
+        "'" + self + "' --measure " + what + " '" + (video ? videos : backup).string() + "' " + zoom;
     failures += std::system(command.c_str()) != 0 ? 1 : 0;
   }
   return failures == 0 ? 0 : 1;

@@ -5,6 +5,7 @@
 
 #include "MbdbWriter.h"
 #include "SampleImages.h"
+#include "SampleMovies.h"
 
 namespace fotolode::samples {
 
@@ -36,7 +37,7 @@ void writeMbdbBackupContents(fixtures::BackupFixture& backup, const std::string&
   }
   // Beside the photos: a film, the photo library's database, and files of other domains, one of
   // them an image that is not a Camera Roll photo.
-  mbdb.record(withContent(photoDomain, "Media/DCIM/100APPLE/IMG_0100.MOV", Bytes(2048, std::byte{0x11}), lastTaken));
+  mbdb.record(withContent(photoDomain, "Media/DCIM/100APPLE/IMG_0100.MOV", sampleMovie(seed, false, 2048), lastTaken));
   mbdb.record(withContent(photoDomain, "Media/PhotoData/Photos.sqlite", toBytes("SQLite format 3"), lastTaken));
   mbdb.record(fixtures::fileRecord(photoDomain, "Media/PhotoData/empty.lock", 0, lastTaken));
   mbdb.record(withContent("HomeDomain", "Library/SMS/sms.db", toBytes("SQLite format 3"), lastTaken));

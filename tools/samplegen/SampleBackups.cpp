@@ -7,6 +7,7 @@
 #include "MbdbWriter.h"
 #include "PhotoLibraryWriter.h"
 #include "SampleImages.h"
+#include "SampleMovies.h"
 
 namespace fotolode::samples {
 
@@ -42,7 +43,7 @@ void writeIos3Layout(BackupFixture& backup) {
         fixtures::samplePng(48, 64, 95));
   media("MediaDomain", "Media/DCIM/100APPLE/IMG_0004.JPG", utcDate(2010, 5, 28, 8, 15),
         fixtures::sampleJpeg(48, 64, 140));
-  media("MediaDomain", "Media/DCIM/100APPLE/IMG_0005.MOV", utcDate(2010, 5, 28, 8, 16), otherFile("moov", 4096));
+  media("MediaDomain", "Media/DCIM/100APPLE/IMG_0005.MOV", utcDate(2010, 5, 28, 8, 16), sampleMovie(5, false, 4096));
   media("MediaDomain", "Media/DCIM/100APPLE/.MISC/IMG_0005.THM", utcDate(2010, 5, 28, 8, 16), otherFile("thm", 512));
   media("MediaDomain", "Media/PhotoData/Photos.sqlite", utcDate(2010, 5, 28, 8, 17),
         otherFile("SQLite format 3", 2048));
@@ -133,7 +134,7 @@ void writeCurrentLayout(BackupFixture& backup) {
       {folder(roll, "Media/DCIM"), folder(roll, "Media/DCIM/100APPLE"),
        file(roll, "Media/DCIM/100APPLE/IMG_0001.HEIC", utcDate(2023, 7, 14, 18, 2), heic(300)),
        file(roll, "Media/DCIM/100APPLE/IMG_0002.HEIC", utcDate(2023, 7, 15, 9, 30), heic(320)),
-       file(roll, "Media/DCIM/100APPLE/IMG_0002.MOV", utcDate(2023, 7, 15, 9, 30), otherFile("moov", 8192)),
+       file(roll, "Media/DCIM/100APPLE/IMG_0002.MOV", utcDate(2023, 7, 15, 9, 30), sampleMovie(2, true, 8192)),
        file(roll, "Media/DCIM/100APPLE/IMG_0003.JPG", utcDate(2023, 8, 1, 12, 0), fixtures::sampleJpeg(96, 72, 340)),
        file(roll, "Media/DCIM/100APPLE/IMG_0004.PNG", utcDate(2023, 8, 2, 21, 45), fixtures::samplePng(72, 96, 360)),
        file(roll, "Media/DCIM/100APPLE/IMG_0005.JPG", utcDate(2023, 8, 3, 7, 15), fixtures::sampleJpeg(96, 72, 380)),

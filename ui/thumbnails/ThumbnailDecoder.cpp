@@ -8,8 +8,11 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QSemaphore>
+#include <QTransform>
 
+#include "items/VideoFrameDecoder.h"
 #include "platform/HeifHandles.h"
+#include "ui/thumbnails/JpegScaledDecoder.h"
 
 namespace fotolode::ui {
 
@@ -38,6 +41,10 @@ constexpr qint64 kKindBytes = 1024;
 constexpr qint64 kHeaderBytes = 256 * 1024;
 // The decoded picture (four bytes a pixel) and libheif's planes (one and a half) before it.
 constexpr qint64 kHeifBytesPerPixel = 6;
+// A video decoder holds its reference pictures (one and a half bytes a pixel, a handful of them)
+// and the picture being scaled; a movie that does not say its size is taken as 4K.
+constexpr qint64 kVideoBytesPerPixel = 12;
+constexpr qint64 kUnstatedVideoPixels = qint64{3840} * 2160;
 
 // What a JPEG's frame header says of how it decodes: the number of colour components and whether
 // its scans are progressive; none when `head` shows no frame header.
@@ -85,6 +92,15 @@ qint64 decodeCost(const QByteArray& head, QSize size, QSize scaled) {
     if (scaled.isValid()) return scaledBytes * 2;
   }
   return pixels * 4 + scaledBytes;
+}
+
+// The picture turned as the photo's orientation says, as QImageReader's own transform does.
+QImage turned(QImage image, QImageIOHandler::Transformations turn) {
+  if (turn == QImageIOHandler::TransformationNone) return image;
+  if (turn == QImageIOHandler::TransformationRotate270) return image.transformed(QTransform().rotate(270));
+  image = image.mirrored(turn & QImageIOHandler::TransformationMirror, turn & QImageIOHandler::TransformationFlip);
+  if (turn & QImageIOHandler::TransformationRotate90) image = image.transformed(QTransform().rotate(90));
+  return image;
 }
 
 int longerSide(const heif_image_handle* handle) {
@@ -143,8 +159,25 @@ QImage ThumbnailDecoder::decode(QIODevice& device, int edge, DecodeBudgets& budg
   return decodeHeif(bytes, edge, budgets.decodeBytes);
 }
 
+QImage ThumbnailDecoder::decodeVideo(MediaContent content, std::optional<std::uint64_t> streamSize, int edge,
+                                     ByteBudget& decodeBytes) {
+  if (edge <= 0) return {};
+  auto admit = [&decodeBytes](std::uint32_t width, std::uint32_t height) -> std::shared_ptr<void> {
+    const qint64 pixels = width > 0 && height > 0 ? qint64{width} * qint64{height} : kUnstatedVideoPixels;
+    return std::make_shared<ByteBudget::Lease>(decodeBytes.acquire(pixels * kVideoBytesPerPixel));
+  };
+  auto frame = VideoFrameDecoder::firstFrame(std::move(content), streamSize, edge, admit);
+  if (!frame) return {};
+  const QImage wrapped(reinterpret_cast<const uchar*>(frame->rgb.data()), static_cast<int>(frame->width),
+                       static_cast<int>(frame->height), static_cast<qsizetype>(frame->width) * 3,
+                       QImage::Format_RGB888);
+  // The conversion makes the copy that outlives the frame, in the format cells paint fastest.
+  return wrapped.convertToFormat(QImage::Format_RGB32);
+}
+
 QImage ThumbnailDecoder::decodeWithImageReader(QIODevice& device, int edge, ByteBudget& decodeBytes) {
   const QByteArray head = device.peek(kHeaderBytes);
+  const qint64 start = device.pos();
   QImageReader reader(&device);
   reader.setAutoTransform(true);
   // Qt's own ceiling for what any decoder may allocate for the picture, in megabytes.
@@ -161,6 +194,17 @@ QImage ThumbnailDecoder::decodeWithImageReader(QIODevice& device, int edge, Byte
   }
   if (scaled.isValid()) reader.setScaledSize(scaled);
   ByteBudget::Lease held = decodeBytes.acquire(decodeCost(head, size, scaled));
+  // A JPEG larger than the cell goes to libjpeg-turbo directly, read through a buffer large enough
+  // for its fast path; only the orientation is asked of Qt's reader, from the header it has read.
+  const std::optional<JpegFrame> frame = jpegFrameOf(head);
+  if (scaled.isValid() && frame && (frame->components == 1 || frame->components == 3) && !device.isSequential()) {
+    const QImageIOHandler::Transformations turn = reader.transformation();
+    if (!device.seek(start)) return {};
+    QImage image = JpegScaledDecoder::decode(device, scaled);
+    if (image.isNull()) return {};
+    if (image.size() != scaled) image = image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return turned(std::move(image), turn);
+  }
   QImage image = reader.read();
   if (image.isNull()) return {};
   return scaledToFit(image, edge);

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QImage>
 
+#include "formats/MediaContent.h"
 #include "ui/thumbnails/DecodeBudgets.h"
 
 namespace fotolode::ui {
@@ -30,6 +34,10 @@ class ThumbnailDecoder {
   // From a device open for reading, read only as far as the decoder needs.
   static QImage decode(QIODevice& device, int edge, DecodeBudgets& budgets);
   static bool looksLikeHeif(const QByteArray& bytes);
+  // A video's tile: its first picture, scaled and turned upright (VideoFrameDecoder), decoding
+  // within the decode budget. `streamSize` is the plain size of content that comes as a stream.
+  static QImage decodeVideo(MediaContent content, std::optional<std::uint64_t> streamSize, int edge,
+                            ByteBudget& decodeBytes);
 
  private:
   static QImage decodeWithImageReader(QIODevice& device, int edge, ByteBudget& decodeBytes);

@@ -9,7 +9,10 @@
 #include <QRunnable>
 #include <QThread>
 
+#include "catalogue/BackupModel.h"
 #include "items/ImageItem.h"
+#include "platform/TextCase.h"
+#include "platform/ThumbnailDiskCache.h"
 #include "ui/thumbnails/BackupFileDevice.h"
 #include "ui/thumbnails/ThumbnailDecoder.h"
 #include "ui/thumbnails/ThumbnailQueue.h"
@@ -57,8 +60,12 @@ std::optional<QByteArray> bytesInMemory(MediaContent content, qint64 largest) {
 // else its bytes in memory, which hold the largest share a photo may need until they are read and
 // then only their own. The bytes live only for this decode; the cache keeps nothing but the small
 // image.
-QImage thumbnailOf(const ImageItem& item, int edge, DecodeBudgets& budgets) {
+QImage thumbnailOf(const ImageItem& item, int edge, DecodeBudgets& budgets, bool& decrypted) {
   MediaContent content = item.open();
+  decrypted = std::holds_alternative<std::unique_ptr<ByteStream>>(content);
+  if (item.record().kind == MediaKind::Video) {
+    return ThumbnailDecoder::decodeVideo(std::move(content), item.record().size, edge, budgets.decodeBytes);
+  }
   if (auto* file = std::get_if<ReadOnlyFile>(&content)) {
     BackupFileDevice device(std::move(*file));
     if (!device.open(QIODevice::ReadOnly)) return {};
@@ -71,6 +78,73 @@ QImage thumbnailOf(const ImageItem& item, int edge, DecodeBudgets& budgets) {
   return ThumbnailDecoder::decode(*bytes, edge, budgets.decodeBytes);
 }
 
+// The pixel layouts a cache file may hold, as its format tag.
+constexpr std::uint32_t kOpaquePixels = 1;
+constexpr std::uint32_t kPremultipliedPixels = 2;
+
+QImage::Format qtFormatOf(std::uint32_t tag) {
+  if (tag == kOpaquePixels) return QImage::Format_RGB32;
+  if (tag == kPremultipliedPixels) return QImage::Format_ARGB32_Premultiplied;
+  return QImage::Format_Invalid;
+}
+
+// A tile kept on disk is never larger than the edge it was made for, whatever its file says.
+QImage readFromDisk(ThumbnailDiskCache& disk, const ThumbnailKey& key) {
+  QImage image;
+  const bool found = disk.read(key, [&](std::uint32_t width, std::uint32_t height, std::uint32_t tag) -> std::byte* {
+    const QImage::Format format = qtFormatOf(tag);
+    if (format == QImage::Format_Invalid || width > static_cast<std::uint32_t>(key.edge) ||
+        height > static_cast<std::uint32_t>(key.edge)) {
+      return nullptr;
+    }
+    image = QImage(static_cast<int>(width), static_cast<int>(height), format);
+    if (image.isNull() || image.bytesPerLine() != static_cast<qsizetype>(width) * 4) return nullptr;
+    return reinterpret_cast<std::byte*>(image.bits());
+  });
+  return found ? image : QImage();
+}
+
+void writeToDisk(ThumbnailDiskCache& disk, const ThumbnailKey& key, QImage image) {
+  if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied) {
+    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  }
+  const std::uint32_t tag = image.format() == QImage::Format_RGB32 ? kOpaquePixels : kPremultipliedPixels;
+  if (image.bytesPerLine() != qsizetype{image.width()} * 4) return;
+  disk.write(key, static_cast<std::uint32_t>(image.width()), static_cast<std::uint32_t>(image.height()), tag,
+             reinterpret_cast<const std::byte*>(image.constBits()));
+}
+
+// How dear a thumbnail is to make, cheapest first: read from disk, a still that decodes at a
+// reduced scale, then a HEIC (which may have no thumbnail of its own and decode whole) or a video.
+int makingCostOf(const ImageItem& item, bool onDisk) {
+  if (onDisk) return 0;
+  if (item.record().kind == MediaKind::Video) return 2;
+  const std::string type = upperCased(item.imageFileType());
+  if (type == "HEIC" || type == "HEIF") return 2;
+  return 1;
+}
+
+// Whether the backup of an item may keep thumbnails on disk: only one that is not encrypted.
+bool backupMayKeepThumbnails(const ImageItem& item) {
+  const auto* backup = dynamic_cast<const BackupModel*>(&item.delegate());
+  // markedEncrypted(), not encrypted(): asked on the window's thread, it never waits for the lock
+  // a load of the backup holds, and once the content is ready it is the decoder's own answer.
+  return backup && !backup->markedEncrypted();
+}
+
+// The item's key on disk, where its catalogue gives the content's size and date, and never for a
+// file with a key of its own.
+std::optional<ThumbnailKey> diskKeyOf(const ImageItem& item, int edge) {
+  const auto* backup = dynamic_cast<const BackupModel*>(&item.delegate());
+  const MediaRecord& record = item.record();
+  if (!backup || !record.size || !record.date) return std::nullopt;
+  if (const auto* file = std::get_if<BackupFileBytes>(&record.access);
+      file && file->storedKey && !file->storedKey->empty()) {
+    return std::nullopt;
+  }
+  return ThumbnailKey{backup->path().string(), record.uniquePath, *record.size, *record.date, edge};
+}
+
 }  // namespace
 
 ThumbnailProvider::ThumbnailProvider(qint64 budgetBytes, QObject* parent)
@@ -78,7 +152,9 @@ ThumbnailProvider::ThumbnailProvider(qint64 budgetBytes, QObject* parent)
       cache_(budgetBytes),
       queue_(std::make_shared<ThumbnailQueue>()),
       budgets_(std::make_shared<DecodeBudgets>()) {
-  pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+  // One core is left to the window's own thread: with a decoder on every core, scrolling waited
+  // for the scheduler rather than for its own work.
+  pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
   connect(this, &ThumbnailProvider::decoded, this, &ThumbnailProvider::store, Qt::QueuedConnection);
 }
 
@@ -100,6 +176,8 @@ Thumbnail ThumbnailProvider::thumbnail(const QString& uniquePath) {
 
 void ThumbnailProvider::request(const std::vector<ThumbnailRequest>& requests) {
   std::deque<ThumbnailJob> jobs;
+  const PhotoSource* lastSource = nullptr;
+  bool lastMayKeep = false;
   {
     std::lock_guard lock(queue_->mutex);
     // Walked from the least wanted to the most wanted: looking a photo up marks it recently
@@ -115,8 +193,23 @@ void ThumbnailProvider::request(const std::vector<ThumbnailRequest>& requests) {
           running != queue_->inFlight.cend() && running.value() >= pixelEdge_) {
         continue;
       }
-      jobs.push_front({item, std::move(uniquePath), pixelEdge_, it->tag});
+      ThumbnailJob job{item, std::move(uniquePath), pixelEdge_, it->tag, nullptr, std::nullopt, 0};
+      if (disk_) {
+        // Asked once per backup of the request, not per photo.
+        if (&item->delegate() != lastSource) {
+          lastSource = &item->delegate();
+          lastMayKeep = backupMayKeepThumbnails(*item);
+        }
+        if (lastMayKeep) job.diskKey = diskKeyOf(*item, pixelEdge_);
+        if (job.diskKey) job.disk = disk_;
+      }
+      job.cost = makingCostOf(*item, job.diskKey && disk_->contains(*job.diskKey));
+      jobs.push_front(std::move(job));
     }
+    // The cheap tiles first, each kind in the order asked: a screen that mixes kinds fills with
+    // every tile on disk and every JPEG before the first HEIC or video holds a worker.
+    std::stable_sort(jobs.begin(), jobs.end(),
+                     [](const ThumbnailJob& a, const ThumbnailJob& b) { return a.cost < b.cost; });
     queue_->jobs = std::move(jobs);
   }
   startWorkers();
@@ -146,6 +239,10 @@ void ThumbnailProvider::clear() {
   cache_.clear();
 }
 
+void ThumbnailProvider::setDiskCache(std::shared_ptr<ThumbnailDiskCache> cache) {
+  disk_ = std::move(cache);
+}
+
 void ThumbnailProvider::startWorkers() {
   std::lock_guard lock(queue_->mutex);
   const int wanted = std::min(pool_.maxThreadCount(), static_cast<int>(queue_->jobs.size()));
@@ -165,7 +262,13 @@ void ThumbnailProvider::startWorkers() {
           queue->jobs.pop_front();
           queue->inFlight.insert(job.uniquePath, job.edge);
         }
-        QImage image = thumbnailOf(*job.item, job.edge, *budgets);
+        QImage image;
+        if (job.disk) image = readFromDisk(*job.disk, *job.diskKey);
+        if (image.isNull()) {
+          bool decrypted = false;
+          image = thumbnailOf(*job.item, job.edge, *budgets, decrypted);
+          if (job.disk && !decrypted && !image.isNull()) writeToDisk(*job.disk, *job.diskKey, image);
+        }
         emit provider->decoded(job.uniquePath, image, job.edge, job.tag);
       }
     });

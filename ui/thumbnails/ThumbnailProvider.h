@@ -15,7 +15,8 @@
 
 namespace fotolode {
 class ImageItem;
-}
+class ThumbnailDiskCache;
+}  // namespace fotolode
 
 namespace fotolode::ui {
 
@@ -70,6 +71,11 @@ class ThumbnailProvider : public QObject {
   qint64 cachedBytes() const { return cache_.totalCost(); }
   // Forgets every thumbnail (a new backup brings new photos).
   void clear();
+  // Keeps thumbnails on disk as well, between runs (none by default): a photo found there is read
+  // instead of decoded, and those are asked for before any photo that must be decoded. Never for
+  // an encrypted backup, nor for photos whose catalogue gives no size and date to check them by.
+  void setDiskCache(std::shared_ptr<ThumbnailDiskCache> cache);
+  const std::shared_ptr<ThumbnailDiskCache>& diskCache() const { return disk_; }
 
  signals:
   // A thumbnail, or the broken state, is now in the cache.
@@ -90,6 +96,7 @@ class ThumbnailProvider : public QObject {
   QCache<QString, Entry> cache_;
   int pixelEdge_ = 256;
   std::shared_ptr<ThumbnailQueue> queue_;
+  std::shared_ptr<ThumbnailDiskCache> disk_;
   // Shared with the workers, which may outlast a request but never the pool.
   std::shared_ptr<DecodeBudgets> budgets_;
   QThreadPool pool_;

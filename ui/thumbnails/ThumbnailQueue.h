@@ -2,10 +2,14 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include <QHash>
 #include <QString>
+
+#include "platform/ThumbnailDiskCache.h"
 
 namespace fotolode {
 class ImageItem;
@@ -18,6 +22,11 @@ struct ThumbnailJob {
   QString uniquePath;
   int edge = 0;
   int tag = -1;
+  // Where the thumbnail may be kept on disk, and under which key; none for an encrypted backup.
+  std::shared_ptr<ThumbnailDiskCache> disk;
+  std::optional<ThumbnailKey> diskKey;
+  // How dear the thumbnail is to make; the cheapest go first.
+  int cost = 0;
 };
 
 // The photos waiting for a worker, shared by the provider and its workers. The provider replaces

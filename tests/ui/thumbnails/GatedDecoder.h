@@ -61,6 +61,7 @@ class GatedDecoder final : public BackupDecoderDelegate {
       MediaRecord record;
       record.uniquePath = path;
       record.name = std::string(lastPathComponent(path));
+      if (record.name.ends_with(".MOV")) record.kind = MediaKind::Video;
       records.push_back(std::move(record));
     }
     publish(std::make_shared<const MediaList>(folder_, std::move(records)));
