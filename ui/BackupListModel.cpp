@@ -1,5 +1,7 @@
 #include "ui/BackupListModel.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QLocale>
 #include <QPainter>
@@ -17,7 +19,15 @@ BackupListModel::BackupListModel(const BackupLibrary& library, QObject* parent)
 
 void BackupListModel::reload() {
   beginResetModel();
+  // A device the library no longer lists is gone, and its row with it.
+  std::erase_if(allBackupsRows_, [this](const auto& entry) { return !listed(entry.first); });
+  std::erase_if(merging_, [this](const BackupLibrary::Device* device) { return !listed(device); });
   endResetModel();
+}
+
+bool BackupListModel::listed(const BackupLibrary::Device* device) const {
+  const auto& devices = library_.devices();
+  return std::any_of(devices.begin(), devices.end(), [device](const auto& each) { return each.get() == device; });
 }
 
 BackupModel* BackupListModel::backupAt(const void* item) const {
@@ -52,7 +62,8 @@ int BackupListModel::rowsBeforeBackups(const BackupLibrary::Device& device) cons
 }
 
 void BackupListModel::setMerging(const BackupLibrary::Device* device, bool merging) {
-  if (!device || this->merging(device) == merging) return;
+  // A merge may end after its device left the list.
+  if (!device || this->merging(device) == merging || !listed(device)) return;
   if (merging) merging_.insert(device);
   else merging_.erase(device);
   if (const AllBackupsRow* row = allBackupsRowOf(*device)) {

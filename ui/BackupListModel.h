@@ -79,6 +79,8 @@ class BackupListModel : public QAbstractItemModel {
  private:
   // The device row a backup sits in, and its place there; none for a backup not listed.
   std::optional<std::pair<int, int>> placeOf(const BackupModel* backup) const;
+  // Whether the library lists that device (still).
+  bool listed(const BackupLibrary::Device* device) const;
   // The rows above a device's backups: its All Backups row, or none.
   int rowsBeforeBackups(const BackupLibrary::Device& device) const;
 

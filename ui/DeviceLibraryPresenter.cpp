@@ -47,6 +47,13 @@ void DeviceLibraryPresenter::forget(const BackupLibrary::Device* device) {
   if (running_.erase(device) != 0) emit mergingChanged(device, false);
 }
 
+void DeviceLibraryPresenter::forgetAll() {
+  libraries_.clear();
+  const auto running = std::move(running_);
+  running_.clear();
+  for (const auto& entry : running) emit mergingChanged(entry.first, false);
+}
+
 QString DeviceLibraryPresenter::centreText(std::size_t photos, std::size_t onlyInOlderBackups) {
   const QLocale locale;
   const std::string older = locale.toString(static_cast<qulonglong>(onlyInOlderBackups)).toStdString();

@@ -36,6 +36,8 @@ class DeviceLibraryPresenter : public QObject {
   const DeviceLibrary* library(const BackupLibrary::Device* device) const;
   // Drops what is known of the device (its backups changed, one was unlocked).
   void forget(const BackupLibrary::Device* device);
+  // Drops what is known of every device (the backups listed changed).
+  void forgetAll();
 
   // "1,204 Photos, 37 Only in Older Backups", the counts grouped as the user's locale groups them.
   static QString centreText(std::size_t photos, std::size_t onlyInOlderBackups);

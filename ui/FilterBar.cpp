@@ -63,6 +63,19 @@ FilterBar::FilterBar(QWidget* parent) : QWidget(parent) {
           [this](int id) { chooseShow(static_cast<ItemQuery::Show>(id)); });
 
   layout->addSpacing(8);
+  // Beside the kinds rather than among them: the deleted videos are the older backups' videos.
+  olderButton_ = new QToolButton(this);
+  olderButton_->setText(toQt(texts::kOnlyInOlderBackups));
+  olderButton_->setCheckable(true);
+  olderButton_->setAutoRaise(true);
+  olderButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  olderButton_->hide();
+  layout->addWidget(olderButton_);
+  connect(olderButton_, &QToolButton::toggled, this, [this](bool checked) {
+    ItemQuery next = query_;
+    next.onlyInOlderBackups = checked;
+    publish(next);
+  });
   albumsButton_ = new QToolButton(this);
   albumsButton_->setAutoRaise(true);
   albumsButton_->setPopupMode(QToolButton::InstantPopup);
@@ -78,7 +91,7 @@ FilterBar::FilterBar(QWidget* parent) : QWidget(parent) {
   searchField_->setPlaceholderText(toQt(texts::kSearchPlaceholder));
   searchField_->setAccessibleName(toQt(texts::kSearchFieldName));
   searchField_->setClearButtonEnabled(true);
-  searchField_->setMinimumWidth(180);
+  searchField_->setMinimumWidth(kSearchWidth);
   searchField_->setMaximumWidth(280);
   layout->addWidget(searchField_);
 
@@ -100,6 +113,10 @@ void FilterBar::reset() {
     searchField_->clear();
   }
   if (QAbstractButton* all = showButtons_->button(static_cast<int>(ItemQuery::Show::All))) all->setChecked(true);
+  {
+    const QSignalBlocker quiet(olderButton_);
+    olderButton_->setChecked(false);
+  }
   publish(ItemQuery{});
   updateAlbumsButton();
 }
@@ -127,6 +144,14 @@ void FilterBar::setAlbums(const std::vector<std::string>& albums) {
     publish(next);
   }
   updateAlbumsButton();
+}
+
+void FilterBar::setOffersOnlyInOlderBackups(bool offered) {
+  olderButton_->setVisible(offered);
+  // The bar keeps to the width of a window of the usual size with one more button: the field gives
+  // up some of its room.
+  searchField_->setMinimumWidth(offered ? kNarrowSearchWidth : kSearchWidth);
+  if (!offered && olderButton_->isChecked()) olderButton_->setChecked(false);
 }
 
 void FilterBar::updateAlbumsButton() {

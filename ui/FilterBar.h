@@ -26,6 +26,9 @@ class FilterBar : public QWidget {
  public:
   // How long the search field waits after the last key.
   static constexpr int kSearchPauseMs = 200;
+  // The search field's least width, and that while "Only in Older Backups" is offered too.
+  static constexpr int kSearchWidth = 180;
+  static constexpr int kNarrowSearchWidth = 110;
 
   explicit FilterBar(QWidget* parent = nullptr);
 
@@ -34,6 +37,9 @@ class FilterBar : public QWidget {
   void reset();
   // The backup's albums for the menu; a chosen album that is not among them is let go.
   void setAlbums(const std::vector<std::string>& albums);
+  // Offers "Only in Older Backups" while a device's library is shown; hiding it lets go of it.
+  void setOffersOnlyInOlderBackups(bool offered);
+  QToolButton* onlyInOlderBackupsButton() const { return olderButton_; }
   // Sends the typed words at once rather than after the pause (tests, Enter).
   void flushSearch();
 
@@ -54,6 +60,7 @@ class FilterBar : public QWidget {
   ItemQuery query_;
   QButtonGroup* showButtons_ = nullptr;   // owned by this
   QToolButton* albumsButton_ = nullptr;   // owned by this
+  QToolButton* olderButton_ = nullptr;    // owned by this
   QMenu* albumsMenu_ = nullptr;           // owned by the button
   QActionGroup* albumActions_ = nullptr;  // owned by the menu
   QLineEdit* searchField_ = nullptr;      // owned by this

@@ -27,6 +27,8 @@
 #include <QStyle>
 #include <QTimer>
 
+#include "catalogue/DeviceLibrary.h"
+#include "catalogue/DigestCache.h"
 #include "catalogue/LoadingNotifications.h"
 #include "catalogue/UserTexts.h"
 #include "items/ContentFileLocation.h"
@@ -39,6 +41,7 @@
 #include "ui/AboutDialog.h"
 #include "ui/BackgroundWork.h"
 #include "ui/BackupListModel.h"
+#include "ui/DeviceLibraryPresenter.h"
 #include "ui/ExportController.h"
 #include "ui/ExportProgress.h"
 #include "ui/ExportSettings.h"
@@ -90,9 +93,12 @@ SMAppDelegate::SMAppDelegate(Environment environment, QObject* parent)
       ui_(std::make_unique<Ui::MainWindow>()),
       window_(std::make_unique<QMainWindow>()),
       work_(std::make_unique<BackgroundWork>()),
+      deviceLibraries_(std::make_unique<DeviceLibraryPresenter>(*work_, environment_.digestCacheFolder)),
       temporaryPhotoFiles_(TemporaryPhotoFiles::forHome(*work_, environment_.home)),
       exports_(std::make_unique<ExportController>()) {
   loadResources();
+  // Under each device of two or more backups, first the library of all of them.
+  sourceListModel_->setShowsAllBackupsRows(true);
   ui_->setupUi(window_.get());
   presenter_ = std::make_unique<BackupPresenter>([this] { return selectedBackup(); },
                                                  [this] { return browser()->selectionIndexes().size(); });
@@ -131,6 +137,14 @@ SMAppDelegate::SMAppDelegate(Environment environment, QObject* parent)
   // The row asks again whether it is busy, and its spinner follows.
   connect(sourceListModel_.get(), &BackupListModel::busyChanged, this,
           [this](BackupModel* backup) { sourceList()->reloadItem(backup); });
+  connect(deviceLibraries_.get(), &DeviceLibraryPresenter::mergingChanged, this,
+          [this](const BackupLibrary::Device* device, bool merging) {
+            sourceListModel_->setMerging(device, merging);
+            if (const AllBackupsRow* row = device ? sourceListModel_->allBackupsRowOf(*device) : nullptr) {
+              if (sourceListModel_->indexOf(row).isValid()) sourceList()->reloadItem(const_cast<AllBackupsRow*>(row));
+            }
+          });
+  connect(deviceLibraries_.get(), &DeviceLibraryPresenter::merged, this, &SMAppDelegate::deviceLibraryMerged);
   connect(exports_.get(), &ExportController::remainingChanged, this, &SMAppDelegate::exportOperationsChanged);
   connect(exports_.get(), &ExportController::refusedInsideBackup, this, [this](const std::filesystem::path& backup) {
     Alert::show(window(), toQt(texts::kInsideBackupTitle), formatted(texts::kInsideBackupText, {backup}));
@@ -161,7 +175,8 @@ std::filesystem::path SMAppDelegate::backupRootBelow(const std::filesystem::path
 }
 
 SMAppDelegate::Environment SMAppDelegate::defaultEnvironment(QSettings& settings) {
-  return Environment{std::filesystem::path(QDir::homePath().toStdString()), &settings, {}};
+  return Environment{
+      std::filesystem::path(QDir::homePath().toStdString()), &settings, {}, DigestCache::defaultFolder()};
 }
 
 QMainWindow* SMAppDelegate::window() const {
@@ -500,6 +515,8 @@ void SMAppDelegate::finishedLoading(const void* sender) {
   BackupModel* backup = sourceListModel_->backupAt(sender);
   if (backup && backup == selectedBackup()) {
     if (backup != browser()->backup()) filterBar_->reset();
+    shownLibrary_ = nullptr;
+    filterBar_->setOffersOnlyInOlderBackups(false);
     browser()->setBackup(backup);
     filterBar_->setAlbums(browser()->photoModel().albums());
     // The times the items' own metadata say, for a backup whose library gave none; the grid
@@ -590,6 +607,12 @@ void SMAppDelegate::unlockFinished(const UnlockOutcome& outcome) {
   const bool selected = selectedBackup() == backup;
   presenter_->unlockFinished(backup, !outcome.failure);
   if (!outcome.failure) {
+    // Its device's library now has more to merge.
+    for (const auto& device : library_.devices()) {
+      if (std::find(device->backups.begin(), device->backups.end(), backup) != device->backups.end()) {
+        deviceLibraries_->forget(device.get());
+      }
+    }
     // As for any other load: the finish handler shows the photos, now decrypted.
     backup->prepareContent();
     sourceList()->reloadItem(backup);
@@ -685,14 +708,80 @@ void SMAppDelegate::updateCentreText() {
 }
 
 void SMAppDelegate::setCentreText(const QString& line) {
-  centreText()->setText(line);
-  emit centreTextChanged(line);
+  QString shown = line;
+  // A device's library says how many of its photos only older backups hold, except while photos
+  // are being exported, whose count says how many remain.
+  if (const BackupLibrary::Device* device = selectedDeviceLibrary(); device && exports_->remaining() == 0) {
+    const DeviceLibrary* merged = device == shownLibrary_ ? deviceLibraries_->library(device) : nullptr;
+    shown = merged ? DeviceLibraryPresenter::centreText(*merged) : QString();
+  }
+  centreText()->setText(shown);
+  emit centreTextChanged(shown);
 }
 
 BackupModel* SMAppDelegate::selectedBackup() const {
-  SourceListItem item = sourceList()->itemAtRow(sourceList()->selectedRow());
-  if (!item || library_.deviceAt(item)) return nullptr;
-  return static_cast<BackupModel*>(item);
+  return sourceListModel_->backupAt(sourceList()->itemAtRow(sourceList()->selectedRow()));
+}
+
+const BackupLibrary::Device* SMAppDelegate::selectedDeviceLibrary() const {
+  const AllBackupsRow* row = sourceListModel_->allBackupsAt(sourceList()->itemAtRow(sourceList()->selectedRow()));
+  return row ? &row->device() : nullptr;
+}
+
+void SMAppDelegate::showDeviceLibrary(const BackupLibrary::Device& device) {
+  if (deviceLibraries_->library(&device)) {
+    deviceLibraryMerged(&device);
+    return;
+  }
+  // No other photos stay on screen for the menus to act on; the row's spinner turns.
+  browser()->setBackup(nullptr);
+  shownLibrary_ = nullptr;
+  filterBar_->setOffersOnlyInOlderBackups(false);
+  showPanel({toQt(texts::kLoading), true, false});
+  deviceLibraries_->merge(device);
+  updateCentreText();
+  updateExportCommands();
+}
+
+void SMAppDelegate::deviceLibraryMerged(const BackupLibrary::Device* device) {
+  const DeviceLibrary* merged = deviceLibraries_->library(device);
+  if (!merged || device != selectedDeviceLibrary()) return;
+  if (merged->photos().empty()) {
+    // Nothing to show: say why, in place of the grid.
+    const bool noneRead = merged->backups().empty() && !merged->leftOut().empty();
+    showPanel({toQt(noneRead ? texts::kDeviceBackupsUnreadable : texts::kDeviceNoPhotos), true, false});
+    browser()->setBackup(nullptr);
+    shownLibrary_ = nullptr;
+    updateCentreText();
+    updateExportCommands();
+    return;
+  }
+  std::vector<const ImageItem*> items;
+  std::vector<bool> older;
+  items.reserve(merged->photos().size());
+  older.reserve(merged->photos().size());
+  for (const DeviceLibrary::Photo& photo : merged->photos()) {
+    items.push_back(photo.item);
+    older.push_back(!photo.inNewestBackup);
+  }
+  if (shownLibrary_ != device || browser()->backup()) filterBar_->reset();
+  browser()->setItems(std::move(items), std::move(older));
+  shownLibrary_ = device;
+  filterBar_->setAlbums(browser()->photoModel().albums());
+  filterBar_->setOffersOnlyInOlderBackups(true);
+  showPanel(BackupPresenter::panelFor(BackupPresenter::State::Ready));
+  updateCentreText();
+  updateExportCommands();
+}
+
+void SMAppDelegate::backupsListChanged() {
+  // Each device may hold other backups now; a library merged before would miss or keep some.
+  deviceLibraries_->forgetAll();
+  shownLibrary_ = nullptr;
+  // Once the list is shown again: a library still selected is merged anew from what is listed now.
+  QTimer::singleShot(0, this, [this] {
+    if (const BackupLibrary::Device* device = selectedDeviceLibrary()) showDeviceLibrary(*device);
+  });
 }
 
 bool SMAppDelegate::hasSelection() const {
@@ -776,12 +865,20 @@ double SMAppDelegate::splitViewConstrainMaxCoordinateOfSubviewAt(double, int div
 // Export commands
 
 void SMAppDelegate::exportSelectedPhotosFromSelectedBackup() {
+  if (const BackupLibrary::Device* device = selectedDeviceLibrary()) {
+    exportLibraryPhotosOf(device, browser()->selectionIndexes());
+    return;
+  }
   // While another backup loads, the grid still shows the one before it: indexes past the
   // selected backup's photos name nothing of it.
   exportPhotosOf(selectedBackup(), browser()->selectionIndexes());
 }
 
 void SMAppDelegate::exportAllPhotosFromSelectedBackup() {
+  if (const BackupLibrary::Device* device = selectedDeviceLibrary()) {
+    exportLibraryPhotosOf(device, std::nullopt);
+    return;
+  }
   exportAllPhotosOf(selectedBackup());
 }
 
@@ -821,28 +918,78 @@ std::vector<std::size_t> SMAppDelegate::gridOrderOf(const BackupModel* backup) c
 
 void SMAppDelegate::exportPhotosOf(BackupModel* backup, std::optional<std::vector<std::size_t>> indexes) {
   if (!readyPhotos(backup)) return;
+  exportChosenItems([this, backup, indexes = std::move(indexes)] {
+    const auto* photos = readyPhotos(backup);
+    if (!photos || photos->empty()) return std::vector<const ImageItem*>();
+    std::vector<std::size_t> chosen;
+    if (indexes) {
+      chosen = *indexes;
+    } else {
+      chosen.resize(photos->size());
+      for (std::size_t i = 0; i < chosen.size(); ++i) chosen[i] = i;
+    }
+    return itemsInGridOrder(*photos, std::move(chosen), gridOrderOf(backup));
+  });
+}
+
+void SMAppDelegate::exportLibraryPhotosOf(const BackupLibrary::Device* device,
+                                          std::optional<std::vector<std::size_t>> indexes) {
+  if (!deviceLibraries_->library(device)) return;
+  exportChosenItems([this, device, indexes = std::move(indexes)] {
+    // The library's items are each photo once, from the newest backup that holds it.
+    const DeviceLibrary* merged = deviceLibraries_->library(device);
+    if (!merged) return std::vector<const ImageItem*>();
+    if (!indexes) {
+      if (device == shownLibrary_) {
+        std::vector<std::size_t> all(browser()->photoModel().itemCount());
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+        return shownItemsInGridOrder(all);
+      }
+      std::vector<const ImageItem*> items;
+      items.reserve(merged->photos().size());
+      for (const DeviceLibrary::Photo& photo : merged->photos()) items.push_back(photo.item);
+      return items;
+    }
+    // Indexes of the grid's items name nothing once it shows something else.
+    if (device != shownLibrary_) return std::vector<const ImageItem*>();
+    return shownItemsInGridOrder(*indexes);
+  });
+}
+
+std::vector<const ImageItem*> SMAppDelegate::shownItemsInGridOrder(const std::vector<std::size_t>& indexes) const {
+  const ImageItemListModel& shown = browser()->photoModel();
+  std::vector<bool> wanted(shown.itemCount(), false);
+  for (std::size_t index : indexes) {
+    if (index < wanted.size()) wanted[index] = true;
+  }
+  std::vector<const ImageItem*> items;
+  items.reserve(indexes.size());
+  for (std::size_t index : browser()->shownItemIndexes()) {
+    if (index < wanted.size() && wanted[index]) {
+      items.push_back(shown.itemAtIndex(index));
+      wanted[index] = false;
+    }
+  }
+  for (std::size_t index = 0; index < wanted.size(); ++index) {
+    if (wanted[index]) items.push_back(shown.itemAtIndex(index));
+  }
+  return items;
+}
+
+void SMAppDelegate::exportChosenItems(std::function<std::vector<const ImageItem*>()> chosen) {
   const ExportPanel::OptionTexts words{toQt(texts::kExportEdited), toQt(texts::kExportCompatible),
                                        toQt(texts::kExportByMonth), toQt(texts::kExportSkipExisting)};
-  ExportPanel::open(
-      window(), words, exportOptions(), ExportSettings::startFolder(environment_.settings, environment_.home),
-      [this, backup, indexes = std::move(indexes)](std::optional<ExportPanel::Choice> choice) {
-        if (!choice) return;
-        ExportSettings::setOptions(environment_.settings, choice->options);
-        const auto* photos = readyPhotos(backup);
-        if (!photos || photos->empty()) return;
-        std::vector<std::size_t> chosen;
-        if (indexes) {
-          chosen = *indexes;
-        } else {
-          chosen.resize(photos->size());
-          for (std::size_t i = 0; i < chosen.size(); ++i) chosen[i] = i;
-        }
-        std::vector<const ImageItem*> items = itemsInGridOrder(*photos, std::move(chosen), gridOrderOf(backup));
-        if (items.empty()) return;
-        // A folder refused (inside the backup) is not where the panel opens next time.
-        if (!exports_->exportRequest(ExportRequest{items, choice->destination, choice->options}).empty())
-          ExportSettings::setLastFolder(environment_.settings, choice->destination);
-      });
+  ExportPanel::open(window(), words, exportOptions(),
+                    ExportSettings::startFolder(environment_.settings, environment_.home),
+                    [this, chosen = std::move(chosen)](std::optional<ExportPanel::Choice> choice) {
+                      if (!choice) return;
+                      ExportSettings::setOptions(environment_.settings, choice->options);
+                      std::vector<const ImageItem*> items = chosen();
+                      if (items.empty()) return;
+                      // A folder refused (inside the backup) is not where the panel opens next time.
+                      if (!exports_->exportRequest(ExportRequest{items, choice->destination, choice->options}).empty())
+                        ExportSettings::setLastFolder(environment_.settings, choice->destination);
+                    });
 }
 
 std::vector<std::string> SMAppDelegate::imageBrowserExportItemsToDestination(KLVImageBrowserView*,
@@ -852,6 +999,13 @@ std::vector<std::string> SMAppDelegate::imageBrowserExportItemsToDestination(KLV
 }
 
 void SMAppDelegate::updateExportCommands() {
+  if (const BackupLibrary::Device* device = selectedDeviceLibrary()) {
+    // A device's library once the grid shows it: it is shown only with photos in it.
+    const bool shown = device == shownLibrary_;
+    action("actionExportAll")->setEnabled(shown);
+    action("actionExportSelected")->setEnabled(shown && !browser()->selectionIndexes().empty());
+    return;
+  }
   BackupModel* backup = selectedBackup();
   const auto* photos = readyPhotos(backup);
   // The grid must show the selected backup's own photos; a locked backup offers none.
@@ -868,9 +1022,12 @@ void SMAppDelegate::updateExportCommands() {
 void SMAppDelegate::copySelectedPhotos() {
   const std::vector<std::size_t> indexes = browser()->selectionIndexes();
   BackupModel* shown = browser()->backup();
+  // Or a device's library, whose items the grid holds itself.
+  const BackupLibrary::Device* library = shown ? nullptr : shownLibrary_;
   const auto* photos = readyPhotos(shown);
-  if (!photos) return;
-  const std::vector<const ImageItem*> items = itemsInGridOrder(*photos, indexes, gridOrderOf(shown));
+  if (!photos && !library) return;
+  const std::vector<const ImageItem*> items =
+      photos ? itemsInGridOrder(*photos, indexes, gridOrderOf(shown)) : shownItemsInGridOrder(indexes);
   std::uint64_t bytes = 0;
   for (const ImageItem* item : items) bytes += item->record().size.value_or(0);
   if (!isLargeCopy(items.size(), bytes)) {
@@ -880,10 +1037,11 @@ void SMAppDelegate::copySelectedPhotos() {
   Alert::show(
       window(), formatted(texts::kLargeCopyTitle, {static_cast<std::uint64_t>(items.size()), readableByteCount(bytes)}),
       toQt(texts::kLargeCopyText), {toQt(texts::kExportInstead), toQt(texts::kCopyAnyway), toQt(texts::kCancel)},
-      [this, shown, indexes](int button) {
+      [this, shown, library, indexes](int button) {
         // The grid may show another backup by now: the photos asked about, or nothing.
-        if (browser()->backup() != shown) return;
-        if (button == 0) exportPhotosOf(shown, indexes);
+        if (browser()->backup() != shown || shownLibrary_ != library) return;
+        if (button == 0 && library) exportLibraryPhotosOf(library, indexes);
+        else if (button == 0) exportPhotosOf(shown, indexes);
         else if (button == 1)
           imageBrowserWriteItemsAtIndexesToPasteboard(browser(), indexes, *QGuiApplication::clipboard());
       },
@@ -934,6 +1092,7 @@ void SMAppDelegate::refreshBackups() {
   const std::size_t added = library_.rescan();
   watchFolders();
   if (added == 0) return;
+  backupsListChanged();
   sourceListModel_->reload();
   measureBackups();
   sourceList()->reloadData();
@@ -1002,6 +1161,7 @@ bool SMAppDelegate::removeBackupFolderAt(const std::filesystem::path& folder) {
     environment_.settings->setValue(QString::fromLatin1(kBackupFoldersKey), folders);
     environment_.settings->sync();
   }
+  backupsListChanged();
   sourceListModel_->reload();
   measureBackups();
   sourceList()->reloadData();
@@ -1075,6 +1235,7 @@ bool SMAppDelegate::addBackupFolderAt(const std::filesystem::path& folder) {
   rememberFolder(library_.folders().back());
   updateRemoveFolderMenu();
   if (added > 0) {
+    backupsListChanged();
     sourceListModel_->reload();
     measureBackups();
     sourceList()->reloadData();
@@ -1231,6 +1392,7 @@ QString SMAppDelegate::sourceListToolTipForItem(SourceListView&, SourceListItem 
 }
 
 std::optional<bool> SMAppDelegate::sourceListItemIsProcessing(KLVSourceList&, SourceListItem item) {
+  if (const AllBackupsRow* row = sourceListModel_->allBackupsAt(item)) return sourceListModel_->merging(&row->device());
   return sourceListModel_->busy(sourceListModel_->backupAt(item));
 }
 
@@ -1246,6 +1408,20 @@ std::unique_ptr<QMenu> SMAppDelegate::sourceListMenuForEvent(SourceListView&, co
                                                              SourceListItem item) {
   if (sourceListModel_->deviceAt(item)) return nullptr;
   if (!SourceListView::isContextMenuPress(event)) return nullptr;
+  if (const AllBackupsRow* row = sourceListModel_->allBackupsAt(item)) {
+    // The library's own menu: exported, it gives each photo once.
+    sourceList()->selectRowIndexes({sourceList()->rowForItem(item)}, false);
+    auto menu = std::make_unique<QMenu>();
+    menu->setObjectName(QStringLiteral("allBackupsMenu"));
+    const DeviceLibrary* merged = deviceLibraries_->library(&row->device());
+    if (merged && !merged->photos().empty()) {
+      connect(menu->addAction(toQt(texts::kExportAll)), &QAction::triggered, this,
+              &SMAppDelegate::exportAllPhotosFromSelectedBackup);
+    } else {
+      menu->addAction(toQt(merged ? texts::kNoPhotos : texts::kLoading))->setEnabled(false);
+    }
+    return menu;
+  }
   BackupModel* backup = sourceListModel_->backupAt(item);
   if (!backup) return nullptr;
 
@@ -1286,9 +1462,13 @@ void SMAppDelegate::sourceListSelectionDidChange(const SourceListNotification&) 
   if (BackupModel* backup = selectedBackup()) {
     backup->prepareContent();
     sourceList()->reloadItem(backup);
-  } else if (browser()->backup()) {
+  } else if (const BackupLibrary::Device* device = selectedDeviceLibrary()) {
+    showDeviceLibrary(*device);
+  } else if (browser()->backup() || shownLibrary_) {
     // A device's header, or nothing: no backup's photos stay on screen for the menus to act on.
     browser()->setBackup(nullptr);
+    shownLibrary_ = nullptr;
+    filterBar_->setOffersOnlyInOlderBackups(false);
     showPanel({toQt(texts::kSelectABackup), true, false});
     presenter_->refreshCentreText();
   }

@@ -50,6 +50,7 @@ namespace fotolode::ui {
 
 class BackgroundWork;
 class BackupListModel;
+class DeviceLibraryPresenter;
 class ExportController;
 class ExportProgress;
 struct ExportSummary;
@@ -81,6 +82,9 @@ class SMAppDelegate : public QObject,
     QSettings* settings = nullptr;
     // Ends the program; none quits the application.
     std::function<void()> terminate;
+    // Where the digests of photos are kept between runs, for the libraries of devices; none keeps
+    // none.
+    std::optional<std::filesystem::path> digestCacheFolder;
   };
 
   static constexpr float kInitialZoomLevel = 0.3f;
@@ -130,6 +134,8 @@ class SMAppDelegate : public QObject,
   OperationQueue& exportOperationQueue() const;
   BackupListModel& sourceListModel() const { return *sourceListModel_; }
   BackupPresenter& presenter() const { return *presenter_; }
+  // Merges each device's backups for its All Backups row and keeps what it merged.
+  DeviceLibraryPresenter& deviceLibraries() const { return *deviceLibraries_; }
   // Where photos copied or dragged out are written.
   const std::shared_ptr<TemporaryPhotoFiles>& temporaryPhotoFiles() const { return temporaryPhotoFiles_; }
   QAction* pendingMenuItem() const { return pendingMenuItem_; }
@@ -170,8 +176,12 @@ class SMAppDelegate : public QObject,
     return presenter_->state(backup) == BackupPresenter::State::Unlocking;
   }
 
-  // Nothing when no row is selected.
+  // Nothing when no backup's row is selected.
   BackupModel* selectedBackup() const;
+  // The device whose All Backups row is selected; nothing for any other row.
+  const BackupLibrary::Device* selectedDeviceLibrary() const;
+  // The device whose merged library the grid shows; nothing while it shows a backup's photos.
+  const BackupLibrary::Device* shownDeviceLibrary() const { return shownLibrary_; }
   bool hasSelection() const;
   std::size_t exportOperationCount() const;
   float zoomLevel() const { return zoomLevel_; }
@@ -299,6 +309,18 @@ class SMAppDelegate : public QObject,
   void updateQuitQuestion();
   // The copies written for the clipboard's photos go once the clipboard holds something else.
   void clipboardChanged();
+  // Shows the device's merged library in the grid, merging it first where it is not yet.
+  void showDeviceLibrary(const BackupLibrary::Device& device);
+  void deviceLibraryMerged(const BackupLibrary::Device* device);
+  // The backups listed changed: every device's library is merged again when next shown.
+  void backupsListChanged();
+  // The panel, then the export of the device library's photos at those item indexes of the grid
+  // (all of them for none), each photo once from its newest copy.
+  void exportLibraryPhotosOf(const BackupLibrary::Device* device, std::optional<std::vector<std::size_t>> indexes);
+  // The panel, then the export of the items `chosen` answers once the panel is confirmed.
+  void exportChosenItems(std::function<std::vector<const ImageItem*>()> chosen);
+  // The grid's items at those item indexes, in the grid's order, then those it does not show.
+  std::vector<const ImageItem*> shownItemsInGridOrder(const std::vector<std::size_t>& indexes) const;
   // The photos of a backup whose content is ready; none before, so the main thread never waits for a load.
   const std::vector<std::unique_ptr<ImageItem>>* readyPhotos(BackupModel* backup) const;
   std::vector<std::filesystem::path> rememberedFolders() const;
@@ -338,6 +360,9 @@ class SMAppDelegate : public QObject,
   std::vector<std::unique_ptr<ObserverRegistration>> observers_;
   // After the library and the window: its unlocks and copies end before the backups they read go.
   std::unique_ptr<BackgroundWork> work_;
+  // After the work it runs on.
+  std::unique_ptr<DeviceLibraryPresenter> deviceLibraries_;
+  const BackupLibrary::Device* shownLibrary_ = nullptr;
   // The attempt at each backup's password under way, so that it can be stopped alone.
   std::map<const BackupModel*, std::shared_ptr<std::stop_source>> unlockAttempts_;
   BackupPresenter::Action panelAction_ = BackupPresenter::Action::None;

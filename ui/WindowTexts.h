@@ -66,6 +66,10 @@ inline constexpr std::string_view kAllBackups = QT_TRANSLATE_NOOP("Fotolode", "A
 inline constexpr std::string_view kOnlyInOlderBackups = QT_TRANSLATE_NOOP("Fotolode", "Only in Older Backups");
 inline constexpr std::string_view kDevicePhotos = QT_TRANSLATE_NOOP("Fotolode", "%@ Photos, %@ Only in Older Backups");
 inline constexpr std::string_view kDeviceOnePhoto = QT_TRANSLATE_NOOP("Fotolode", "1 Photo, %@ Only in Older Backups");
+inline constexpr std::string_view kDeviceBackupsUnreadable =
+    QT_TRANSLATE_NOOP("Fotolode", "This Device's Backups Are Locked or Cannot Be Read");
+inline constexpr std::string_view kDeviceNoPhotos =
+    QT_TRANSLATE_NOOP("Fotolode", "No Photos Found in This Device's Backups");
 
 inline constexpr std::string_view kCatalogueUnreadable =
     QT_TRANSLATE_NOOP("Fotolode", "The Catalogue Is Missing or Damaged");

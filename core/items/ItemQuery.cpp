@@ -125,7 +125,8 @@ const ItemQuery::MonthNames& ItemQuery::englishMonthNames() {
 }
 
 std::vector<std::size_t> ItemQuery::matching(const std::vector<const MediaRecord*>& records,
-                                             const ItemTimeline& timeline, const MonthNames& monthNames) const {
+                                             const ItemTimeline& timeline, const MonthNames& monthNames,
+                                             const std::vector<bool>& olderOnly) const {
   struct Word {
     std::string text;
     DateWord date;
@@ -142,6 +143,7 @@ std::vector<std::size_t> ItemQuery::matching(const std::vector<const MediaRecord
     if (index >= records.size() || !records[index]) continue;
     const MediaRecord& record = *records[index];
     if (!showPasses(show, record)) continue;
+    if (onlyInOlderBackups && (index >= olderOnly.size() || !olderOnly[index])) continue;
     if (album && std::find(record.albums.begin(), record.albums.end(), *album) == record.albums.end()) continue;
     const CalendarMonth* month = index < months.size() && months[index] ? &*months[index] : nullptr;
     const bool all = std::all_of(words.begin(), words.end(), [&](const Word& word) {

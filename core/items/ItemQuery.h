@@ -24,18 +24,25 @@ struct ItemQuery {
   // of one ("June", "jun"), in any letter case. Letters beyond ASCII match as given: a caller
   // that wants them matched in any case folds them (and the month names) first.
   std::string text;
+  // Only the items no newer backup of the device holds, in a library of several backups.
+  bool onlyInOlderBackups = false;
 
   bool operator==(const ItemQuery&) const = default;
-  bool passesAll() const { return show == Show::All && !album && text.find_first_not_of(" \t") == std::string::npos; }
+  bool passesAll() const {
+    return show == Show::All && !album && !onlyInOlderBackups && text.find_first_not_of(" \t") == std::string::npos;
+  }
 
   // The names of each month a search knows, January first: those of the user's language, with
   // or without the English ones, all in lower case.
   using MonthNames = std::array<std::vector<std::string>, 12>;
   static const MonthNames& englishMonthNames();
 
-  // The record indexes of the timeline's order that pass, in that order.
+  // The record indexes of the timeline's order that pass, in that order. `olderOnly` says, by
+  // record index, which records only older backups hold; a record past its end is held by the
+  // newest.
   std::vector<std::size_t> matching(const std::vector<const MediaRecord*>& records, const ItemTimeline& timeline,
-                                    const MonthNames& monthNames = englishMonthNames()) const;
+                                    const MonthNames& monthNames = englishMonthNames(),
+                                    const std::vector<bool>& olderOnly = {}) const;
 
   // The names of the albums any of the records belongs to, sorted, each once.
   static std::vector<std::string> albumsOf(const std::vector<const MediaRecord*>& records);

@@ -116,6 +116,34 @@ TEST(AnItemQueryMonthNames, MatchTheNamesOfTheLanguageGiven) {
   EXPECT_TRUE(search("juli").matching(pointers, timeline).empty());
 }
 
+// In a device's library, by record index: IMG_0043.MOV and IMG_1042.PNG only in older backups;
+// the flags stop before UNDATED.JPG, which the newest backup holds.
+TEST(AnItemQueryOfOlderBackups, KeepsOnlyTheItemsNoNewerBackupHoldsWithTheOtherCriteria) {
+  const std::vector<MediaRecord> records = library();
+  std::vector<const MediaRecord*> pointers;
+  for (const MediaRecord& record : records) pointers.push_back(&record);
+  const ItemTimeline timeline(pointers);
+  const std::vector<bool> olderOnly{false, false, true, false, true, false};
+  auto names = [&](const ItemQuery& query) {
+    std::vector<std::string> kept;
+    for (std::size_t index : query.matching(pointers, timeline, ItemQuery::englishMonthNames(), olderOnly)) {
+      kept.push_back(records[index].name);
+    }
+    return kept;
+  };
+  ItemQuery older;
+  older.onlyInOlderBackups = true;
+  EXPECT_FALSE(older.passesAll());
+  EXPECT_EQ(names(older), (std::vector<std::string>{"IMG_1042.PNG", "IMG_0043.MOV"}));
+  older.show = Show::Videos;
+  EXPECT_EQ(names(older), (std::vector<std::string>{"IMG_0043.MOV"}));
+  // Without it the flags change nothing.
+  EXPECT_EQ(names(search("undated")), (std::vector<std::string>{"UNDATED.JPG"}));
+  // Asked of a list without flags (a single backup's), nothing is only in older backups.
+  older.show = Show::All;
+  EXPECT_TRUE(older.matching(pointers, timeline).empty());
+}
+
 TEST(AnItemQueryAlbums, AreTheRecordsAlbumsSortedOnce) {
   const std::vector<MediaRecord> records = library();
   std::vector<const MediaRecord*> pointers;

@@ -27,14 +27,20 @@ TEST_F(TheSourceListModel, ListsTheDevicesWithTheirBackupsUnderThem) {
   EXPECT_EQ(device.data().toString(), window().sourceList()->model()->index(0, 0).data().toString());
   EXPECT_EQ(model().backupAt(device.internalPointer()), nullptr);
   EXPECT_FALSE(device.data(BackupListModel::BusyRole).toBool());
-  ASSERT_EQ(model().rowCount(device), 2);
-  for (int row = 0; row < 2; ++row) {
+  // The device's All Backups row first, then its two backups.
+  ASSERT_EQ(model().rowCount(device), 3);
+  QModelIndex all = model().index(0, 0, device);
+  ASSERT_NE(model().allBackupsAt(all.internalPointer()), nullptr);
+  EXPECT_EQ(all.data().toString(), QStringLiteral("All Backups"));
+  EXPECT_EQ(window().sourceList()->itemAtRow(1), all.internalPointer());
+  for (int row = 1; row < 3; ++row) {
     QModelIndex backup = model().index(row, 0, device);
     EXPECT_EQ(backup.parent(), device);
     EXPECT_FALSE(backup.data(Qt::DecorationRole).isNull());
     EXPECT_EQ(model().indexOf(backup.internalPointer()), backup);
     EXPECT_EQ(backup.data().toString(), QString::fromStdString(model().backupAt(backup.internalPointer())->name()));
     EXPECT_EQ(window().sourceList()->itemAtRow(1 + row), backup.internalPointer());
+    EXPECT_TRUE(backup.internalPointer() == office.backup || backup.internalPointer() == home.backup);
   }
 }
 
@@ -82,7 +88,8 @@ class TwoBackupsOfADay : public AWindow {
     QModelIndex device = model().index(0, 0);
     for (int row = 0; row < model().rowCount(device); ++row) {
       QModelIndex backup = model().index(row, 0, device);
-      if (model().backupAt(backup.internalPointer())->path() == folder) return backup;
+      const BackupModel* model = this->model().backupAt(backup.internalPointer());
+      if (model && model->path() == folder) return backup;
     }
     return {};
   }
@@ -93,9 +100,11 @@ class TwoBackupsOfADay : public AWindow {
 TEST_F(TwoBackupsOfADay, ShowTheirTimeOfDayAndTheirRecordedOrder) {
   ASSERT_EQ(model().rowCount(), 1);
   QModelIndex device = model().index(0, 0);
-  ASSERT_EQ(model().rowCount(device), 2);
-  // Copied today, both keep the day the iPad recorded, the later one first.
-  EXPECT_EQ(model().backupAt(model().index(0, 0, device).internalPointer())->path(), evening);
+  ASSERT_EQ(model().rowCount(device), 3);
+  // Copied today, both keep the day the iPad recorded, the later one first, under the row of both.
+  EXPECT_NE(model().allBackupsAt(model().index(0, 0, device).internalPointer()), nullptr);
+  ASSERT_NE(model().backupAt(model().index(1, 0, device).internalPointer()), nullptr);
+  EXPECT_EQ(model().backupAt(model().index(1, 0, device).internalPointer())->path(), evening);
   QString morningTitle = rowOfFolder(morning).data().toString();
   QString eveningTitle = rowOfFolder(evening).data().toString();
   EXPECT_TRUE(morningTitle.startsWith(QStringLiteral("March 1, 2013, "))) << morningTitle.toStdString();

@@ -64,10 +64,10 @@ TEST_F(ALaunch, RemovesTheCopiesThatAKilledRunLeftBehind) {
 TEST_F(ALaunch, ListsTheDevicesOfEveryLayoutNewestFirstWithTheirBackupsUnderThem) {
   samples::writeSampleBackupRoot(root());
   launch();
-  EXPECT_EQ(
-      rowTitles(window().sourceList()),
-      (QStringList{"BEN'S IPHONE", "August 4, 2023", "OFFICE IPAD", "May 2, 2013", "March 1, 2013", "ANNA'S IPHONE",
-                   "September 20, 2011", "OLD IPHONE", "June 1, 2010", "FIRST IPHONE", "January 15, 2009"}));
+  EXPECT_EQ(rowTitles(window().sourceList()),
+            (QStringList{"BEN'S IPHONE", "August 4, 2023", "OFFICE IPAD", "All Backups", "May 2, 2013", "March 1, 2013",
+                         "ANNA'S IPHONE", "September 20, 2011", "OLD IPHONE", "June 1, 2010", "FIRST IPHONE",
+                         "January 15, 2009"}));
   EXPECT_TRUE(openAlerts(window().window()).empty());
   EXPECT_EQ(window().selectedBackup(), nullptr);
   EXPECT_EQ(window().centreText()->text(), toQt(texts::kNoPhotos));
@@ -125,7 +125,8 @@ TEST_F(ALaunch, GroupsAnAddedFolderWithTheRootByDeviceNameAndRemembersIt) {
   writeCameraRollBackup(elsewhere.path(), "c", "Kitchen iPad", utcDate(2012, 1, 1), 1);
   launch();
   ASSERT_TRUE(window().addBackupFolderAt(elsewhere.path()));
-  QStringList expected{"OFFICE IPAD", "June 9, 2013", "May 2, 2013", "KITCHEN IPAD", "January 1, 2012"};
+  // The iPad's two backups, from two folders, are one device's: its All Backups row comes first.
+  QStringList expected{"OFFICE IPAD", "All Backups", "June 9, 2013", "May 2, 2013", "KITCHEN IPAD", "January 1, 2012"};
   EXPECT_EQ(rowTitles(window().sourceList()), expected);
 
   controller.reset();

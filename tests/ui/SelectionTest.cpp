@@ -8,6 +8,7 @@
 #include "WindowTestSupport.h"
 #include "catalogue/UserTexts.h"
 #include "items/ImageItem.h"
+#include "ui/BackupListModel.h"
 #include "ui/WindowTexts.h"
 
 namespace fotolode::ui::testing {
@@ -19,20 +20,38 @@ using texts::toQt;
 
 class ASelectedBackup : public AWindow {
  protected:
-  BackupModel* backupAtRow(int row) { return static_cast<BackupModel*>(window().sourceList()->itemAtRow(row)); }
+  // The backup of that row; none for a device's row or its All Backups row.
+  BackupModel* backupAtRow(int row) {
+    return window().sourceListModel().backupAt(window().sourceList()->itemAtRow(row));
+  }
+  // The listed backup in that folder of the backup root, whatever row it has.
+  BackupModel* backupInFolder(const std::string& folder) {
+    for (const auto& device : window().library().devices()) {
+      for (BackupModel* backup : device->backups) {
+        if (backup->path().filename() == folder) return backup;
+      }
+    }
+    return nullptr;
+  }
   bool panelShown() { return window().textView()->isVisible() && !window().browser()->isVisible(); }
   bool browserShown() { return window().browser()->isVisible() && !window().textView()->isVisible(); }
 };
 
 // Every layout of the sample root, selected one after the other, shows its photos.
-class EveryLayout : public ASelectedBackup, public ::testing::WithParamInterface<int> {};
+struct SampleCase {
+  const char* name;
+  const char* folder;
+};
+
+class EveryLayout : public ASelectedBackup, public ::testing::WithParamInterface<SampleCase> {};
 
 TEST_P(EveryLayout, ShowsItsPhotosInTheBrowserWithTheirCount) {
   samples::writeSampleBackupRoot(root());
   launch();
-  BackupModel* backup = backupAtRow(GetParam());
+  BackupModel* backup = backupInFolder(GetParam().folder);
   ASSERT_NE(backup, nullptr);
   selectAndLoad(backup);
+  EXPECT_EQ(window().selectedBackup(), backup);
   EXPECT_EQ(window().browser()->backup(), backup);
   std::size_t photos = 0;
   std::size_t videos = 0;
@@ -53,8 +72,17 @@ TEST_P(EveryLayout, ShowsItsPhotosInTheBrowserWithTheirCount) {
             QString::fromStdString(backup->imageItems()[shown.front()]->fileName()));
 }
 
-// Rows 1, 3, 4, 6, 8 and 10: iOS 16, iOS 6 twice, iOS 4, iOS 3, iOS 2.
-INSTANTIATE_TEST_SUITE_P(SampleRoot, EveryLayout, ::testing::Values(1, 3, 4, 6, 8, 10));
+// Each backup of the sample root by its folder: iOS 16, iOS 6 twice (the Office iPad's two, under
+// its All Backups row), iOS 4, iOS 3, iOS 2.
+INSTANTIATE_TEST_SUITE_P(SampleRoot, EveryLayout,
+                         ::testing::Values(SampleCase{"iOS16", "00008110-001A2B3C4D5E801E"},
+                                           SampleCase{"iOS6Newer", "3f1c2b7e9a0d4c5b8e6f7a8b9c0d1e2f3a4b5c6d"},
+                                           SampleCase{"iOS6Older",
+                                                      "3f1c2b7e9a0d4c5b8e6f7a8b9c0d1e2f3a4b5c6d-20130301-101500"},
+                                           SampleCase{"iOS4", "8a7b6c5d4e3f2a1b0c9d8e7f6a5b4c3d2e1f0a9b"},
+                                           SampleCase{"iOS3", "c0ffee00c0ffee00c0ffee00c0ffee00c0ffee00"},
+                                           SampleCase{"iOS2", "0123456789abcdef0123456789abcdef01234567"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct CountCase {
   const char* name;
@@ -97,8 +125,11 @@ TEST_F(ASelectedBackup, ThatIsEncryptedSaysSoEachTimeItIsSelectedAndStillCountsI
   writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 3, true);
   writeCameraRollBackup(root(), "b", "Office iPad", utcDate(2013, 4, 2), 1);
   launch();
+  // Two backups of one iPad: its All Backups row comes before them, so each is found by its folder.
+  ASSERT_NE(backupInFolder("a"), nullptr);
+  ASSERT_NE(backupInFolder("b"), nullptr);
   for (int time = 0; time < 2; ++time) {
-    selectAndLoad(backupAtRow(1));
+    selectAndLoad(backupInFolder("a"));
     EXPECT_TRUE(panelShown());
     EXPECT_EQ(window().text()->text(), toQt(user_texts::kBackupIsEncrypted));
     EXPECT_EQ(window().centreText()->text(), "3 Photos");
@@ -109,7 +140,7 @@ TEST_F(ASelectedBackup, ThatIsEncryptedSaysSoEachTimeItIsSelectedAndStillCountsI
     // The layout keeps its keys in a keybag: the alert offers to unlock it.
     EXPECT_EQ(buttonTexts(alerts[0]), (QStringList{toQt(texts::kUnlock), "OK"}));
     pressButton(alerts[0], "OK");
-    selectAndLoad(backupAtRow(2));
+    selectAndLoad(backupInFolder("b"));
     EXPECT_TRUE(browserShown());
   }
 }

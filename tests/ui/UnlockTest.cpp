@@ -19,6 +19,7 @@
 #include "catalogue/UserTexts.h"
 #include "items/ImageItem.h"
 #include "platform/LogCapture.h"
+#include "ui/BackupListModel.h"
 #include "ui/WindowTexts.h"
 #include "ui/platform/PasswordDialog.h"
 
@@ -72,10 +73,8 @@ class AnEncryptedBackupWindow : public AWindow {
   }
   BackupModel* backupAt(const std::filesystem::path& folder) {
     for (int row = 0; row < window().sourceList()->numberOfRows(); ++row) {
-      auto* item = window().sourceList()->itemAtRow(row);
-      if (!window().library().deviceAt(item) && static_cast<BackupModel*>(item)->path() == folder) {
-        return static_cast<BackupModel*>(item);
-      }
+      BackupModel* backup = window().sourceListModel().backupAt(window().sourceList()->itemAtRow(row));
+      if (backup && backup->path() == folder) return backup;
     }
     return nullptr;
   }

@@ -91,7 +91,7 @@ AWindow::~AWindow() {
 
 void AWindow::launch(const std::function<void(SMAppDelegate&)>& before) {
   controller = std::make_unique<SMAppDelegate>(
-      SMAppDelegate::Environment{home.path(), settings.get(), [this] { ++terminations; }});
+      SMAppDelegate::Environment{home.path(), settings.get(), [this] { ++terminations; }, home.path() / "digests"});
   if (before) before(*controller);
   controller->window()->show();
   controller->applicationDidFinishLaunching();

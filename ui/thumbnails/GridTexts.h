@@ -22,6 +22,7 @@ inline constexpr std::string_view kMarkFavourite = "Favourite";
 inline constexpr std::string_view kMarkEdited = "Edited";
 inline constexpr std::string_view kMarkRecentlyDeleted = "In Recently Deleted";
 inline constexpr std::string_view kMarkHidden = "Hidden";
+inline constexpr std::string_view kMarkOnlyInOlderBackups = "Only in Older Backups";
 inline constexpr std::string_view kTipTaken = "Taken %@";
 // Where nothing says when it was taken, only the date the backup keeps for its file.
 inline constexpr std::string_view kTipDated = "Dated %@";

@@ -85,6 +85,16 @@ void ImageBrowserView::setBackup(fotolode::BackupModel* backup) {
   if (hadSelection) emit selectionIndexesChanged();
 }
 
+void ImageBrowserView::setItems(std::vector<const ImageItem*> items, std::vector<bool> onlyInOlderBackups) {
+  const bool hadSelection = selectionModel() && selectionModel()->hasSelection();
+  provider_->cancelAll();
+  // Another list may hold other photos under the same unique paths (those of another backup).
+  provider_->clear();
+  model_->setItems(std::move(items), std::move(onlyInOlderBackups));
+  verticalScrollBar()->setValue(0);
+  if (hadSelection) emit selectionIndexesChanged();
+}
+
 fotolode::BackupModel* ImageBrowserView::backup() const {
   return model_->backup();
 }

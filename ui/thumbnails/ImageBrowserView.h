@@ -14,7 +14,8 @@
 
 namespace fotolode {
 class BackupModel;
-}
+class ImageItem;
+}  // namespace fotolode
 
 namespace fotolode::ui {
 
@@ -42,6 +43,10 @@ class ImageBrowserView : public QListView {
   // time in the view (the catalogue keeps every backup for the run).
   void setBackup(fotolode::BackupModel* backup);
   fotolode::BackupModel* backup() const;
+  // Shows items someone else owns, no backup's (a device's library, which keeps them alive while
+  // they are shown); item indexes are then indexes into `items`. `onlyInOlderBackups` marks, by
+  // the same index, the items no newer backup holds.
+  void setItems(std::vector<const fotolode::ImageItem*> items, std::vector<bool> onlyInOlderBackups = {});
   // Shows the same backup's items again once its list was published anew (with the times read
   // from the items' own metadata): the grid re-orders, and the selection and the current item
   // stay on the same items.

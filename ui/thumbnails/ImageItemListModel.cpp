@@ -43,7 +43,21 @@ ItemQuery::MonthNames ImageItemListModel::localMonthNames() {
 void ImageItemListModel::setBackup(BackupModel* backup) {
   beginResetModel();
   backup_ = backup;
-  items_ = backup ? &backup->imageItems() : nullptr;
+  items_.clear();
+  onlyInOlderBackups_.clear();
+  if (backup) {
+    items_.reserve(backup->imageItems().size());
+    for (const auto& item : backup->imageItems()) items_.push_back(item.get());
+  }
+  rebuild();
+  endResetModel();
+}
+
+void ImageItemListModel::setItems(std::vector<const ImageItem*> items, std::vector<bool> onlyInOlderBackups) {
+  beginResetModel();
+  backup_ = nullptr;
+  items_ = std::move(items);
+  onlyInOlderBackups_ = std::move(onlyInOlderBackups);
   rebuild();
   endResetModel();
 }
@@ -66,17 +80,15 @@ void ImageItemListModel::setMonthNames(const ItemQuery::MonthNames& names) {
 
 void ImageItemListModel::rebuild() {
   records_.clear();
-  if (items_) {
-    records_.reserve(items_->size());
-    for (const auto& item : *items_) records_.push_back(&item->record());
-  }
+  records_.reserve(items_.size());
+  for (const ImageItem* item : items_) records_.push_back(&item->record());
   timeline_ = ItemTimeline(records_);
   applyQuery();
 }
 
 void ImageItemListModel::applyQuery() {
   std::vector<std::size_t> shown =
-      query_.passesAll() ? timeline_.order() : query_.matching(records_, timeline_, monthNames_);
+      query_.passesAll() ? timeline_.order() : query_.matching(records_, timeline_, monthNames_, onlyInOlderBackups_);
   std::vector<TimelineSection> runs = timeline_.sections(shown);
   shownPhotos_ = static_cast<std::size_t>(std::count_if(
       shown.begin(), shown.end(), [this](std::size_t index) { return records_[index]->kind != MediaKind::Video; }));
@@ -89,8 +101,7 @@ void ImageItemListModel::applyQuery() {
 }
 
 const ImageItem* ImageItemListModel::itemAtIndex(std::size_t index) const {
-  if (!items_ || index >= items_->size()) return nullptr;
-  return (*items_)[index].get();
+  return index < items_.size() ? items_[index] : nullptr;
 }
 
 const ImageItem* ImageItemListModel::item(int row) const {
@@ -120,8 +131,14 @@ std::vector<const ImageItem*> ImageItemListModel::itemsAtRows(const std::vector<
 }
 
 std::vector<const ImageItem*> ImageItemListModel::itemsAtRows(std::vector<std::size_t> rows) const {
-  if (!items_) return {};
-  return itemsAtRows(*items_, std::move(rows));
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  std::vector<const ImageItem*> items;
+  items.reserve(rows.size());
+  for (std::size_t row : rows) {
+    if (row < items_.size()) items.push_back(items_[row]);
+  }
+  return items;
 }
 
 QMimeData* ImageItemListModel::mimeDataForItemIndexes(std::vector<std::size_t> indexes) const {
@@ -178,7 +195,10 @@ int ImageItemListModel::marksOf(const MediaRecord& record) {
 }
 
 QString ImageItemListModel::marksText(const MediaRecord& record) {
-  const int marks = marksOf(record);
+  return marksText(record, marksOf(record));
+}
+
+QString ImageItemListModel::marksText(const MediaRecord& record, int marks) {
   QStringList words;
   if (marks & Video) {
     words << (record.duration ? formatted(texts::kMarkVideoOfLength, {durationText(*record.duration).toStdString()})
@@ -189,6 +209,7 @@ QString ImageItemListModel::marksText(const MediaRecord& record) {
   if (marks & Edited) words << toQt(texts::kMarkEdited);
   if (marks & RecentlyDeleted) words << toQt(texts::kMarkRecentlyDeleted);
   if (marks & Hidden) words << toQt(texts::kMarkHidden);
+  if (marks & OnlyInOlderBackups) words << toQt(texts::kMarkOnlyInOlderBackups);
   return words.join(QStringLiteral(", "));
 }
 
@@ -238,20 +259,21 @@ QVariant ImageItemListModel::data(const QModelIndex& index, int role) const {
   const ImageItem* photo = itemIndex ? itemAtIndex(*itemIndex) : nullptr;
   if (!photo) return {};
   const MediaRecord& record = photo->record();
+  const bool older = onlyInOlderBackups(*itemIndex);
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
       return QString::fromStdString(photo->fileName());
     case Qt::AccessibleDescriptionRole:
-      return marksText(record);
+      return marksText(record, marksOf(record) | (older ? OnlyInOlderBackups : 0));
     case Qt::ToolTipRole:
-      return toolTipOf(record);
+      return older ? toolTipOf(record) + QLatin1Char('\n') + toQt(texts::kMarkOnlyInOlderBackups) : toolTipOf(record);
     case HeaderRole:
       return false;
     case ItemIndexRole:
       return static_cast<qulonglong>(*itemIndex);
     case MarksRole:
-      return marksOf(record);
+      return marksOf(record) | (older ? OnlyInOlderBackups : 0);
     case DurationRole:
       return record.kind == MediaKind::Video && record.duration ? durationText(*record.duration) : QString();
     case ThumbnailRole:
@@ -277,7 +299,7 @@ void ImageItemListModel::thumbnailArrived(const QString& uniquePath, int row) {
   if (!photo || QString::fromStdString(photo->imageUID()) != uniquePath) {
     // Asked for before a new query moved the rows: its cell, wherever it is now, is drawn again
     // with every other on screen (the view repaints once for all of them).
-    if (items_ && sections_.rowCount() > 0) {
+    if (sections_.rowCount() > 0) {
       emit dataChanged(index(0), index(sections_.rowCount() - 1), {ThumbnailRole, ThumbnailStateRole});
     }
     return;

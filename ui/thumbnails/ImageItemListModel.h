@@ -58,6 +58,8 @@ class ImageItemListModel : public QAbstractListModel {
     Edited = 8,
     RecentlyDeleted = 16,
     Hidden = 32,
+    // In a device's library: no newer backup holds it (deleted from the phone since).
+    OnlyInOlderBackups = 64,
   };
 
   // Builds the data that carries photos out of the grid; the caller owns what it answers.
@@ -78,6 +80,12 @@ class ImageItemListModel : public QAbstractListModel {
   // Shows the backup's items anew (also the same backup's, once its list was published again).
   void setBackup(BackupModel* backup);
   BackupModel* backup() const { return backup_; }
+  // Shows items someone else owns (a device's library), no backup's; item indexes are indexes
+  // into `items`. `onlyInOlderBackups` marks, by the same index, those no newer backup holds.
+  void setItems(std::vector<const ImageItem*> items, std::vector<bool> onlyInOlderBackups = {});
+  bool onlyInOlderBackups(std::size_t index) const {
+    return index < onlyInOlderBackups_.size() && onlyInOlderBackups_[index];
+  }
   void setQuery(const ItemQuery& query);
   const ItemQuery& query() const { return query_; }
   // The month names a search by date knows; English unless told.
@@ -96,7 +104,7 @@ class ImageItemListModel : public QAbstractListModel {
   std::size_t shownPhotoCount() const { return shownPhotos_; }
   std::size_t shownVideoCount() const { return sections_.shown().size() - shownPhotos_; }
   // Every item of the backup, shown or not.
-  std::size_t itemCount() const { return items_ ? items_->size() : 0; }
+  std::size_t itemCount() const { return items_.size(); }
   const ImageItem* itemAtIndex(std::size_t index) const;
   QString uniquePath(int row) const;
   // The title of a section's header ("June 2023"), in the user's language.
@@ -107,6 +115,8 @@ class ImageItemListModel : public QAbstractListModel {
   static int marksOf(const MediaRecord& record);
   // The marks in words, as the tooltip and the accessible description say them.
   static QString marksText(const MediaRecord& record);
+  // The same for a tile, with the marks of where its item is kept.
+  static QString marksText(const MediaRecord& record, int marks);
   // The name, the time taken, the size and the dimensions, a line each, then the marks.
   static QString toolTipOf(const MediaRecord& record);
 
@@ -125,7 +135,8 @@ class ImageItemListModel : public QAbstractListModel {
 
   ThumbnailProvider& provider_;
   BackupModel* backup_ = nullptr;
-  const std::vector<std::unique_ptr<ImageItem>>* items_ = nullptr;
+  std::vector<const ImageItem*> items_;
+  std::vector<bool> onlyInOlderBackups_;
   std::vector<const MediaRecord*> records_;
   ItemTimeline timeline_;
   ItemQuery query_;

@@ -220,6 +220,23 @@ void ThumbnailDelegate::paintMarks(QPainter* painter, const QRect& picture, int 
     painter->drawText(box, Qt::AlignCenter, text);
   }
 
+  if (marks & ImageItemListModel::OnlyInOlderBackups) {
+    // A clock with its hand turned back, top right: the photo is in the past's backups alone.
+    const QRectF box(picture.right() - pad - edge + 1, picture.top() + pad, edge, edge);
+    badgeAt(box);
+    const QRectF r = box.adjusted(edge * 0.2, edge * 0.2, -edge * 0.2, -edge * 0.2);
+    const QPointF c = r.center();
+    painter->setPen(line);
+    painter->setBrush(Qt::NoBrush);
+    // Most of a circle, open at the upper left where the arrow turns back.
+    painter->drawArc(r, 130 * 16, -320 * 16);
+    painter->drawLine(c, QPointF(c.x(), r.top() + r.height() * 0.22));
+    painter->drawLine(c, QPointF(c.x() + r.width() * 0.22, c.y()));
+    const QPointF tip(r.left() + r.width() * 0.05, r.top() + r.height() * 0.12);
+    painter->drawLine(tip, QPointF(tip.x(), tip.y() + r.height() * 0.3));
+    painter->drawLine(tip, QPointF(tip.x() + r.width() * 0.3, tip.y()));
+  }
+
   int x = picture.left() + pad;
   const qreal y = picture.bottom() - pad - edge + 1;
   auto nextBox = [&]() {
