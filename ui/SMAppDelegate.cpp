@@ -366,13 +366,15 @@ void SMAppDelegate::revealGridItem(std::size_t itemIndex) {
 }
 
 void SMAppDelegate::openViewerAt(std::size_t itemIndex) {
-  BackupModel* backup = selectedBackup();
-  const auto* photos = readyPhotos(backup);
-  if (!photos || itemIndex >= photos->size() || browser()->backup() != backup) return;
+  // The grid's own items: one backup's, or a device's library over several backups.
+  const ImageItemListModel& shown = browser()->photoModel();
+  if (itemIndex >= shown.itemCount()) return;
   std::vector<const ImageItem*> items;
-  items.reserve(photos->size());
-  for (const auto& photo : *photos) items.push_back(photo.get());
-  viewer_->setItems(std::move(items), backup->path());
+  items.reserve(shown.itemCount());
+  for (std::size_t index = 0; index < shown.itemCount(); ++index) items.push_back(shown.itemAtIndex(index));
+  BackupModel* backup = selectedBackup();
+  viewer_->setItems(std::move(items),
+                    backup && browser()->backup() == backup ? backup->path() : std::filesystem::path());
   browser()->hide();
   ui_->viewerRoom->show();
   viewer_->open(itemIndex);
@@ -392,10 +394,11 @@ void SMAppDelegate::leaveViewer() {
 }
 
 void SMAppDelegate::showItemInFileManager(std::size_t itemIndex) {
-  BackupModel* backup = selectedBackup();
-  const auto* photos = readyPhotos(backup);
-  if (!photos || itemIndex >= photos->size()) return;
-  std::optional<std::filesystem::path> file = ContentFileLocation::of((*photos)[itemIndex]->record(), backup->path());
+  const ImageItem* item = browser()->photoModel().itemAtIndex(itemIndex);
+  // The backup the item belongs to, which a device's library does not share with its neighbours.
+  const auto* backup = item ? dynamic_cast<const BackupModel*>(&item->delegate()) : nullptr;
+  if (!backup) return;
+  std::optional<std::filesystem::path> file = ContentFileLocation::of(item->record(), backup->path());
   if (!file) {
     Alert::show(window(), toQt(texts::kNoFileInBackupTitle), toQt(texts::kNoFileInBackupText));
     return;

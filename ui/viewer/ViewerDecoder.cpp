@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "catalogue/BackupModel.h"
 #include "items/ImageItem.h"
 #include "items/PhotoMetadataReader.h"
 #include "ui/thumbnails/ThumbnailDecoder.h"
@@ -12,7 +13,12 @@ namespace fotolode::ui {
 ViewerPicture ViewerDecoder::decode(const ImageItem& item, int edge, const std::filesystem::path& backupFolder,
                                     DecodeBudgets& budgets) {
   ViewerPicture picture;
-  picture.metadata = PhotoMetadataReader::read(item.record(), item.open(), backupFolder);
+  // Without a folder given (a device's library spans several backups), the item's own backup's.
+  std::filesystem::path folder = backupFolder;
+  if (folder.empty()) {
+    if (const auto* backup = dynamic_cast<const BackupModel*>(&item.delegate())) folder = backup->path();
+  }
+  picture.metadata = PhotoMetadataReader::read(item.record(), item.open(), folder);
   if (item.record().kind != MediaKind::Photo) return picture;
   MediaContent content = item.open();
   if (std::holds_alternative<ReadOnlyFile>(content)) {
