@@ -514,8 +514,19 @@ void SMAppDelegate::didStartLoading(const void* sender) {
   presenter_->loadingStarted(sourceListModel_->backupAt(sender));
 }
 
+void SMAppDelegate::forgetDeviceLibraryOf(const BackupModel* backup) {
+  for (const auto& device : library_.devices()) {
+    if (std::find(device->backups.begin(), device->backups.end(), backup) == device->backups.end()) continue;
+    deviceLibraries_->forget(device.get());
+    if (selectedDeviceLibrary() == device.get()) showDeviceLibrary(*device);
+  }
+}
+
 void SMAppDelegate::finishedLoading(const void* sender) {
   BackupModel* backup = sourceListModel_->backupAt(sender);
+  // A merge that began between the unlock and the end of this load may have read the backup
+  // still locked; it is merged again from the decrypted photos.
+  if (backup && reloadingAfterUnlock_.erase(backup) != 0) forgetDeviceLibraryOf(backup);
   if (backup && backup == selectedBackup()) {
     if (backup != browser()->backup()) filterBar_->reset();
     shownLibrary_ = nullptr;
@@ -611,12 +622,9 @@ void SMAppDelegate::unlockFinished(const UnlockOutcome& outcome) {
   presenter_->unlockFinished(backup, !outcome.failure);
   if (!outcome.failure) {
     // Its device's library now has more to merge.
-    for (const auto& device : library_.devices()) {
-      if (std::find(device->backups.begin(), device->backups.end(), backup) != device->backups.end()) {
-        deviceLibraries_->forget(device.get());
-      }
-    }
+    forgetDeviceLibraryOf(backup);
     // As for any other load: the finish handler shows the photos, now decrypted.
+    reloadingAfterUnlock_.insert(backup);
     backup->prepareContent();
     sourceList()->reloadItem(backup);
     return;
@@ -732,6 +740,18 @@ const BackupLibrary::Device* SMAppDelegate::selectedDeviceLibrary() const {
 }
 
 void SMAppDelegate::showDeviceLibrary(const BackupLibrary::Device& device) {
+  const bool reloading = std::any_of(device.backups.begin(), device.backups.end(),
+                                     [this](const BackupModel* backup) { return reloadingAfterUnlock_.count(backup); });
+  if (reloading) {
+    // Merged once the unlocked backup has loaded again (finishedLoading), not from its locked state.
+    browser()->setBackup(nullptr);
+    shownLibrary_ = nullptr;
+    filterBar_->setOffersOnlyInOlderBackups(false);
+    showPanel({toQt(texts::kLoading), true, false});
+    updateCentreText();
+    updateExportCommands();
+    return;
+  }
   if (deviceLibraries_->library(&device)) {
     deviceLibraryMerged(&device);
     return;

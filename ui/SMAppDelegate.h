@@ -310,6 +310,8 @@ class SMAppDelegate : public QObject,
   // The copies written for the clipboard's photos go once the clipboard holds something else.
   void clipboardChanged();
   // Shows the device's merged library in the grid, merging it first where it is not yet.
+  // Forgets the merged library of the backup's device, merging it again where its row is selected.
+  void forgetDeviceLibraryOf(const BackupModel* backup);
   void showDeviceLibrary(const BackupLibrary::Device& device);
   void deviceLibraryMerged(const BackupLibrary::Device* device);
   // The backups listed changed: every device's library is merged again when next shown.
@@ -365,6 +367,9 @@ class SMAppDelegate : public QObject,
   const BackupLibrary::Device* shownLibrary_ = nullptr;
   // The attempt at each backup's password under way, so that it can be stopped alone.
   std::map<const BackupModel*, std::shared_ptr<std::stop_source>> unlockAttempts_;
+  // Backups loading again after an unlock: a device's library merged before their load ended
+  // would still lack their photos.
+  std::set<const BackupModel*> reloadingAfterUnlock_;
   BackupPresenter::Action panelAction_ = BackupPresenter::Action::None;
   // Whether the selection last moved by the keyboard rather than by a click.
   bool selectedByKeys_ = false;

@@ -376,7 +376,9 @@ TEST_F(TheAllBackupsRowOfAnEncryptedBackup, MergesItAgainOnceItIsUnlocked) {
   ASSERT_NE(dialog, nullptr);
   QTest::keyClicks(dialog->field(), QStringLiteral("a password"));
   dialog->unlockButton()->click();
-  ASSERT_TRUE(waitUntil([&] { return locked->unlocked() && window().browser()->backup() == locked; }));
+  // The window hears of the unlock after the backup itself knows it.
+  ASSERT_TRUE(waitUntil(
+      [&] { return locked->unlocked() && !window().unlocking(locked) && window().browser()->backup() == locked; }));
 
   clickRow(rowOf(row));
   ASSERT_TRUE(waitUntil([&] { return window().shownDeviceLibrary() == &device; }));
