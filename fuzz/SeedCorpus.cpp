@@ -11,6 +11,8 @@
 #include "LegacyLayoutWriter.h"
 #include "ManifestDatabaseWriter.h"
 #include "MbdbWriter.h"
+#include "SampleCaptureTimes.h"
+#include "SampleExif.h"
 #include "SampleImages.h"
 #include "SampleVideos.h"
 #include "catalogue/DigestCacheFile.h"
@@ -204,6 +206,23 @@ void heicConversionSeeds(const std::filesystem::path& folder) {
   if (auto withExif = fixtures::sampleHeicWithExif(16, 8, 2, tiff)) write(folder, "exif.heic", *withExif);
 }
 
+// Stills whose EXIF holds a camera, an exposure and a place, in JPEG and HEIC.
+void photoMetadataSeeds(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  fixtures::ExifFields fields;
+  fields.make = "Apple";
+  fields.model = "iPhone 12";
+  fields.exposureTime = {{1, 60}};
+  fields.fNumber = {{16, 10}};
+  fields.iso = 100;
+  fields.place = {{48.85, 2.29}};
+  fields.dateTimeOriginal = "2023:06:01 10:00:00";
+  fields.offsetTimeOriginal = "+02:00";
+  const Bytes tiff = fixtures::exifTiffWith(fields);
+  write(folder, "camera.jpg", fixtures::jpegWithExif(tiff));
+  if (auto heic = fixtures::sampleHeicWithExif(16, 8, 2, tiff)) write(folder, "camera.heic", *heic);
+}
+
 // Rows are drawn by FuzzedDataProvider, so any bytes are rows; a few shapes to start from.
 void photoLibraryRowSeeds(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
@@ -283,5 +302,6 @@ int main(int argc, char** argv) {
   videoFrameSeeds(root / "fuzz_video_frame");
   thumbnailCacheFileSeeds(root / "fuzz_thumbnail_cache_file");
   digestCacheSeeds(root / "fuzz_digest_cache_file");
+  photoMetadataSeeds(root / "fuzz_photo_metadata");
   return 0;
 }

@@ -5,9 +5,11 @@
 #include <memory>
 #include <utility>
 
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -19,6 +21,7 @@
 #include "items/ImageItem.h"
 #include "ui/DragImage.h"
 #include "ui/PhotoMimeData.h"
+#include "ui/WindowTexts.h"
 #include "ui/thumbnails/ImageItemListModel.h"
 
 namespace fotolode::ui {
@@ -35,6 +38,11 @@ constexpr int kDragHotSpot = 16;
 
 KLVImageBrowserView::DragRunner& dragRunner() {
   static KLVImageBrowserView::DragRunner runner;
+  return runner;
+}
+
+KLVImageBrowserView::MenuRunner& menuRunner() {
+  static KLVImageBrowserView::MenuRunner runner;
   return runner;
 }
 
@@ -100,7 +108,70 @@ void KLVImageBrowserView::keyPressEvent(QKeyEvent* event) {
     event->ignore();
     return;
   }
+  const int key = event->key();
+  if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    if (std::optional<std::size_t> item = itemToOpen()) {
+      emit openRequested(*item);
+      event->accept();
+      return;
+    }
+  }
   ImageBrowserView::keyPressEvent(event);
+}
+
+std::optional<std::size_t> KLVImageBrowserView::itemToOpen() const {
+  const std::vector<std::size_t> selected = selectionIndexes();
+  if (selected.empty()) return std::nullopt;
+  const QModelIndex current = currentIndex();
+  if (current.isValid() && selectionModel() && selectionModel()->isSelected(current)) {
+    if (std::optional<std::size_t> item = photoModel().itemIndexOfRow(current.row())) return item;
+  }
+  // The first chosen in the grid's order, not the lowest index.
+  for (std::size_t item : shownItemIndexes()) {
+    if (std::binary_search(selected.begin(), selected.end(), item)) return item;
+  }
+  return selected.front();
+}
+
+void KLVImageBrowserView::setMenuRunner(MenuRunner runner) {
+  menuRunner() = std::move(runner);
+}
+
+std::unique_ptr<QMenu> KLVImageBrowserView::menuForItem(std::size_t index) {
+  auto menu = std::make_unique<QMenu>();
+  menu->setObjectName(QStringLiteral("photoMenu"));
+  connect(menu->addAction(texts::toQt(texts::kOpenItem)), &QAction::triggered, this,
+          [this, index] { emit openRequested(index); });
+  menu->addSeparator();
+  connect(menu->addAction(texts::toQt(texts::kExportItems)), &QAction::triggered, this,
+          [this] { emit exportRequested(); });
+  connect(menu->addAction(texts::toQt(texts::kCopyItems)), &QAction::triggered, this, [this] { emit copyRequested(); });
+  menu->addSeparator();
+  connect(menu->addAction(texts::toQt(texts::kRevealInFinder)), &QAction::triggered, this,
+          [this, index] { emit showInFileManagerRequested(index); });
+  return menu;
+}
+
+void KLVImageBrowserView::contextMenuEvent(QContextMenuEvent* event) {
+  // Delivered through the viewport, in its coordinates; from the keyboard, for the current photo.
+  std::optional<std::size_t> item;
+  if (event->reason() == QContextMenuEvent::Keyboard) item = itemToOpen();
+  else item = indexOfItemAtPoint(event->pos());
+  if (!item) {
+    ImageBrowserView::contextMenuEvent(event);
+    return;
+  }
+  // As in a file manager: a photo outside the selection becomes the selection; inside it, the
+  // selection stays, so that Export… and Copy take every photo chosen.
+  const std::vector<std::size_t> selected = selectionIndexes();
+  if (std::find(selected.begin(), selected.end(), *item) == selected.end()) setSelectionIndexes({*item});
+  if (selectionModel()) {
+    selectionModel()->setCurrentIndex(modelIndexOfItem(*item), QItemSelectionModel::NoUpdate);
+  }
+  std::unique_ptr<QMenu> menu = menuForItem(*item);
+  if (menuRunner()) menuRunner()(*menu, event->globalPos());
+  else menu->exec(event->globalPos());
+  event->accept();
 }
 
 QMimeData* KLVImageBrowserView::mimeDataForRows(const std::vector<std::size_t>& rows) const {

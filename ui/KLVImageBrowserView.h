@@ -13,6 +13,7 @@
 #include "ui/thumbnails/ImageBrowserView.h"
 
 class QDrag;
+class QMenu;
 class QMimeData;
 
 namespace fotolode {
@@ -84,6 +85,21 @@ class KLVImageBrowserView : public ImageBrowserView {
 
   static void setDragRunner(DragRunner runner);
 
+  // Shows a context menu where the pointer is; the default is QMenu::exec. Tests give their own.
+  using MenuRunner = std::function<void(QMenu&, QPoint globalPosition)>;
+  static void setMenuRunner(MenuRunner runner);
+  // The menu of the photo at that index: Open, Export…, Copy and Show in File Manager, each of
+  // which the window answers through the signals below. The caller owns it.
+  std::unique_ptr<QMenu> menuForItem(std::size_t index);
+  // The item Space or Enter opens: the current one where it is selected, else the first selected.
+  std::optional<std::size_t> itemToOpen() const;
+
+ signals:
+  void openRequested(std::size_t itemIndex);
+  void exportRequested();
+  void copyRequested();
+  void showInFileManagerRequested(std::size_t itemIndex);
+
  protected:
   bool event(QEvent* event) override;
   bool viewportEvent(QEvent* event) override;
@@ -92,6 +108,7 @@ class KLVImageBrowserView : public ImageBrowserView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   // A photo and the point of it that is to stay at `place` in the viewport.

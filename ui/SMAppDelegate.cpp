@@ -31,6 +31,7 @@
 #include "catalogue/DigestCache.h"
 #include "catalogue/LoadingNotifications.h"
 #include "catalogue/UserTexts.h"
+#include "items/ContentFileLocation.h"
 #include "items/ImageItem.h"
 #include "platform/ByteCountText.h"
 #include "platform/FolderSize.h"
@@ -57,7 +58,10 @@
 #include "ui/platform/PasswordDialog.h"
 #include "ui/platform/Workspace.h"
 #include "ui/thumbnails/ImageItemListModel.h"
+#include "ui/thumbnails/Thumbnail.h"
 #include "ui/thumbnails/ThumbnailProvider.h"
+#include "ui/viewer/FileManagerItems.h"
+#include "ui/viewer/PhotoViewer.h"
 #include "ui_MainWindow.h"
 
 // The resources are in a static library: nothing would pull them in otherwise.
@@ -323,6 +327,87 @@ void SMAppDelegate::awakeFromNib() {
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) applicationShouldHandleReopen(window_->isVisible());
   });
+  setUpViewer();
+}
+
+// The viewer and the photo's context menu
+
+void SMAppDelegate::setUpViewer() {
+  viewer_ = new PhotoViewer(ui_->viewerRoom);  // owned by the window
+  ui_->viewerLayout->addWidget(viewer_);
+  viewer_->setSequence([this] { return gridItemOrder(); });
+  viewer_->setPlaceholder([this](std::size_t index) {
+    const ImageItem* item = browser()->photoModel().itemAtIndex(index);
+    if (!item) return QImage();
+    Thumbnail known = browser()->thumbnailProvider().thumbnail(QString::fromStdString(item->imageUID()));
+    return known.state == ThumbnailState::Ready ? known.image : QImage();
+  });
+  connect(browser(), &KLVImageBrowserView::openRequested, this, &SMAppDelegate::openViewerAt);
+  connect(viewer_, &PhotoViewer::closeRequested, this, &SMAppDelegate::closeViewerAt);
+  // Copy and Export Selected… take the photo shown, as they take the photos chosen in the grid.
+  connect(viewer_, &PhotoViewer::itemShown, this, [this](std::size_t index) {
+    if (browser()->selectionIndexes() != std::vector<std::size_t>{index}) browser()->setSelectionIndexes({index});
+  });
+  connect(browser(), &KLVImageBrowserView::exportRequested, this,
+          &SMAppDelegate::exportSelectedPhotosFromSelectedBackup);
+  connect(browser(), &KLVImageBrowserView::copyRequested, this, [this] {
+    imageBrowserWriteItemsAtIndexesToPasteboard(browser(), browser()->selectionIndexes(),
+                                                *QGuiApplication::clipboard());
+  });
+  connect(browser(), &KLVImageBrowserView::showInFileManagerRequested, this, &SMAppDelegate::showItemInFileManager);
+}
+
+std::vector<std::size_t> SMAppDelegate::gridItemOrder() const {
+  return browser()->shownItemIndexes();
+}
+
+void SMAppDelegate::revealGridItem(std::size_t itemIndex) {
+  browser()->revealItemIndex(itemIndex);
+}
+
+void SMAppDelegate::openViewerAt(std::size_t itemIndex) {
+  // The grid's own items: one backup's, or a device's library over several backups.
+  const ImageItemListModel& shown = browser()->photoModel();
+  if (itemIndex >= shown.itemCount()) return;
+  std::vector<const ImageItem*> items;
+  items.reserve(shown.itemCount());
+  for (std::size_t index = 0; index < shown.itemCount(); ++index) items.push_back(shown.itemAtIndex(index));
+  BackupModel* backup = selectedBackup();
+  viewer_->setItems(std::move(items),
+                    backup && browser()->backup() == backup ? backup->path() : std::filesystem::path());
+  browser()->hide();
+  ui_->viewerRoom->show();
+  viewer_->open(itemIndex);
+}
+
+void SMAppDelegate::closeViewerAt(std::size_t itemIndex) {
+  leaveViewer();
+  browser()->show();
+  revealGridItem(itemIndex);
+  browser()->setFocus(Qt::OtherFocusReason);
+}
+
+void SMAppDelegate::leaveViewer() {
+  if (!viewer_ || ui_->viewerRoom->isHidden()) return;
+  viewer_->leave();
+  ui_->viewerRoom->hide();
+}
+
+void SMAppDelegate::showItemInFileManager(std::size_t itemIndex) {
+  const ImageItem* item = browser()->photoModel().itemAtIndex(itemIndex);
+  // The backup the item belongs to, which a device's library does not share with its neighbours.
+  const auto* backup = item ? dynamic_cast<const BackupModel*>(&item->delegate()) : nullptr;
+  if (!backup) return;
+  std::optional<std::filesystem::path> file = ContentFileLocation::of(item->record(), backup->path());
+  if (!file) {
+    Alert::show(window(), toQt(texts::kNoFileInBackupTitle), toQt(texts::kNoFileInBackupText));
+    return;
+  }
+  FileManagerItems::show(*file, this, [this, shown = *file](bool opened) {
+    if (!opened) {
+      Alert::show(window(), toQt(texts::kNoFileManagerTitle), formatted(texts::kNoFileManagerPhotoText, {shown}));
+    }
+  });
 }
 
 bool SMAppDelegate::upgradeToFotolode() {
@@ -580,6 +665,7 @@ void SMAppDelegate::showPanel(const BackupPresenter::Panel& panel) {
   panelAction_ = panel.action;
   if (panel.busy) unlockSpinner()->setVisible(*panel.busy);
   if (panel.shown) {
+    leaveViewer();
     if (*panel.shown) {
       browser()->hide();
       ui_->filterBarRoom->hide();
@@ -1389,6 +1475,7 @@ std::unique_ptr<QMenu> SMAppDelegate::sourceListMenuForEvent(SourceListView&, co
 
 void SMAppDelegate::sourceListSelectionDidChange(const SourceListNotification&) {
   pendingMenuItem_ = nullptr;
+  leaveViewer();
   if (BackupModel* backup = selectedBackup(); backup && !BackupPresenter::folderAvailable(backup->path())) {
     // Nothing of it can be read: it says so instead of loading, and is looked for until it returns.
     checkBackupFolders();

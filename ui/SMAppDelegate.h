@@ -55,6 +55,7 @@ class ExportController;
 class ExportProgress;
 struct ExportSummary;
 class FilterBar;
+class PhotoViewer;
 class TemporaryPhotoFiles;
 struct UnlockOutcome;
 
@@ -140,6 +141,13 @@ class SMAppDelegate : public QObject,
   QAction* pendingMenuItem() const { return pendingMenuItem_; }
   // The bar above the grid that chooses the items it shows.
   FilterBar* filterBar() const { return filterBar_; }
+  // The photo or video shown large in place of the grid, hidden while the grid shows.
+  PhotoViewer* viewer() const { return viewer_; }
+  void openViewerAt(std::size_t itemIndex);
+  // Back to the grid, with that item selected and in view.
+  void closeViewerAt(std::size_t itemIndex);
+  // Shows the file that holds an item's bytes in the file manager, or says why it cannot.
+  void showItemInFileManager(std::size_t itemIndex);
 
   // Window setup, run once by the constructor.
   void awakeFromNib();
@@ -322,6 +330,11 @@ class SMAppDelegate : public QObject,
   void terminate();
   // Whether quitting may go ahead now; asks first when exports are queued.
   bool confirmQuit();
+  void setUpViewer();
+  // The items of the shown backup in the grid's order, and the grid brought to one of them.
+  std::vector<std::size_t> gridItemOrder() const;
+  void revealGridItem(std::size_t itemIndex);
+  void leaveViewer();
 
   Environment environment_;
   std::optional<std::filesystem::path> bundle_;
@@ -361,6 +374,7 @@ class SMAppDelegate : public QObject,
   // Whether the selection last moved by the keyboard rather than by a click.
   bool selectedByKeys_ = false;
   std::shared_ptr<TemporaryPhotoFiles> temporaryPhotoFiles_;
+  PhotoViewer* viewer_ = nullptr;  // owned by the window
   // Last, so it goes first: its workers finish before anything they report to is gone.
   std::unique_ptr<ExportController> exports_;
 };

@@ -158,6 +158,57 @@ inline constexpr std::string_view kExportCompatible = QT_TRANSLATE_NOOP("Fotolod
 inline constexpr std::string_view kExportByMonth = QT_TRANSLATE_NOOP("Fotolode", "Folders by month");
 inline constexpr std::string_view kExportSkipExisting = QT_TRANSLATE_NOOP("Fotolode", "Skip photos already there");
 
+// The viewer, its controls and its pane.
+inline constexpr std::string_view kViewerName = QT_TRANSLATE_NOOP("Fotolode", "Viewer");
+inline constexpr std::string_view kViewerDescription =
+    QT_TRANSLATE_NOOP("Fotolode", "One photo or video of the backup, shown large");
+inline constexpr std::string_view kViewerPictureName = QT_TRANSLATE_NOOP("Fotolode", "Photo");
+inline constexpr std::string_view kViewerVideoName = QT_TRANSLATE_NOOP("Fotolode", "Video");
+inline constexpr std::string_view kBackToPhotos = QT_TRANSLATE_NOOP("Fotolode", "Back to Photos");
+inline constexpr std::string_view kPreviousItem = QT_TRANSLATE_NOOP("Fotolode", "Previous");
+inline constexpr std::string_view kNextItem = QT_TRANSLATE_NOOP("Fotolode", "Next");
+inline constexpr std::string_view kPlay = QT_TRANSLATE_NOOP("Fotolode", "Play");
+inline constexpr std::string_view kPause = QT_TRANSLATE_NOOP("Fotolode", "Pause");
+inline constexpr std::string_view kShowInfo = QT_TRANSLATE_NOOP("Fotolode", "Info");
+inline constexpr std::string_view kInfoPaneName = QT_TRANSLATE_NOOP("Fotolode", "Photo Info");
+inline constexpr std::string_view kDecodingPhoto = QT_TRANSLATE_NOOP("Fotolode", "Loading...");
+inline constexpr std::string_view kCannotShowPhoto = QT_TRANSLATE_NOOP(
+    "Fotolode",
+    "This photo cannot be shown: its bytes are missing from the backup or are no picture Fotolode can read.");
+inline constexpr std::string_view kCannotPlayVideo = QT_TRANSLATE_NOOP("Fotolode", "This video cannot be played: %@");
+inline constexpr std::string_view kVideoBytesMissing =
+    QT_TRANSLATE_NOOP("Fotolode", "its bytes are missing from the backup, or are too large to read.");
+inline constexpr std::string_view kNoPlayback =
+    QT_TRANSLATE_NOOP("Fotolode", "this desktop has no media playback (GStreamer, through Qt Multimedia).");
+inline constexpr std::string_view kLivePhotoHint =
+    QT_TRANSLATE_NOOP("Fotolode", "Live Photo: hold the mouse button on it to play its motion");
+inline constexpr std::string_view kInfoTaken = QT_TRANSLATE_NOOP("Fotolode", "Taken");
+inline constexpr std::string_view kInfoTimeZone = QT_TRANSLATE_NOOP("Fotolode", "Time Zone");
+inline constexpr std::string_view kInfoCamera = QT_TRANSLATE_NOOP("Fotolode", "Camera");
+inline constexpr std::string_view kInfoLens = QT_TRANSLATE_NOOP("Fotolode", "Lens");
+inline constexpr std::string_view kInfoExposure = QT_TRANSLATE_NOOP("Fotolode", "Exposure");
+inline constexpr std::string_view kInfoDimensions = QT_TRANSLATE_NOOP("Fotolode", "Dimensions");
+inline constexpr std::string_view kInfoSize = QT_TRANSLATE_NOOP("Fotolode", "Size");
+inline constexpr std::string_view kInfoDuration = QT_TRANSLATE_NOOP("Fotolode", "Duration");
+inline constexpr std::string_view kInfoPlace = QT_TRANSLATE_NOOP("Fotolode", "Place");
+inline constexpr std::string_view kInfoAlbums = QT_TRANSLATE_NOOP("Fotolode", "Albums");
+inline constexpr std::string_view kInfoNameInBackup = QT_TRANSLATE_NOOP("Fotolode", "Name in Backup");
+inline constexpr std::string_view kShowOnMap = QT_TRANSLATE_NOOP("Fotolode", "Show on Map");
+inline constexpr std::string_view kNoBrowserTitle = QT_TRANSLATE_NOOP("Fotolode", "No Web Browser Could Be Started");
+inline constexpr std::string_view kNoBrowserText =
+    QT_TRANSLATE_NOOP("Fotolode", "The desktop has no program that opens web pages. The map is at %@.");
+
+// The context menu of a photo in the grid.
+inline constexpr std::string_view kOpenItem = QT_TRANSLATE_NOOP("Fotolode", "Open");
+inline constexpr std::string_view kExportItems = QT_TRANSLATE_NOOP("Fotolode", "Export…");
+inline constexpr std::string_view kCopyItems = QT_TRANSLATE_NOOP("Fotolode", "Copy");
+inline constexpr std::string_view kNoFileManagerPhotoText = QT_TRANSLATE_NOOP(
+    "Fotolode", "The desktop has no program that shows files (xdg-open, from xdg-utils). The photo's file is %@.");
+inline constexpr std::string_view kNoFileInBackupTitle =
+    QT_TRANSLATE_NOOP("Fotolode", "This Photo Has No File of Its Own");
+inline constexpr std::string_view kNoFileInBackupText = QT_TRANSLATE_NOOP(
+    "Fotolode", "The backup keeps this photo inside its catalogue, not in a file a file manager could show.");
+
 // A copy large enough to ask first.
 inline constexpr std::string_view kLargeCopyTitle =
     QT_TRANSLATE_NOOP("Fotolode", "Copying %ld photos (%@) writes them to a temporary folder. Export them instead?");

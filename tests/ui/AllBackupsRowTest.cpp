@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 #include "BackupFixture.h"
 #include "DeviceBackups.h"
@@ -35,6 +36,9 @@
 #include "ui/WindowTexts.h"
 #include "ui/platform/PasswordDialog.h"
 #include "ui/thumbnails/ImageItemListModel.h"
+#include "ui/viewer/FileManagerItems.h"
+#include "ui/viewer/MetadataPane.h"
+#include "ui/viewer/PhotoViewer.h"
 
 namespace fotolode::ui::testing {
 namespace {
@@ -397,6 +401,34 @@ TEST_F(TheAllBackupsRowOfLockedBackups, SaysThatNoneCanBeRead) {
   EXPECT_FALSE(window().textView()->isHidden());
   EXPECT_TRUE(window().browser()->isHidden());
   EXPECT_EQ(window().text()->text(), texts::toQt(texts::kDeviceBackupsUnreadable));
+}
+
+// The viewer over a device's library: its items come from several backups, each with its own folder.
+TEST_F(TheAllBackupsRow, OpensItsItemsInTheViewerEachFromItsOwnBackup) {
+  showAllBackups();
+  const std::vector<std::size_t> order = window().browser()->shownItemIndexes();
+  ASSERT_FALSE(order.empty());
+  window().browser()->setSelectionIndexes({order.front()});
+  QTest::keyClick(window().browser(), Qt::Key_Return);
+  ASSERT_TRUE(window().viewer()->isVisible());
+  EXPECT_EQ(window().viewer()->currentItemIndex(), order.front());
+  ASSERT_TRUE(waitUntil([&] { return !window().viewer()->pane().valueOf("nameInBackup").isEmpty(); }));
+  EXPECT_TRUE(window().viewer()->pane().valueOf("nameInBackup").startsWith("Media/"));
+  std::vector<QUrl> shown;
+  FileManagerItems::setShower([&](const QUrl& file, std::function<void(bool)> answered) {
+    shown.push_back(file);
+    answered(true);
+  });
+  window().showItemInFileManager(order.front());
+  FileManagerItems::setShower({});
+  ASSERT_EQ(shown.size(), 1u);
+  const std::filesystem::path file = shown.front().toLocalFile().toStdString();
+  bool inOneOfItsBackups = false;
+  for (BackupModel* backup : phone().backups) {
+    const std::filesystem::path relative = file.lexically_relative(backup->path());
+    inOneOfItsBackups = inOneOfItsBackups || (!relative.empty() && *relative.begin() != "..");
+  }
+  EXPECT_TRUE(inOneOfItsBackups) << file;
 }
 
 }  // namespace
