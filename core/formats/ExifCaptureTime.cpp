@@ -52,8 +52,9 @@ std::optional<TimePoint> exifDateTime(std::string_view dateTime, std::optional<s
   auto year = digits(dateTime, 0, 4), month = digits(dateTime, 5, 2), day = digits(dateTime, 8, 2);
   auto hour = digits(dateTime, 11, 2), minute = digits(dateTime, 14, 2), second = digits(dateTime, 17, 2);
   if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
-  // An unset date is written as zeros.
-  if (*year < 1900 || *hour > 23 || *minute > 59 || *second > 60) return std::nullopt;
+  // An unset date is written as zeros. A year past 2261 would overflow the nanoseconds from 1970
+  // that a time point counts (a damaged or made-up photo may say 9999).
+  if (*year < 1900 || *year > 2261 || *hour > 23 || *minute > 59 || *second > 60) return std::nullopt;
   std::chrono::year_month_day date{std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
                                    std::chrono::day(static_cast<unsigned>(*day))};
   if (!date.ok()) return std::nullopt;

@@ -126,17 +126,20 @@ TEST_P(AnExifDate, IsReadAsUtcOnlyWhenItIsExactlyADate) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AnExifDate,
-                         ::testing::Values(ExifDateCase{"EastOfGreenwich", "2023:06:01 10:00:00", "+02:00", kJune2023},
-                                           ExifDateCase{"WestOfGreenwich", "2023:06:01 04:30:00", "-03:30", kJune2023},
-                                           ExifDateCase{"NoOffset", "2023:06:01 08:00:00", std::nullopt, kJune2023},
-                                           ExifDateCase{"Unset", "0000:00:00 00:00:00", std::nullopt, std::nullopt},
-                                           ExifDateCase{"NoSuchDay", "2023:02:30 08:00:00", std::nullopt, std::nullopt},
-                                           ExifDateCase{"Cut", "2023:06:01 08:0", std::nullopt, std::nullopt},
-                                           ExifDateCase{"Letters", "2023:06:01 08:0x:00", std::nullopt, std::nullopt},
-                                           ExifDateCase{"BadOffset", "2023:06:01 08:00:00", "+2:00", std::nullopt},
-                                           ExifDateCase{"OffsetTooFar", "2023:06:01 08:00:00", "+25:00", std::nullopt}),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnExifDate,
+    ::testing::Values(ExifDateCase{"EastOfGreenwich", "2023:06:01 10:00:00", "+02:00", kJune2023},
+                      ExifDateCase{"WestOfGreenwich", "2023:06:01 04:30:00", "-03:30", kJune2023},
+                      ExifDateCase{"NoOffset", "2023:06:01 08:00:00", std::nullopt, kJune2023},
+                      ExifDateCase{"Unset", "0000:00:00 00:00:00", std::nullopt, std::nullopt},
+                      ExifDateCase{"NoSuchDay", "2023:02:30 08:00:00", std::nullopt, std::nullopt},
+                      ExifDateCase{"Cut", "2023:06:01 08:0", std::nullopt, std::nullopt},
+                      ExifDateCase{"Letters", "2023:06:01 08:0x:00", std::nullopt, std::nullopt},
+                      ExifDateCase{"BadOffset", "2023:06:01 08:00:00", "+2:00", std::nullopt},
+                      ExifDateCase{"OffsetTooFar", "2023:06:01 08:00:00", "+25:00", std::nullopt},
+                      ExifDateCase{"BeyondWhatATimeCanHold", "9999:12:31 23:59:59", "+00:00", std::nullopt},
+                      ExifDateCase{"LastYearATimeHolds", "2261:01:01 00:00:00", "+00:00", std::int64_t{9183110400}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(AnExifBlock, GivesDateTimeOriginalInUtcByItsOffset) {
   auto time = exifCaptureTime(jpegWithExif(exifTiff("2023:06:01 10:00:00", "+02:00")));
