@@ -138,7 +138,7 @@ void writeCurrentLayout(BackupFixture& backup) {
        file(roll, "Media/DCIM/100APPLE/IMG_0003.JPG", utcDate(2023, 8, 1, 12, 0), fixtures::sampleJpeg(96, 72, 340)),
        file(roll, "Media/DCIM/100APPLE/IMG_0004.PNG", utcDate(2023, 8, 2, 21, 45), fixtures::samplePng(72, 96, 360)),
        file(roll, "Media/DCIM/100APPLE/IMG_0005.JPG", utcDate(2023, 8, 3, 7, 15), fixtures::sampleJpeg(96, 72, 380)),
-       file(roll, "Media/DCIM/100APPLE/IMG_0006.MOV", utcDate(2023, 8, 3, 18, 41), otherFile("moov", 8192)),
+       file(roll, "Media/DCIM/100APPLE/IMG_0006.MOV", utcDate(2023, 8, 3, 18, 41), sampleMovie(6, false, 8192)),
        file(roll, "Media/PhotoData/Photos.sqlite", utcDate(2023, 8, 3, 19, 0),
             fixtures::writePhotoLibrary(plan).database),
        folder(roll, "Media/PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_0001.HEIC"),
