@@ -10,6 +10,7 @@
 #include "DevicesCommand.h"
 #include "ExitStatus.h"
 #include "JsonWriter.h"
+#include "SubtypeWord.h"
 #include "catalogue/BackupModel.h"
 #include "formats/ContentFolders.h"
 #include "items/ImageItem.h"
@@ -17,29 +18,6 @@
 
 namespace fotolode::cli {
 namespace {
-
-// The words --json gives the library's finer kinds, as the listing of one backup gives them.
-const char* subtypeWord(MediaSubtype subtype) {
-  switch (subtype) {
-    case MediaSubtype::Still:
-      return "still";
-    case MediaSubtype::Panorama:
-      return "panorama";
-    case MediaSubtype::LivePhoto:
-      return "live";
-    case MediaSubtype::Screenshot:
-      return "screenshot";
-    case MediaSubtype::Video:
-      return "video";
-    case MediaSubtype::SlowMotion:
-      return "slow-motion";
-    case MediaSubtype::TimeLapse:
-      return "time-lapse";
-    case MediaSubtype::ScreenRecording:
-      return "screen-recording";
-  }
-  return "still";
-}
 
 // Each size as an export would write it, from the list each backup publishes now; each backup's
 // folders opened once for the whole listing.

@@ -15,6 +15,7 @@
 #include "ItemFilter.h"
 #include "JsonWriter.h"
 #include "KeptUntilExit.h"
+#include "SubtypeWord.h"
 #include "catalogue/UserTexts.h"
 #include "formats/ContentFolders.h"
 #include "items/ImageItem.h"
@@ -22,32 +23,6 @@
 
 namespace fotolode::cli {
 using namespace user_texts;
-namespace {
-
-// The words --json gives the library's finer kinds.
-const char* subtypeWord(MediaSubtype subtype) {
-  switch (subtype) {
-    case MediaSubtype::Still:
-      return "still";
-    case MediaSubtype::Panorama:
-      return "panorama";
-    case MediaSubtype::LivePhoto:
-      return "live";
-    case MediaSubtype::Screenshot:
-      return "screenshot";
-    case MediaSubtype::Video:
-      return "video";
-    case MediaSubtype::SlowMotion:
-      return "slow-motion";
-    case MediaSubtype::TimeLapse:
-      return "time-lapse";
-    case MediaSubtype::ScreenRecording:
-      return "screen-recording";
-  }
-  return "still";
-}
-
-}  // namespace
 
 int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams streams) {
   const Command& command = *findCommand("photos");
