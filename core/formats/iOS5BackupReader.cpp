@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include <unistd.h>
 
@@ -144,6 +145,12 @@ const iOS5BackupReader::Catalogue& iOS5BackupReader::records() {
   return records_;
 }
 
+iOS5BackupReader::Catalogue iOS5BackupReader::takeRecords() {
+  (void)records();
+  lastList_ = nullptr;
+  return std::exchange(records_, Catalogue{});
+}
+
 void iOS5BackupReader::readManifestDatabase(const std::optional<std::filesystem::path>& path) {
   if (!path) {
     outcome_ = LoadOutcome{LoadStatus::CatalogueMissing, *backupFolderPath_ / "Manifest.db",
@@ -188,8 +195,6 @@ void iOS5BackupReader::readManifestDatabase(const std::optional<std::filesystem:
   } else {
     outcome_ = LoadOutcome{LoadStatus::Complete, *path, {}};
   }
-  // Every row is of one domain: its list is made the right size at once.
-  if (!rows->empty()) records_[rows->front().domain].reserve(rows->size());
   std::shared_ptr<const std::string> domain;
   for (ManifestDatabaseRow& row : *rows) {
     if (row.file.size == 0) continue;
@@ -198,6 +203,9 @@ void iOS5BackupReader::readManifestDatabase(const std::optional<std::filesystem:
     addBackupRowToRecords(RecordDictionary::fromCatalogueRow(domain, std::move(row.relativePath), row.file.size,
                                                              row.file.lastModified, row.file.birth, std::move(location),
                                                              row.file.encryptionKey));
+    // What the record did not take goes now rather than with the last row, so that the rows and
+    // the catalogue made of them are not held whole side by side.
+    row = ManifestDatabaseRow{};
   }
   lastList_ = nullptr;
 }

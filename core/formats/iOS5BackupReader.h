@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,7 +20,9 @@ namespace fotolode {
 // "filename" (its content file) and "uniquePath" (its identity in the rest of the system).
 class iOS5BackupReader {
  public:
-  using Catalogue = std::unordered_map<std::string, std::vector<RecordDictionary>>;
+  // A deque rather than a vector: it grows without moving its records, and whoever takes the
+  // catalogue can let its records go from the front, a few at a time, while it uses them.
+  using Catalogue = std::unordered_map<std::string, std::deque<RecordDictionary>>;
 
   // Reads nothing yet.
   explicit iOS5BackupReader(std::filesystem::path backupFolderPath);
@@ -27,6 +30,9 @@ class iOS5BackupReader {
   // Built from Manifest.mbdb on the first call and kept; the file's buffer is let go once built.
   // Unless records are added, they do not move afterwards.
   const Catalogue& records();
+  // The catalogue handed over whole, built first where it is not yet, so that its taker may let
+  // each record go once used; the reader holds no records afterwards.
+  Catalogue takeRecords();
 
   // Keeps, of a Manifest.mbdb, only the records of `domain`, the others passed over as the file is
   // read; set before records() is first called. A Manifest.db is read for the Camera Roll alone
@@ -73,7 +79,7 @@ class iOS5BackupReader {
   bool fromManifestDatabase_ = false;
   LoadOutcome outcome_;
   // Real catalogues list a domain's files together; this spares a hash lookup per record.
-  std::vector<RecordDictionary>* lastList_ = nullptr;
+  std::deque<RecordDictionary>* lastList_ = nullptr;
 };
 
 }  // namespace fotolode

@@ -1,6 +1,8 @@
 #include "formats/iOS5Decoder.h"
 
+#include <deque>
 #include <unordered_map>
+
 #include "formats/ContentFile.h"
 
 #include "formats/CameraRollListing.h"
@@ -54,7 +56,8 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::recordsOfCatalogue() {
   // The photos, their library and its files are all of the Camera Roll: the records of the rest of
   // the phone are not kept, not even while it is read.
   reader().keepOnlyDomain(std::string(kCameraRollDomain));
-  const auto& records = reader().records();
+  // Held here rather than by the reader, so that its records can go as they are used.
+  iOS5BackupReader::Catalogue records = reader().takeRecords();
   outcome_ = reader().outcome();
   // Since iOS 10 an encrypted backup encrypts Manifest.db itself, which then reads as damaged; only
   // manifest.plist tells the two apart.
@@ -80,34 +83,47 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::recordsOfCatalogue() {
     return recordOf(kind, *record.uniquePath(), std::move(file), record.filelength(),
                     record.isCatalogueRow() ? record.modificationDate() : record.creationDate());
   };
+  std::deque<RecordDictionary>& cameraRollRecords = cameraRoll->second;
+  const RecordDictionary* library = nullptr;
+  for (const RecordDictionary& record : cameraRollRecords) {
+    if (record.path() == kPhotoLibraryPath) library = &record;
+  }
+  // Its bytes are encrypted until the backup is unlocked; the folder listing stands until then.
+  const bool libraryAwaitsKeys = library && encrypted_ && !unlocked();
+  // Without a library to read, nothing needs the catalogue once the photos are made.
+  const bool keepsCatalogue = library && !libraryAwaitsKeys;
   std::vector<MediaRecord> photos;
   // Room for every record of the Camera Roll at once: most of them are photos, and a list grown by
   // doubling would hold the largest ones twice on the way.
-  photos.reserve(cameraRoll->second.size());
+  photos.reserve(cameraRollRecords.size());
   std::vector<MediaRecord> additions;
-  const RecordDictionary* library = nullptr;
-  for (const RecordDictionary& record : cameraRoll->second) {
-    if (record.path() == kPhotoLibraryPath) library = &record;
+  auto list = [&](const RecordDictionary& record) {
     if (auto kind = mediaKindOf(family, record.path());
         kind && (!onlyOriginals || record.path().starts_with("Media/DCIM/"))) {
       photos.push_back(recordFor(record, *kind));
     } else if (auto extra = additionalMediaKindOf(family, record.path())) {
       additions.push_back(recordFor(record, *extra));
     }
+  };
+  if (keepsCatalogue) {
+    for (const RecordDictionary& record : cameraRollRecords) list(record);
+  } else {
+    // Each record goes as soon as its photo is made: the catalogue and the photo list are then
+    // never held whole side by side.
+    for (; !cameraRollRecords.empty(); cameraRollRecords.pop_front()) list(cameraRollRecords.front());
   }
   std::vector<MediaRecord> listed = cameraRollListing(std::move(photos), std::move(additions));
   listing_.reset();
 
   if (!library) return listed;
-  // Its bytes are encrypted until the backup is unlocked; the folder listing stands until then.
-  if (encrypted_ && !unlocked()) {
+  if (libraryAwaitsKeys) {
     libraryAwaitsKeys_ = true;
     return listed;
   }
   // Only a backup with a library needs its Camera Roll by path.
   std::unordered_map<std::string_view, const RecordDictionary*> byPath;
-  byPath.reserve(cameraRoll->second.size());
-  for (const RecordDictionary& record : cameraRoll->second) byPath.insert_or_assign(record.path(), &record);
+  byPath.reserve(cameraRollRecords.size());
+  for (const RecordDictionary& record : cameraRollRecords) byPath.insert_or_assign(record.path(), &record);
   std::vector<MediaRecord> libraryFiles{recordFor(*library, MediaKind::Photo)};
   if (auto log = byPath.find(kPhotoLibraryLogPath); log != byPath.end()) {
     libraryFiles.push_back(recordFor(*log->second, MediaKind::Photo));

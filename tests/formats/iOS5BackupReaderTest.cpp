@@ -50,6 +50,21 @@ TEST_F(AnIOS5Catalogue, IsBuiltOnceAndKept) {
   EXPECT_EQ(reader.records().size(), 1u);
 }
 
+TEST_F(AnIOS5Catalogue, IsHandedOverWholeOnceAndNotReadAgain) {
+  fixtures::writeMbdb(backup, MbdbWriter()
+                                  .record(fixtures::fileRecord("HomeDomain", "a", 1, when))
+                                  .record(fixtures::fileRecord("HomeDomain", "b", 2, when)));
+  iOS5BackupReader reader(backup.path());
+  iOS5BackupReader::Catalogue taken = reader.takeRecords();
+  ASSERT_EQ(taken.size(), 1u);
+  ASSERT_EQ(taken.at("HomeDomain").size(), 2u);
+  EXPECT_EQ(taken.at("HomeDomain")[1].path(), "b");
+  EXPECT_EQ(taken.at("HomeDomain")[1].uniquePath(), (backup.path() / "b").string());
+  // The reader keeps nothing of it.
+  EXPECT_TRUE(reader.records().empty());
+  EXPECT_TRUE(reader.takeRecords().empty());
+}
+
 TEST_F(AnIOS5Catalogue, FindsTheCatalogueWhateverTheLetterCaseOfItsName) {
   fixtures::writeMbdb(backup, MbdbWriter().record(fixtures::fileRecord("HomeDomain", "a", 1, when)), "manifest.mbdb");
   iOS5BackupReader reader(backup.path());
