@@ -3,6 +3,8 @@
 #include <deque>
 #include <unordered_map>
 
+#include <malloc.h>
+
 #include "formats/ContentFile.h"
 
 #include "formats/CameraRollListing.h"
@@ -19,6 +21,8 @@ namespace {
 constexpr std::string_view kCameraRollDomain = "CameraRollDomain";
 constexpr std::string_view kPhotoLibraryPath = "Media/PhotoData/Photos.sqlite";
 constexpr std::string_view kPhotoLibraryLogPath = "Media/PhotoData/Photos.sqlite-wal";
+// How many catalogue records a load lets go before it hands their memory back.
+constexpr std::size_t kRecordsBetweenReturns = std::size_t{1} << 16;
 
 }  // namespace
 
@@ -110,7 +114,12 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::recordsOfCatalogue() {
   } else {
     // Each record goes as soon as its photo is made: the catalogue and the photo list are then
     // never held whole side by side.
-    for (; !cameraRollRecords.empty(); cameraRollRecords.pop_front()) list(cameraRollRecords.front());
+    // The memory they leave lies between blocks still in use, which the allocator keeps unless
+    // asked: handed back now and then, it is the system's again before the list is full.
+    for (std::size_t made = 1; !cameraRollRecords.empty(); cameraRollRecords.pop_front(), ++made) {
+      list(cameraRollRecords.front());
+      if (made % kRecordsBetweenReturns == 0) ::malloc_trim(0);
+    }
   }
   std::vector<MediaRecord> listed = cameraRollListing(std::move(photos), std::move(additions));
   listing_.reset();
