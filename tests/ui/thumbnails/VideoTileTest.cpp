@@ -271,6 +271,21 @@ TEST_F(AThumbnailProviderWithADiskCache, DrawsABackupOpenedAgainFromWhatTheFirst
   EXPECT_EQ(larger["IMG_0002.MOV"].state, ThumbnailState::Broken);
 }
 
+// A tile the disk keeps is ready as soon as it is asked for on screen: no worker, no turn of the
+// loop.
+TEST_F(AThumbnailProviderWithADiskCache, HasTheTilesOnScreenReadyWhenTheRequestReturns) {
+  tilesOfARun(32);
+  auto backup = BackupModel::create(folder());
+  ThumbnailProvider provider;
+  provider.setDiskCache(ThumbnailDiskCache::open(cacheFolder()));
+  provider.setPixelEdge(32);
+  provider.request(everyItemOf(*backup));
+  EXPECT_EQ(thumbnailNamed(provider, *backup, "IMG_0001.JPG").state, ThumbnailState::Ready);
+  EXPECT_EQ(thumbnailNamed(provider, *backup, "IMG_0002.MOV").state, ThumbnailState::Ready);
+  EXPECT_EQ(provider.queuedCount(), 0);
+  provider.waitForDone();
+}
+
 TEST_F(AThumbnailProviderWithADiskCache, WritesNothingBesideTheBackup) {
   const auto before = std::distance(fs::recursive_directory_iterator(folder()), fs::recursive_directory_iterator());
   tilesOfARun(32);
@@ -299,6 +314,45 @@ TEST(AThumbnailProviderOnAMixedScreen, DecodesTheCheapTilesFirst) {
   for (const std::string& path : decoder->readOrder()) names.push_back(path.substr(path.rfind('/') + 1));
   EXPECT_EQ(names, (std::vector<std::string>{"IMG_0003.JPG", "IMG_0005.PNG", "IMG_0001.HEIC", "IMG_0002.MOV",
                                              "IMG_0004.HEIC"}));
+}
+
+// On screen the cheap tiles first, then the dear ones; off screen, the order asked (the view asks
+// by distance from the screen), however cheap.
+TEST(AThumbnailProviderOnAMixedScreen, DecodesTheScreenCheapThenDearThenTheRestInTheOrderAsked) {
+  const Bytes jpeg = jpegOf(Qt::red, Qt::blue);
+  std::vector<testing::GatedDecoder::Photo> photos = {
+      {"Media/DCIM/100APPLE/IMG_0001.HEIC", jpeg}, {"Media/DCIM/100APPLE/IMG_0002.JPG", jpeg},
+      {"Media/DCIM/100APPLE/IMG_0003.MOV", jpeg},  {"Media/DCIM/100APPLE/IMG_0004.JPG", jpeg},
+      {"Media/DCIM/100APPLE/IMG_0005.HEIC", jpeg}, {"Media/DCIM/100APPLE/IMG_0006.PNG", jpeg}};
+  NotificationCenter center;
+  auto gated = std::make_unique<testing::GatedDecoder>("/backups/mixed", std::move(photos));
+  testing::GatedDecoder* decoder = gated.get();
+  BackupModel backup("/backups/mixed", std::move(gated), DecoderKind::iOS5, center);
+  std::vector<ThumbnailRequest> requests = everyItemOf(backup);
+  ASSERT_EQ(requests.size(), 6u);
+  // The first three on screen; the other three below it.
+  for (std::size_t i = 3; i < requests.size(); ++i) requests[i].onScreen = false;
+  ThumbnailProvider provider;
+  provider.setMaxWorkers(1);
+  provider.setPixelEdge(32);
+  provider.request(requests);
+  provider.waitForDone();
+  std::vector<std::string> names;
+  for (const std::string& path : decoder->readOrder()) names.push_back(path.substr(path.rfind('/') + 1));
+  std::vector<std::string> asked;
+  for (const ThumbnailRequest& request : requests) {
+    const std::string& path = request.item->imageUID();
+    asked.push_back(path.substr(path.rfind('/') + 1));
+  }
+  // The catalogue's order is its own; the expectation follows what was asked.
+  std::vector<std::string> expected;
+  auto dear = [](const std::string& name) { return name.ends_with(".HEIC") || name.ends_with(".MOV"); };
+  for (std::size_t i = 0; i < 3; ++i)
+    if (!dear(asked[i])) expected.push_back(asked[i]);
+  for (std::size_t i = 0; i < 3; ++i)
+    if (dear(asked[i])) expected.push_back(asked[i]);
+  for (std::size_t i = 3; i < asked.size(); ++i) expected.push_back(asked[i]);
+  EXPECT_EQ(names, expected);
 }
 
 }  // namespace
