@@ -203,7 +203,9 @@ void ThumbnailProvider::request(const std::vector<ThumbnailRequest>& requests) {
         if (lastMayKeep) job.diskKey = diskKeyOf(*item, pixelEdge_);
         if (job.diskKey) job.disk = disk_;
       }
-      job.cost = makingCostOf(*item, job.diskKey && disk_->contains(*job.diskKey));
+      // Only the screen is ordered by cost; off it, the distance alone counts, and the worker
+      // looks on disk anyway.
+      if (job.onScreen) job.cost = makingCostOf(*item, job.diskKey && disk_->contains(*job.diskKey));
       jobs.push_front(std::move(job));
     }
   }
