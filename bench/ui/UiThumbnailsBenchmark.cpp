@@ -416,7 +416,8 @@ int measureDiskCache(const fs::path& folder, float zoom) {
   std::vector<double> taking;
   for (int run = 0; run < 7; ++run) {
     {
-      // What the grid spends taking the backup (laying out its cells) before any thumbnail.
+      // What the grid spends taking the backup (laying out its cells and asking for the tiles,
+      // none of which it has) and a turn of its loop.
       ui::ImageBrowserView bare;
       showWindow(bare, zoom);
       const auto start = Clock::now();
@@ -440,7 +441,8 @@ int measureDiskCache(const fs::path& folder, float zoom) {
       "(d) a backup opened again, its %zu thumbnails on disk: first screen median %.1f ms of 7 (best %.1f)\n"
       "    reading those %zu files: %.1f ms on one thread, %.1f ms on %u\n"
       "    ratio to reading them on one thread: %.2f; on %u: %.2f (goal 1.2)\n"
-      "    of which the grid taking the backup and a turn of its event loop, before any thumbnail: %.1f ms\n",
+      "    beside: a grid without the disk cache taking the backup (laying it out, asking for its tiles) and a\n"
+      "    turn of its event loop: %.1f ms\n",
       files.size(), ours, *std::min_element(runs.begin(), runs.end()), files.size(), median(oneThread),
       median(allThreads), cores, ours / median(oneThread), cores, ours / median(allThreads), median(taking));
   fs::remove_all(cacheFolder.parent_path().parent_path());

@@ -82,6 +82,7 @@ void ImageBrowserView::setBackup(fotolode::BackupModel* backup) {
   if (backup != model_->backup()) provider_->clear();
   model_->setBackup(backup);
   verticalScrollBar()->setValue(0);
+  requestThumbnailsNow();
   if (hadSelection) emit selectionIndexesChanged();
 }
 
@@ -92,6 +93,7 @@ void ImageBrowserView::setItems(std::vector<const ImageItem*> items, std::vector
   provider_->clear();
   model_->setItems(std::move(items), std::move(onlyInOlderBackups));
   verticalScrollBar()->setValue(0);
+  requestThumbnailsNow();
   if (hadSelection) emit selectionIndexesChanged();
 }
 
@@ -528,6 +530,14 @@ void ImageBrowserView::scheduleThumbnailRequests() {
   if (!requestTimer_.isActive()) requestTimer_.start();
 }
 
+void ImageBrowserView::requestThumbnailsNow() {
+  // A new list is laid out by now; asking at once spares the first screen a turn of the loop,
+  // and the tiles the disk keeps are drawn by the first paint.
+  if (!isVisible()) return;
+  requestTimer_.stop();
+  requestThumbnails();
+}
+
 std::optional<std::pair<int, int>> ImageBrowserView::visibleRows() const {
   if (model_->rowCount() == 0 || !isVisible()) return std::nullopt;
   const int offset = verticalOffset();
@@ -553,19 +563,19 @@ void ImageBrowserView::requestThumbnails() {
   std::vector<ThumbnailRequest> wanted;
   wanted.reserve(static_cast<std::size_t>(last - first + 1 + ahead));
   // Headers have no thumbnail.
-  auto want = [&](int row) {
-    if (const ImageItem* item = model_->item(row)) wanted.push_back({item, row});
+  auto want = [&](int row, bool shown) {
+    if (const ImageItem* item = model_->item(row)) wanted.push_back({item, row, shown});
   };
-  for (int row = first; row <= last; ++row) want(row);
+  for (int row = first; row <= last; ++row) want(row, true);
   // The rest by their distance from the screen, below before above at equal distance.
   qint64 added = 0;
   for (int distance = 1; added < ahead && (last + distance < count || first - distance >= 0); ++distance) {
     if (last + distance < count) {
-      want(last + distance);
+      want(last + distance, false);
       ++added;
     }
     if (added < ahead && first - distance >= 0) {
-      want(first - distance);
+      want(first - distance, false);
       ++added;
     }
   }

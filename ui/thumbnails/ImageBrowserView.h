@@ -117,6 +117,8 @@ class ImageBrowserView : public QListView {
   void applyPixelEdge();
   void scheduleThumbnailRequests();
   void requestThumbnails();
+  // Asks at once instead of on the next turn of the loop, where the grid is shown.
+  void requestThumbnailsNow();
   // The rows whose cells meet the viewport, first and last; none when nothing is shown.
   std::optional<std::pair<int, int>> visibleRows() const;
   // Selects those items and makes the first of `current` current, without scrolling.

@@ -193,7 +193,7 @@ void ThumbnailProvider::request(const std::vector<ThumbnailRequest>& requests) {
           running != queue_->inFlight.cend() && running.value() >= pixelEdge_) {
         continue;
       }
-      ThumbnailJob job{item, std::move(uniquePath), pixelEdge_, it->tag, nullptr, std::nullopt, 0};
+      ThumbnailJob job{item, std::move(uniquePath), pixelEdge_, it->tag, nullptr, std::nullopt, 0, it->onScreen};
       if (disk_) {
         // Asked once per backup of the request, not per photo.
         if (&item->delegate() != lastSource) {
@@ -203,14 +203,40 @@ void ThumbnailProvider::request(const std::vector<ThumbnailRequest>& requests) {
         if (lastMayKeep) job.diskKey = diskKeyOf(*item, pixelEdge_);
         if (job.diskKey) job.disk = disk_;
       }
-      job.cost = makingCostOf(*item, job.diskKey && disk_->contains(*job.diskKey));
+      // Only the screen is ordered by cost; off it, the distance alone counts, and the worker
+      // looks on disk anyway.
+      if (job.onScreen) job.cost = makingCostOf(*item, job.diskKey && disk_->contains(*job.diskKey));
       jobs.push_front(std::move(job));
     }
-    // The cheap tiles first, each kind in the order asked: a screen that mixes kinds fills with
-    // every tile on disk and every JPEG before the first HEIC or video holds a worker.
-    std::stable_sort(jobs.begin(), jobs.end(),
-                     [](const ThumbnailJob& a, const ThumbnailJob& b) { return a.cost < b.cost; });
-    queue_->jobs = std::move(jobs);
+  }
+  // The cheap tiles on screen first, then the dear ones on screen, each kind in the order asked,
+  // then those off screen by their distance from it (the order asked): a screen that mixes kinds
+  // fills with every tile on disk and every JPEG before the first HEIC or video holds a worker,
+  // and no tile a few screens away comes before one on screen.
+  std::stable_sort(jobs.begin(), jobs.end(), [](const ThumbnailJob& a, const ThumbnailJob& b) {
+    if (a.onScreen != b.onScreen) return a.onScreen;
+    return a.onScreen && a.cost < b.cost;
+  });
+  // The tiles on screen that the disk keeps are read here and now: a worker would first have to
+  // start, and its result wait for a turn of the loop, which costs more than the small read.
+  std::deque<ThumbnailJob> left;
+  int readHere = 0;
+  for (ThumbnailJob& job : jobs) {
+    if (job.onScreen && job.cost == 0 && job.disk && readHere < kReadAtOnce) {
+      ++readHere;
+      QImage image = readFromDisk(*job.disk, *job.diskKey);
+      if (!image.isNull()) {
+        store(job.uniquePath, image, job.edge, job.tag);
+        continue;
+      }
+      // Gone or damaged on disk: decoded instead, still ahead of the dear tiles on screen.
+      job.cost = makingCostOf(*job.item, false);
+    }
+    left.push_back(std::move(job));
+  }
+  {
+    std::lock_guard lock(queue_->mutex);
+    queue_->jobs = std::move(left);
   }
   startWorkers();
 }

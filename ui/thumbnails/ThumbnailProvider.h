@@ -22,10 +22,12 @@ namespace fotolode::ui {
 
 struct ThumbnailQueue;
 
-// One photo wanted, with a number of the caller's (its row, say) handed back when it is ready.
+// One photo wanted, with a number of the caller's (its row, say) handed back when it is ready,
+// and whether its cell is on screen now (a caller that does not say means every one it asks for).
 struct ThumbnailRequest {
   const ImageItem* item = nullptr;
   int tag = -1;
+  bool onScreen = true;
 };
 
 // Decodes photos into thumbnails on a pool of worker threads and keeps them in a cache whose cost
@@ -38,6 +40,9 @@ class ThumbnailProvider : public QObject {
 
  public:
   static constexpr qint64 kDefaultBudgetBytes = qint64{256} * 1024 * 1024;
+  // At most this many tiles of a request are read from disk on the caller's thread: a screen's
+  // worth at the smallest cells, so the window's thread never waits long.
+  static constexpr int kReadAtOnce = 400;
 
   explicit ThumbnailProvider(qint64 budgetBytes = kDefaultBudgetBytes, QObject* parent = nullptr);
   // Drops the queue and waits for the photos being decoded.
@@ -53,9 +58,12 @@ class ThumbnailProvider : public QObject {
   // larger one is on its way.
   Thumbnail thumbnail(const QString& uniquePath);
 
-  // Replaces every queued request by these photos in this order, skipping those already cached
-  // at the current edge or being decoded. The items must stay alive until they are decoded, the
-  // queue is cancelled or the provider goes.
+  // Replaces every queued request by these photos, skipping those already cached at the current
+  // edge or being decoded: the photos on screen first, the cheapest of them first (kept on disk,
+  // then stills that decode at a reduced scale, then HEICs and videos), then the rest in the
+  // order asked. Tiles on screen that the disk keeps are read at once, on this thread (a bounded
+  // number of small files), and are ready when this returns. The items must stay alive until
+  // they are decoded, the queue is cancelled or the provider goes.
   void request(const std::vector<ThumbnailRequest>& requests);
   void cancelAll();
   // Waits until the queue is empty and no worker runs (tests and benchmarks).
@@ -72,7 +80,7 @@ class ThumbnailProvider : public QObject {
   // Forgets every thumbnail (a new backup brings new photos).
   void clear();
   // Keeps thumbnails on disk as well, between runs (none by default): a photo found there is read
-  // instead of decoded, and those are asked for before any photo that must be decoded. Never for
+  // instead of decoded, and those on screen are read before any photo that must be decoded. Never for
   // an encrypted backup, nor for photos whose catalogue gives no size and date to check them by.
   void setDiskCache(std::shared_ptr<ThumbnailDiskCache> cache);
   const std::shared_ptr<ThumbnailDiskCache>& diskCache() const { return disk_; }

@@ -25,8 +25,9 @@ struct ThumbnailJob {
   // Where the thumbnail may be kept on disk, and under which key; none for an encrypted backup.
   std::shared_ptr<ThumbnailDiskCache> disk;
   std::optional<ThumbnailKey> diskKey;
-  // How dear the thumbnail is to make; the cheapest go first.
+  // How dear the thumbnail is to make; the cheapest on screen go first.
   int cost = 0;
+  bool onScreen = true;
 };
 
 // The photos waiting for a worker, shared by the provider and its workers. The provider replaces

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <functional>
 
+#include <QApplication>
 #include <QColor>
 
 #include "BackupFixture.h"
@@ -17,6 +18,8 @@
 #include "items/ImageItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ThumbnailDiskCache.h"
+#include "ui/thumbnails/ImageBrowserView.h"
+#include "ui/thumbnails/ImageItemListModel.h"
 #include "ui/thumbnails/ThumbnailProvider.h"
 
 namespace fotolode::ui {
@@ -203,15 +206,29 @@ TEST(AnEncryptedBackupsVideo, GetsItsTileThroughTheDecryptingStreamAndNothingOnD
   provider.setDiskCache(ThumbnailDiskCache::open(cacheFolder));
   ASSERT_TRUE(provider.diskCache());
   provider.setPixelEdge(32);
+  // A tile of one flat colour waits on disk under the key the video would have in a plain backup:
+  // an encrypted backup's tile is never read from there either.
+  std::size_t planted = 0;
+  for (const auto& item : backup->imageItems()) {
+    const MediaRecord& record = item->record();
+    if (!record.size || !record.date) continue;
+    const std::vector<std::uint32_t> pixels(32 * 24, 0xff00ff00u);
+    ASSERT_TRUE(provider.diskCache()->write({folder.string(), record.uniquePath, *record.size, *record.date, 32}, 32,
+                                            24, 1, reinterpret_cast<const std::byte*>(pixels.data())));
+    ++planted;
+  }
+  ASSERT_GT(planted, 0u);
+  const std::uint64_t heldBefore = provider.diskCache()->heldBytes();
   provider.request(everyItemOf(*backup));
+  EXPECT_EQ(thumbnailNamed(provider, *backup, "IMG_0001.MOV").state, ThumbnailState::Pending);
   provider.waitForDone();
   const Thumbnail video = thumbnailNamed(provider, *backup, "IMG_0001.MOV");
   ASSERT_EQ(video.state, ThumbnailState::Ready);
   EXPECT_EQ(video.image.size(), QSize(32, 24));
   EXPECT_TRUE(near(testing::colourAt(video.image, 0.2, 0.5), colourOf(SampleVideo{}.left)));
   EXPECT_EQ(thumbnailNamed(provider, *backup, "IMG_0002.JPG").state, ThumbnailState::Ready);
-  EXPECT_EQ(filesIn(cacheFolder), 0u);
-  EXPECT_EQ(provider.diskCache()->heldBytes(), 0u);
+  EXPECT_EQ(filesIn(cacheFolder), planted);
+  EXPECT_EQ(provider.diskCache()->heldBytes(), heldBefore);
 }
 
 class AThumbnailProviderWithADiskCache : public ::testing::Test {
@@ -271,6 +288,44 @@ TEST_F(AThumbnailProviderWithADiskCache, DrawsABackupOpenedAgainFromWhatTheFirst
   EXPECT_EQ(larger["IMG_0002.MOV"].state, ThumbnailState::Broken);
 }
 
+// A tile the disk keeps is ready as soon as it is asked for on screen: no worker, no turn of the
+// loop.
+TEST_F(AThumbnailProviderWithADiskCache, HasTheTilesOnScreenReadyWhenTheRequestReturns) {
+  tilesOfARun(32);
+  auto backup = BackupModel::create(folder());
+  ThumbnailProvider provider;
+  provider.setDiskCache(ThumbnailDiskCache::open(cacheFolder()));
+  provider.setPixelEdge(32);
+  provider.request(everyItemOf(*backup));
+  EXPECT_EQ(thumbnailNamed(provider, *backup, "IMG_0001.JPG").state, ThumbnailState::Ready);
+  EXPECT_EQ(thumbnailNamed(provider, *backup, "IMG_0002.MOV").state, ThumbnailState::Ready);
+  EXPECT_EQ(provider.queuedCount(), 0);
+  provider.waitForDone();
+}
+
+// The grid shown on a backup opened again has its screen's tiles the moment it takes the backup,
+// before any turn of the event loop.
+TEST_F(AThumbnailProviderWithADiskCache, LetsTheGridDrawItsFirstScreenFromDiskAtOnce) {
+  auto backup = BackupModel::create(folder());
+  ImageBrowserView view;
+  view.resize(500, 400);
+  view.setZoomValue(0.3f);
+  view.show();
+  // The grid settles its tiles' edge on its first turn, with nothing to show yet.
+  QApplication::processEvents();
+  tilesOfARun(view.thumbnailProvider().pixelEdge());
+  view.thumbnailProvider().setDiskCache(ThumbnailDiskCache::open(cacheFolder()));
+  view.setBackup(backup.get());
+  for (std::size_t item = 0; item < backup->imageItems().size(); ++item) {
+    const QModelIndex index = view.modelIndexOfItem(item);
+    ASSERT_TRUE(view.visualRect(index).intersects(view.viewport()->rect()));
+    EXPECT_EQ(static_cast<ThumbnailState>(index.data(ImageItemListModel::ThumbnailStateRole).toInt()),
+              ThumbnailState::Ready)
+        << item;
+  }
+  view.thumbnailProvider().waitForDone();
+}
+
 TEST_F(AThumbnailProviderWithADiskCache, WritesNothingBesideTheBackup) {
   const auto before = std::distance(fs::recursive_directory_iterator(folder()), fs::recursive_directory_iterator());
   tilesOfARun(32);
@@ -299,6 +354,45 @@ TEST(AThumbnailProviderOnAMixedScreen, DecodesTheCheapTilesFirst) {
   for (const std::string& path : decoder->readOrder()) names.push_back(path.substr(path.rfind('/') + 1));
   EXPECT_EQ(names, (std::vector<std::string>{"IMG_0003.JPG", "IMG_0005.PNG", "IMG_0001.HEIC", "IMG_0002.MOV",
                                              "IMG_0004.HEIC"}));
+}
+
+// On screen the cheap tiles first, then the dear ones; off screen, the order asked (the view asks
+// by distance from the screen), however cheap.
+TEST(AThumbnailProviderOnAMixedScreen, DecodesTheScreenCheapThenDearThenTheRestInTheOrderAsked) {
+  const Bytes jpeg = jpegOf(Qt::red, Qt::blue);
+  std::vector<testing::GatedDecoder::Photo> photos = {
+      {"Media/DCIM/100APPLE/IMG_0001.HEIC", jpeg}, {"Media/DCIM/100APPLE/IMG_0002.JPG", jpeg},
+      {"Media/DCIM/100APPLE/IMG_0003.MOV", jpeg},  {"Media/DCIM/100APPLE/IMG_0004.JPG", jpeg},
+      {"Media/DCIM/100APPLE/IMG_0005.HEIC", jpeg}, {"Media/DCIM/100APPLE/IMG_0006.PNG", jpeg}};
+  NotificationCenter center;
+  auto gated = std::make_unique<testing::GatedDecoder>("/backups/mixed", std::move(photos));
+  testing::GatedDecoder* decoder = gated.get();
+  BackupModel backup("/backups/mixed", std::move(gated), DecoderKind::iOS5, center);
+  std::vector<ThumbnailRequest> requests = everyItemOf(backup);
+  ASSERT_EQ(requests.size(), 6u);
+  // The first three on screen; the other three below it.
+  for (std::size_t i = 3; i < requests.size(); ++i) requests[i].onScreen = false;
+  ThumbnailProvider provider;
+  provider.setMaxWorkers(1);
+  provider.setPixelEdge(32);
+  provider.request(requests);
+  provider.waitForDone();
+  std::vector<std::string> names;
+  for (const std::string& path : decoder->readOrder()) names.push_back(path.substr(path.rfind('/') + 1));
+  std::vector<std::string> asked;
+  for (const ThumbnailRequest& request : requests) {
+    const std::string& path = request.item->imageUID();
+    asked.push_back(path.substr(path.rfind('/') + 1));
+  }
+  // The catalogue's order is its own; the expectation follows what was asked.
+  std::vector<std::string> expected;
+  auto dear = [](const std::string& name) { return name.ends_with(".HEIC") || name.ends_with(".MOV"); };
+  for (std::size_t i = 0; i < 3; ++i)
+    if (!dear(asked[i])) expected.push_back(asked[i]);
+  for (std::size_t i = 0; i < 3; ++i)
+    if (dear(asked[i])) expected.push_back(asked[i]);
+  for (std::size_t i = 3; i < asked.size(); ++i) expected.push_back(asked[i]);
+  EXPECT_EQ(names, expected);
 }
 
 }  // namespace
