@@ -9,8 +9,8 @@
 #include "DeviceOpening.h"
 #include "DevicesCommand.h"
 #include "ExitStatus.h"
+#include "ItemJsonFields.h"
 #include "JsonWriter.h"
-#include "SubtypeWord.h"
 #include "catalogue/BackupModel.h"
 #include "formats/ContentFolders.h"
 #include "items/ImageItem.h"
@@ -44,38 +44,8 @@ class SizesByBackup {
 void writeEntry(JsonWriter& json, const DeviceLibrary::Photo& photo, SizesByBackup& sizes) {
   const ImageItem& item = *photo.item;
   const BackupModel& backup = *photo.backups.front();
-  const MediaRecord& record = item.record();
-  auto sizeField = [&](const MediaRecord& of, bool companion) {
-    json.key("size");
-    if (auto size = sizes.of(backup, of, companion)) json.value(*size);
-    else json.null();
-  };
-  json.beginObject().nameField("uniquePath", item.path()).nameField("fileName", item.fileName());
-  sizeField(record, false);
-  json.key("kind").value(kindWord(record.kind));
-  if (record.subtype) json.key("subtype").value(subtypeWord(*record.subtype));
-  if (record.taken) json.key("taken").value(iso8601Utc(*record.taken));
-  json.key("albums").beginArray();
-  for (const std::string& album : record.albums) json.value(album);
-  json.endArray();
-  json.key("favorite").value(record.favorite).key("hidden").value(record.hidden);
-  json.key("recentlyDeleted").value(record.recentlyDeleted);
-  if (record.place) {
-    json.key("location").beginObject().key("latitude").value(record.place->latitude);
-    json.key("longitude").value(record.place->longitude).endObject();
-  }
-  if (record.kind == MediaKind::Video && record.duration) json.key("duration").value(*record.duration);
-  if (record.liveVideo) {
-    json.key("live").beginObject().nameField("uniquePath", record.liveVideo->uniquePath);
-    json.nameField("fileName", record.liveVideo->name);
-    sizeField(*record.liveVideo, true);
-    json.endObject();
-  }
-  if (record.edited) {
-    json.key("edited").beginObject().nameField("uniquePath", record.edited->uniquePath);
-    sizeField(*record.edited, true);
-    json.endObject();
-  }
+  json.beginObject();
+  writeItemFields(json, item, [&](const MediaRecord& of, bool companion) { return sizes.of(backup, of, companion); });
   json.key("backups").beginArray();
   for (const BackupModel* holder : photo.backups) json.value(holder->path().string());
   json.endArray();

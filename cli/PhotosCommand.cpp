@@ -13,9 +13,9 @@
 #include "DevicePhotosCommand.h"
 #include "ExitStatus.h"
 #include "ItemFilter.h"
+#include "ItemJsonFields.h"
 #include "JsonWriter.h"
 #include "KeptUntilExit.h"
-#include "SubtypeWord.h"
 #include "catalogue/UserTexts.h"
 #include "formats/ContentFolders.h"
 #include "items/ImageItem.h"
@@ -86,36 +86,10 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
         .key("photos")
         .beginArray();
     for (const ImageItem* item : items) {
-      const MediaRecord& record = item->record();
-      json.beginObject().nameField("uniquePath", item->path()).nameField("fileName", item->fileName()).key("size");
-      if (auto size = sizeOf(*item)) json.value(*size);
-      else json.null();
-      json.key("kind").value(kindWord(record.kind));
-      if (record.subtype) json.key("subtype").value(subtypeWord(*record.subtype));
-      if (record.taken) json.key("taken").value(iso8601Utc(*record.taken));
-      json.key("albums").beginArray();
-      for (const std::string& album : record.albums) json.value(album);
-      json.endArray();
-      json.key("favorite").value(record.favorite).key("hidden").value(record.hidden);
-      json.key("recentlyDeleted").value(record.recentlyDeleted);
-      if (record.place) {
-        json.key("location").beginObject().key("latitude").value(record.place->latitude);
-        json.key("longitude").value(record.place->longitude).endObject();
-      }
-      if (record.kind == MediaKind::Video && record.duration) json.key("duration").value(*record.duration);
-      if (record.liveVideo) {
-        json.key("live").beginObject().nameField("uniquePath", record.liveVideo->uniquePath);
-        json.nameField("fileName", record.liveVideo->name).key("size");
-        if (auto size = companionSize(*record.liveVideo)) json.value(*size);
-        else json.null();
-        json.endObject();
-      }
-      if (record.edited) {
-        json.key("edited").beginObject().nameField("uniquePath", record.edited->uniquePath).key("size");
-        if (auto size = companionSize(*record.edited)) json.value(*size);
-        else json.null();
-        json.endObject();
-      }
+      json.beginObject();
+      writeItemFields(json, *item, [&](const MediaRecord& record, bool companion) {
+        return companion ? companionSize(record) : sizeOf(*item);
+      });
       json.endObject();
     }
     json.endArray();
