@@ -14,6 +14,7 @@
 #include "platform/TextCase.h"
 #include "platform/ThumbnailDiskCache.h"
 #include "ui/thumbnails/BackupFileDevice.h"
+#include "ui/thumbnails/ContentBytes.h"
 #include "ui/thumbnails/ThumbnailDecoder.h"
 #include "ui/thumbnails/ThumbnailQueue.h"
 
@@ -38,24 +39,6 @@ void yieldToTheWindow() {
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNiceness);
 }
 
-// The bytes of a photo that has no file of its own to read from (one decrypted on the way, or
-// kept inside a larger file), at most `largest` of them: none beyond.
-std::optional<QByteArray> bytesInMemory(MediaContent content, qint64 largest) {
-  if (auto* stream = std::get_if<std::unique_ptr<ByteStream>>(&content)) {
-    QByteArray bytes;
-    for (;;) {
-      auto piece = (*stream)->next();
-      if (!piece) return std::nullopt;
-      if (piece->empty()) return bytes;
-      if (bytes.size() + static_cast<qint64>(piece->size()) > largest) return std::nullopt;
-      bytes.append(reinterpret_cast<const char*>(piece->data()), static_cast<qsizetype>(piece->size()));
-    }
-  }
-  auto* bytes = std::get_if<Bytes>(&content);
-  if (!bytes || static_cast<std::uint64_t>(bytes->size()) > static_cast<std::uint64_t>(largest)) return std::nullopt;
-  return QByteArray(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size()));
-}
-
 // The photo read from its own file as far as the decoder reads, where the backup keeps it in one;
 // else its bytes in memory, which hold the largest share a photo may need until they are read and
 // then only their own. The bytes live only for this decode; the cache keeps nothing but the small
@@ -72,7 +55,7 @@ QImage thumbnailOf(const ImageItem& item, int edge, DecodeBudgets& budgets, bool
     return ThumbnailDecoder::decode(device, edge, budgets);
   }
   ByteBudget::Lease held = budgets.encodedBytes.acquire(ThumbnailDecoder::kLargestEncodedBytes);
-  std::optional<QByteArray> bytes = bytesInMemory(std::move(content), ThumbnailDecoder::kLargestEncodedBytes);
+  std::optional<QByteArray> bytes = contentBytesInMemory(std::move(content), ThumbnailDecoder::kLargestEncodedBytes);
   if (!bytes || bytes->isEmpty()) return {};
   held.shrinkTo(bytes->size());
   return ThumbnailDecoder::decode(*bytes, edge, budgets.decodeBytes);

@@ -16,8 +16,6 @@ namespace fotolode::ui {
 class MediaDevice {
  public:
   static std::unique_ptr<QIODevice> open(MediaContent content, qint64 largest);
-  // The bytes of content without a file of its own (a stream, or bytes), at most `largest`.
-  static std::optional<QByteArray> bytesInMemory(MediaContent content, qint64 largest);
 };
 
 }  // namespace fotolode::ui

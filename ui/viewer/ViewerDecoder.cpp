@@ -5,6 +5,7 @@
 #include "catalogue/BackupModel.h"
 #include "items/ImageItem.h"
 #include "items/PhotoMetadataReader.h"
+#include "ui/thumbnails/ContentBytes.h"
 #include "ui/thumbnails/ThumbnailDecoder.h"
 #include "ui/viewer/MediaDevice.h"
 
@@ -28,8 +29,7 @@ ViewerPicture ViewerDecoder::decode(const ImageItem& item, int edge, const std::
   }
   // Bytes in memory hold their share of the budget until the decode is done with them.
   ByteBudget::Lease held = budgets.encodedBytes.acquire(ThumbnailDecoder::kLargestEncodedBytes);
-  std::optional<QByteArray> bytes =
-      MediaDevice::bytesInMemory(std::move(content), ThumbnailDecoder::kLargestEncodedBytes);
+  std::optional<QByteArray> bytes = contentBytesInMemory(std::move(content), ThumbnailDecoder::kLargestEncodedBytes);
   if (!bytes || bytes->isEmpty()) return picture;
   held.shrinkTo(bytes->size());
   picture.image = ThumbnailDecoder::decode(*bytes, edge, budgets.decodeBytes);
