@@ -14,6 +14,7 @@
 
 #include "platform/ByteCountText.h"
 #include "ui/WindowTexts.h"
+#include "ui/thumbnails/ImageItemListModel.h"
 
 namespace fotolode::ui {
 
@@ -197,16 +198,9 @@ QString MetadataPane::exposureText(const PhotoMetadata& metadata) {
 }
 
 QString MetadataPane::durationText(double seconds) {
+  // As the tile writes it; the pane leaves out a length it does not know rather than say 0:00.
   if (!std::isfinite(seconds) || seconds < 0) return {};
-  const long long whole = std::llround(seconds);
-  const long long hours = whole / 3600, minutes = whole / 60 % 60, rest = whole % 60;
-  if (hours > 0) {
-    return QStringLiteral("%1:%2:%3")
-        .arg(hours)
-        .arg(minutes, 2, 10, QLatin1Char('0'))
-        .arg(rest, 2, 10, QLatin1Char('0'));
-  }
-  return QStringLiteral("%1:%2").arg(minutes).arg(rest, 2, 10, QLatin1Char('0'));
+  return ImageItemListModel::durationText(seconds);
 }
 
 QString MetadataPane::takenText(const PhotoMetadata& metadata) {
