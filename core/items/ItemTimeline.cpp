@@ -14,6 +14,7 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include "platform/CalendarMonth.h"
 #include "platform/LongDateFormatter.h"
 
 namespace fotolode {
@@ -58,21 +59,6 @@ struct ZoneMonths {
   }
 };
 
-std::unique_ptr<icu::Calendar> calendarIn(const std::optional<std::string>& zone) {
-  std::unique_ptr<icu::TimeZone> timeZone;
-  if (zone) {
-    timeZone.reset(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(*zone)));
-    // An unknown name comes back as ICU's "Etc/Unknown", which is UTC: this computer's own zone
-    // is the better guess.
-    if (timeZone && *timeZone == icu::TimeZone::getUnknown()) timeZone.reset();
-  }
-  if (!timeZone) timeZone.reset(icu::TimeZone::createDefault());
-  UErrorCode status = U_ZERO_ERROR;
-  auto calendar = std::make_unique<icu::GregorianCalendar>(timeZone.release(), status);
-  if (U_FAILURE(status)) return nullptr;
-  return calendar;
-}
-
 std::string userLocaleId() {
   for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
     const char* value = std::getenv(name);
@@ -102,7 +88,7 @@ ItemTimeline::ItemTimeline(const std::vector<const MediaRecord*>& records) : mon
   std::sort(dated.begin(), dated.end());
   order_.reserve(records.size());
   std::map<std::string, ZoneMonths> zones;
-  ZoneMonths local{calendarIn(std::nullopt), std::nullopt, 0, 0};
+  ZoneMonths local{CalendarMonth::calendarIn(std::nullopt), std::nullopt, 0, 0};
   for (const auto& [at, index] : dated) {
     order_.push_back(index);
     const std::optional<std::string>& zone = records[index]->timeZone;
@@ -111,7 +97,8 @@ ItemTimeline::ItemTimeline(const std::vector<const MediaRecord*>& records) : mon
       continue;
     }
     auto found = zones.find(*zone);
-    if (found == zones.end()) found = zones.emplace(*zone, ZoneMonths{calendarIn(zone), std::nullopt, 0, 0}).first;
+    if (found == zones.end())
+      found = zones.emplace(*zone, ZoneMonths{CalendarMonth::calendarIn(zone), std::nullopt, 0, 0}).first;
     months_[index] = found->second.monthOf(at);
   }
   // An item whose month no calendar could tell sorts by its time still, but heads no month.

@@ -8,7 +8,7 @@
 
 namespace fotolode {
 
-std::optional<CalendarMonth> CalendarMonth::of(TimePoint time, const std::optional<std::string>& zone) {
+std::unique_ptr<icu::Calendar> CalendarMonth::calendarIn(const std::optional<std::string>& zone) {
   std::unique_ptr<icu::TimeZone> timeZone;
   if (zone) {
     timeZone.reset(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(*zone)));
@@ -18,12 +18,19 @@ std::optional<CalendarMonth> CalendarMonth::of(TimePoint time, const std::option
   }
   if (!timeZone) timeZone.reset(icu::TimeZone::createDefault());
   UErrorCode status = U_ZERO_ERROR;
-  icu::GregorianCalendar calendar(timeZone.release(), status);
-  if (U_FAILURE(status)) return std::nullopt;
+  auto calendar = std::make_unique<icu::GregorianCalendar>(timeZone.release(), status);
+  if (U_FAILURE(status)) return nullptr;
+  return calendar;
+}
+
+std::optional<CalendarMonth> CalendarMonth::of(TimePoint time, const std::optional<std::string>& zone) {
+  std::unique_ptr<icu::Calendar> calendar = calendarIn(zone);
+  if (!calendar) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
   auto millis = std::chrono::floor<std::chrono::milliseconds>(time).time_since_epoch().count();
-  calendar.setTime(static_cast<UDate>(millis), status);
-  int year = calendar.get(UCAL_EXTENDED_YEAR, status);
-  int month = calendar.get(UCAL_MONTH, status) + 1;
+  calendar->setTime(static_cast<UDate>(millis), status);
+  int year = calendar->get(UCAL_EXTENDED_YEAR, status);
+  int month = calendar->get(UCAL_MONTH, status) + 1;
   if (U_FAILURE(status) || year < 1 || year > 9999) return std::nullopt;
   return CalendarMonth{year, month};
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+
+#include <unicode/calendar.h>
 
 #include "platform/TimePoint.h"
 
@@ -16,6 +19,10 @@ struct CalendarMonth {
   // The month `time` fell in, in the IANA zone `zone` ("Europe/Paris"), or in this computer's own
   // zone where none is given or ICU does not know it. None where ICU cannot say.
   static std::optional<CalendarMonth> of(TimePoint time, const std::optional<std::string>& zone);
+  // The Gregorian calendar of that zone (an IANA name), or of this computer's own where there is
+  // none or ICU does not know it; none only where ICU fails. For a caller that reads many times in
+  // one zone.
+  static std::unique_ptr<icu::Calendar> calendarIn(const std::optional<std::string>& zone);
 };
 
 }  // namespace fotolode
