@@ -2,13 +2,14 @@
 
 #include <chrono>
 #include <climits>
-#include <mutex>
 #include <string>
 
 // Exiv2 0.27 hands its images out in std::auto_ptr.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
+
+#include "formats/Exiv2Preparation.h"
 
 namespace fotolode {
 namespace {
@@ -21,17 +22,6 @@ std::optional<int> digits(std::string_view text, std::size_t at, std::size_t cou
     value = value * 10 + (text[i] - '0');
   }
   return value;
-}
-
-void prepareExiv2() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    // A damaged photo is normal input here, not something to print about.
-    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    Exiv2::enableBMFF(true);
-    // Its XMP parser sets itself up lazily, which is not safe once several threads read photos.
-    Exiv2::XmpParser::initialize();
-  });
 }
 
 std::optional<std::string> exifText(const Exiv2::ExifData& exif, const char* key) {

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -19,21 +18,10 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
 
+#include "formats/Exiv2Preparation.h"
+
 namespace fotolode {
 namespace {
-
-constexpr int kLatestYear = 2200;
-
-void prepareExiv2() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    // A damaged photo is normal input here, not something to print about.
-    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    Exiv2::enableBMFF(true);
-    // Its XMP parser sets itself up lazily, which is not safe once several threads read photos.
-    Exiv2::XmpParser::initialize();
-  });
-}
 
 // A text of the photo as a label may show it: without the padding writers add, without control
 // characters, and no longer than a label should be (cut between characters, never inside one).
@@ -120,18 +108,6 @@ std::optional<double> coordinateOf(const Exiv2::ExifData& exif, const char* key,
   return hemisphere == negative ? -value : value;
 }
 
-// Whether a date's year lies where a time point can hold it: a photo may say 9999, and a year past
-// 2262 overflows the nanoseconds from 1970 that a time point counts.
-bool withinTimePoints(const std::string& dateTime) {
-  if (dateTime.size() < 4) return false;
-  int year = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (dateTime[i] < '0' || dateTime[i] > '9') return false;
-    year = year * 10 + (dateTime[i] - '0');
-  }
-  return year <= kLatestYear;
-}
-
 // "+02:00" as seconds; none unless it is exactly so.
 std::optional<int> offsetOf(const std::string& text) {
   if (text.size() != 6 || (text[0] != '+' && text[0] != '-') || text[3] != ':') return std::nullopt;
@@ -195,7 +171,7 @@ void takeExif(const Exiv2::ExifData& exif, PhotoMetadata& found) {
   if (latitude && longitude) found.place = MediaPlace{*latitude, *longitude};
   auto offset = textOf(exif, "Exif.Photo.OffsetTimeOriginal");
   if (offset) found.utcOffsetSeconds = offsetOf(*offset);
-  if (auto original = textOf(exif, "Exif.Photo.DateTimeOriginal"); original && withinTimePoints(*original)) {
+  if (auto original = textOf(exif, "Exif.Photo.DateTimeOriginal"); original) {
     if (offset) found.taken = exifDateTime(*original, std::string_view(*offset));
     if (!found.taken) found.taken = exifDateTime(*original, std::nullopt);
   }
