@@ -375,7 +375,9 @@ void SMAppDelegate::openViewerAt(std::size_t itemIndex) {
   BackupModel* backup = selectedBackup();
   viewer_->setItems(std::move(items),
                     backup && browser()->backup() == backup ? backup->path() : std::filesystem::path());
+  // The filter bar speaks of the grid, which the viewer stands in for.
   browser()->hide();
+  ui_->filterBarRoom->hide();
   ui_->viewerRoom->show();
   viewer_->open(itemIndex);
 }
@@ -391,6 +393,8 @@ void SMAppDelegate::leaveViewer() {
   if (!viewer_ || ui_->viewerRoom->isHidden()) return;
   viewer_->leave();
   ui_->viewerRoom->hide();
+  // Back with the grid, unless the panel's message stands in its place.
+  ui_->filterBarRoom->setVisible(textView()->isHidden());
 }
 
 void SMAppDelegate::showItemInFileManager(std::size_t itemIndex) {

@@ -82,6 +82,18 @@ TEST_P(TheViewerOpenedByAKey, ShowsTheSelectedPhotoAndEscapeReturnsToIt) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, TheViewerOpenedByAKey, ::testing::Values(Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter));
 
+TEST_F(TheViewerInTheWindow, HidesTheGridsFilterBarWhileItShowsAndBringsItBackAfter) {
+  QWidget* filters = window().window()->findChild<QWidget*>(QStringLiteral("filterBarRoom"));
+  ASSERT_NE(filters, nullptr);
+  ASSERT_TRUE(filters->isVisible());
+  window().browser()->setSelectionIndexes({window().browser()->shownItemIndexes().front()});
+  QTest::keyClick(window().browser(), Qt::Key_Return);
+  ASSERT_TRUE(viewerShown());
+  EXPECT_FALSE(filters->isVisible());
+  QTest::keyClick(controller->viewer(), Qt::Key_Escape);
+  EXPECT_TRUE(filters->isVisible());
+}
+
 TEST_F(TheViewerInTheWindow, MakesThePhotoShownTheOneCopied) {
   window().browser()->setSelectionIndexes({0, 1});
   QTest::keyClick(window().browser(), Qt::Key_Return);
