@@ -1,5 +1,6 @@
 #include "formats/MediaCaptureTimes.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -119,45 +120,71 @@ std::optional<TimePoint> captureTimeOf(MediaKind kind, MediaContent content) {
 std::shared_ptr<const MediaList> withCaptureTimes(const MediaList& list) {
   const std::vector<MediaRecord>& records = list.records();
   std::vector<std::optional<TimePoint>> times(records.size());
-  // Every item's file is opened in its folder's handle, each folder opened once for the pass.
-  ContentFolders folders = list.contentFolders();
+  // What each open found of the file's size, kept with the list so that a listing after this pass
+  // need not look each file up again.
+  std::vector<std::uint64_t> fileSizes(records.size(), MediaList::kNotMeasured);
   // Each item is a file to open and a few reads, waiting on the system far more than computing:
   // several threads take the items in turn, so a Camera Roll of tens of thousands stays quick.
   // Each answer goes to its item's own place, so the outcome is the same whatever the order.
+  // They take runs of neighbouring items rather than one at a time, so that no two threads keep
+  // writing answers into the same cache line, nor keep taking turns at the counter.
+  constexpr std::size_t kItemsPerTurn = 64;
   std::atomic<std::size_t> next{0};
   std::atomic<bool> any{false};
-  auto work = [&] {
+  // Every item's file is opened in its folder's handle, each folder opened once for the pass (by
+  // each thread that has a table of open files of its own).
+  auto work = [&](ContentFolders& folders) {
     PrefixBuffer buffer;
-    for (std::size_t i = next++; i < records.size(); i = next++) {
-      const MediaRecord& record = records[i];
-      if (record.takenSource == TakenSource::Library) continue;
-      MediaContent content = list.open(record, folders);
-      if (auto taken = captureTimeOf(record.kind, content, buffer)) {
-        times[i] = *taken;
-        any.store(true, std::memory_order_relaxed);
+    bool dated = false;
+    for (std::size_t start = next.fetch_add(kItemsPerTurn); start < records.size();
+         start = next.fetch_add(kItemsPerTurn)) {
+      const std::size_t end = std::min(records.size(), start + kItemsPerTurn);
+      for (std::size_t i = start; i < end; ++i) {
+        const MediaRecord& record = records[i];
+        if (record.takenSource == TakenSource::Library) continue;
+        MediaContent content = list.open(record, folders, fileSizes[i]);
+        if (auto taken = captureTimeOf(record.kind, content, buffer)) {
+          times[i] = *taken;
+          dated = true;
+        }
       }
     }
+    if (dated) any.store(true);
   };
-  // Opening and closing files from many threads at once contends for the process's table of
-  // open files in the kernel; a few threads keep the decoding of real photos parallel.
+  ContentFolders shared = list.contentFolders();
+  // Every open and close of a file takes the lock of the process's table of open files, which
+  // threads sharing that table then wait on more than on the system's work: each helper that the
+  // system gives a table of its own (a copy, in which it opens and closes only its own files)
+  // scales with the cores. The copies it holds of the process's other files go when it ends, with
+  // the pass. An unlocked list is read the shared way, since decrypting reaches into a library
+  // that may keep a handle of its own open for every thread.
+  const bool ownTables = !list.unlocked();
+  auto help = [&] {
+    if (ownTables && ::unshare(CLONE_FILES) == 0) {
+      ContentFolders own = list.contentFolders();
+      work(own);
+    } else {
+      work(shared);
+    }
+  };
   constexpr std::size_t kItemsPerThread = 256;
-  constexpr std::size_t kMostThreads = 4;
+  constexpr std::size_t kMostThreads = 8;
   const std::size_t threads = std::clamp<std::size_t>(
       std::min<std::size_t>(std::thread::hardware_concurrency(), records.size() / kItemsPerThread), 1, kMostThreads);
   {
     std::vector<std::jthread> helpers;
-    for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
-    work();
+    for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(help);
+    work(shared);
   }
   // Nothing dated: the same records serve, and are not copied.
-  if (!any.load()) return list.copy();
+  if (!any.load()) return list.withFileSizes(std::move(fileSizes));
   std::vector<MediaRecord> dated = records;
   for (std::size_t i = 0; i < dated.size(); ++i) {
     if (!times[i]) continue;
     dated[i].taken = *times[i];
     dated[i].takenSource = TakenSource::Metadata;
   }
-  return list.withRecords(std::move(dated));
+  return list.withRecords(std::move(dated), std::move(fileSizes));
 }
 
 }  // namespace fotolode
