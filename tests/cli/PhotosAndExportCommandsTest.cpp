@@ -101,7 +101,7 @@ TEST_F(ABackupOnTheCommandLine, ListsItsPhotosAsTextWithACount) {
   EXPECT_EQ(result.out, "dog.PNG  " + readableByteCount(dog_.size()) + "  photo  2010-05-04T10:00:00Z\nbeach.JPG  " +
                             readableByteCount(beach_.size()) +
                             "  photo  2010-05-03T10:00:00Z\nlost.JPG  -  photo  2010-05-01T10:00:00Z\n"
-                            "clip.MOV  5 bytes  video  2010-05-05T12:00:00Z\n4 photos\n");
+                            "clip.MOV  5 bytes  video  2010-05-05T12:00:00Z\n3 photos, 1 video\n");
 }
 
 TEST_F(ABackupOnTheCommandLine, ListsExactSizesInBytesWhenAskedTo) {
@@ -110,7 +110,7 @@ TEST_F(ABackupOnTheCommandLine, ListsExactSizesInBytesWhenAskedTo) {
   EXPECT_EQ(result.out, "dog.PNG  " + std::to_string(dog_.size()) + "  photo  2010-05-04T10:00:00Z\nbeach.JPG  " +
                             std::to_string(beach_.size()) +
                             "  photo  2010-05-03T10:00:00Z\nlost.JPG  -  photo  2010-05-01T10:00:00Z\n"
-                            "clip.MOV  5  video  2010-05-05T12:00:00Z\n4 photos\n");
+                            "clip.MOV  5  video  2010-05-05T12:00:00Z\n3 photos, 1 video\n");
 }
 
 // Without a photo library, a photo's EXIF and a video's movie header say when they were taken,
@@ -272,7 +272,7 @@ TEST_F(ABackupOnTheCommandLine, RefusesABindMountOfTheBackup) {
 TEST_F(ABackupOnTheCommandLine, RefusesToExportAnEncryptedBackup) {
   write(true);
   CliRun listed = run({"photos", backup_});
-  EXPECT_EQ(listed.out.substr(listed.out.rfind("4 photos")), "4 photos, Backup is Encrypted\n");
+  EXPECT_EQ(listed.out.substr(listed.out.rfind("3 photos")), "3 photos, 1 video, Backup is Encrypted\n");
   CliRun result = run({"export", backup_, destination_.path().string()});
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.err,
