@@ -4,6 +4,8 @@
 // each counts.
 //  - Manifest.db: the floor is the sqlite3 command-line tool's query of the same rows.
 //  - Manifest.mbdb: the floor is `cat` of the file plus this process's parse of its records.
+// Then where the listing's time goes, in a fresh process each run: the load of the catalogue into
+// records, and the pass over the photos' files (each one's size and the time it was taken).
 //
 //   bench_listing [db|mbdb [RECORDS [PHOTOS [WORK_FOLDER [FOTOLODE]]]]]
 //     (default db: 300,000 rows, 30,000 photos; mbdb: 200,000 records, 14,000 photos;
@@ -25,6 +27,7 @@
 #include "ManifestDatabaseWriter.h"
 #include "MbdbWriter.h"
 #include "TemporaryFolder.h"
+#include "catalogue/BackupModel.h"
 #include "formats/ManifestDatabase.h"
 #include "formats/iOS5MBDBReader.h"
 
@@ -50,6 +53,57 @@ double timed(std::vector<std::string> arguments) {
   ::waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The load and the pass over the photos' files, each timed in a fresh process as the tool runs
+// them; the best of three runs of each, in seconds; negative on failure.
+struct Split {
+  double load = -1;
+  double pass = -1;
+};
+
+Split timedSplit(const std::filesystem::path& folder) {
+  Split best{1e9, 1e9};
+  for (int run = 0; run < 3; ++run) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) return {};
+    std::fflush(stdout);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(pipe[0]);
+      Split split;
+      auto start = Clock::now();
+      auto backup = BackupModel::create(folder);
+      if (backup) {
+        (void)backup->loadAndWait();
+        auto loaded = Clock::now();
+        backup->readCaptureTimes();
+        split.load = std::chrono::duration<double>(loaded - start).count();
+        split.pass = std::chrono::duration<double>(Clock::now() - loaded).count();
+      }
+      const bool written = ::write(pipe[1], &split, sizeof split) == static_cast<ssize_t>(sizeof split);
+      // The records go with the process, as the tool's do.
+      std::_Exit(written ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    Split split;
+    const bool read = ::read(pipe[0], &split, sizeof split) == static_cast<ssize_t>(sizeof split);
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!read || split.load < 0) return {};
+    best.load = std::min(best.load, split.load);
+    best.pass = std::min(best.pass, split.pass);
+  }
+  return best;
+}
+
+// Each part's best apart from the listing's: the start, the lines and the exit are about the rest.
+void printSplit(const std::filesystem::path& folder) {
+  const Split split = timedSplit(folder);
+  if (split.load < 0) return;
+  std::printf("of it, the load into records: %.1f ms; the pass over the photos' files: %.1f ms\n", split.load * 1000,
+              split.pass * 1000);
 }
 
 }  // namespace
@@ -114,6 +168,7 @@ int listMbdb(int argc, char** argv) {
               (cat + parse) * 1000);
   std::printf("fotolode photos, content files present: %.1f ms\n", ours * 1000);
   std::printf("ratio listing/floor: %.2f\n", ours / (cat + parse));
+  printSplit(folder);
   return 0;
 }
 
@@ -176,5 +231,6 @@ int main(int argc, char** argv) {
   std::printf("sqlite3 query (floor): %.1f ms\n", floor * 1000);
   std::printf("fotolode photos, content files present: %.1f ms\n", ours * 1000);
   std::printf("ratio listing/floor: %.2f\n", ours / floor);
+  printSplit(folder);
   return 0;
 }
