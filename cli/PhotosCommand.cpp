@@ -18,6 +18,7 @@
 #include "KeptUntilExit.h"
 #include "catalogue/UserTexts.h"
 #include "formats/ContentFolders.h"
+#include "formats/MediaCaptureTimes.h"
 #include "items/ImageItem.h"
 #include "platform/ByteCountText.h"
 
@@ -53,6 +54,9 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
   // Each size as an export would write it, from the list the backup publishes now: decrypted,
   // once unlocked.
   auto media = backup->media();
+  // Every size the pass that read the times did not find (an item the library dated, whose file it
+  // never opened) looked up before the lines, many at once.
+  if (media) media = withMeasuredFileSizes(*media);
   // The backup's folders opened once for the whole listing, not once for each photo.
   std::optional<ContentFolders> folders;
   if (media) folders.emplace(media->contentFolders());

@@ -131,6 +131,13 @@ MediaContent MediaList::open(const MediaRecord& record, ContentFolders& folders,
   });
 }
 
+std::uint64_t MediaList::measureFileSize(const MediaRecord& record, ContentFolders& folders) const {
+  const auto* file = std::get_if<BackupFileBytes>(&record.access);
+  if (!file) return kNotMeasured;
+  auto size = folders.sizeOf(entryOf(*file));
+  return size ? *size : kNoFile;
+}
+
 MediaContent MediaList::open(
     const MediaRecord& record,
     const std::function<Result<ReadOnlyFile, FileReadError>(const std::string& name)>& openFile) const {

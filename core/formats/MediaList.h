@@ -77,6 +77,12 @@ class MediaList {
   // takes it (kNotMeasured where no file of the backup was opened or the failure says nothing of
   // what sizeOf would find).
   MediaContent open(const MediaRecord& record, ContentFolders& folders, std::uint64_t& fileSize) const;
+  // The size a pass measured of the file of `record`, where it is one of this list's records;
+  // kNotMeasured where none did.
+  std::uint64_t measuredFileSize(const MediaRecord& record) const;
+  // What a look at the record's file in `folders` finds, as withFileSizes takes it, without
+  // opening it: kNotMeasured where the record has no file of the backup.
+  std::uint64_t measureFileSize(const MediaRecord& record, ContentFolders& folders) const;
   // All of a record's bytes at once, decrypted as a whole where unlocked; a file that does not
   // decrypt to the catalogue's size gives none.
   std::optional<Bytes> read(const MediaRecord& record) const;
@@ -102,10 +108,6 @@ class MediaList {
   std::optional<std::uint64_t> sizeOf(
       const MediaRecord& record,
       const std::function<std::optional<std::uint64_t>(const std::string& name)>& fileSize) const;
-
-  // The size a pass measured of the file of `record`, where it is one of this list's records;
-  // kNotMeasured where none did.
-  std::uint64_t measuredFileSize(const MediaRecord& record) const;
 
   static std::shared_ptr<const Shared> makeShared(std::filesystem::path backupFolder, std::vector<MediaRecord> records,
                                                   std::optional<std::vector<std::size_t>> listing);

@@ -414,6 +414,8 @@ TEST_P(AFileSizeAfterThePass, IsTheSizeALookupOfTheFileGives) {
   MediaList list(backup, std::move(records));
 
   auto passed = withCaptureTimes(list);
+  // And every size the pass left to look up, looked up for a listing.
+  auto measured = withMeasuredFileSizes(*passed);
 
   ContentFolders folders = passed->contentFolders();
   for (int i = 0; i < kItems; ++i) {
@@ -423,6 +425,10 @@ TEST_P(AFileSizeAfterThePass, IsTheSizeALookupOfTheFileGives) {
     EXPECT_EQ(list.sizeOf(list.records()[static_cast<std::size_t>(i)]), expected) << i;
     EXPECT_EQ(passed->sizeOf(record), expected) << i;
     EXPECT_EQ(passed->sizeOf(record, folders), expected) << i;
+    EXPECT_EQ(measured->sizeOf(record), expected) << i;
+    EXPECT_NE(measured->measuredFileSize(record), MediaList::kNotMeasured) << i;
+    // The pass that reads the times measures what it opens, and opens only what the library left.
+    EXPECT_EQ(passed->measuredFileSize(record) == MediaList::kNotMeasured, c.source == TakenSource::Library) << i;
   }
 }
 
