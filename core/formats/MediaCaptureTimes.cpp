@@ -120,6 +120,21 @@ std::optional<TimePoint> captureTimeOf(MediaKind kind, MediaContent content) {
 
 namespace {
 
+// ThreadSanitizer takes a file descriptor's number for one and the same file in every thread, so
+// that two threads' own tables, each with its own file under one number, read to it as a race: it
+// checks the pass with the threads sharing one table.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kTablesOfTheirOwn = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kTablesOfTheirOwn = false;
+#else
+constexpr bool kTablesOfTheirOwn = true;
+#endif
+#else
+constexpr bool kTablesOfTheirOwn = true;
+#endif
+
 // Runs `work` on several threads over the records of `list`, each thread with folders of the
 // backup to open files in and a way to take its next run of records: `takeTurn(first, end)` gives
 // [first, end), false once none are left. Each item is a file to open or look up, waiting on the
@@ -149,7 +164,7 @@ void onSeveralThreads(
   // scales with the cores. The copies it holds of the process's other files go when it ends, with
   // the pass. An unlocked list is read the shared way, since decrypting reaches into a library
   // that may keep a handle of its own open for every thread.
-  const bool ownTables = !list.unlocked();
+  const bool ownTables = kTablesOfTheirOwn && !list.unlocked();
   auto help = [&] {
     if (ownTables && ::unshare(CLONE_FILES) == 0) {
       ContentFolders own = list.contentFolders();
