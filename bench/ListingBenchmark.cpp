@@ -7,8 +7,12 @@
 // Then where the listing's time goes, in a fresh process each run: the load of the catalogue into
 // records, and the pass over the photos' files (each one's size and the time it was taken).
 //
-//   bench_listing [db|mbdb [RECORDS [PHOTOS [WORK_FOLDER [FOTOLODE]]]]]
-//     (default db: 300,000 rows, 30,000 photos; mbdb: 200,000 records, 14,000 photos;
+//  - library: the Manifest.db backup with the phone's photo library, which dates every photo, so
+//    that no photo's file is opened and each one's size is looked up; the floor is the same query,
+//    and the library's private copy and its query come on top.
+//
+//   bench_listing [db|mbdb|library [RECORDS [PHOTOS [WORK_FOLDER [FOTOLODE]]]]]
+//     (default db and library: 300,000 rows, 30,000 photos; mbdb: 200,000 records, 14,000 photos;
 //      FOTOLODE: another build's tool, to compare)
 
 #include <algorithm>
@@ -26,6 +30,7 @@
 #include "BackupFixture.h"
 #include "ManifestDatabaseWriter.h"
 #include "MbdbWriter.h"
+#include "PhotoLibraryWriter.h"
 #include "TemporaryFolder.h"
 #include "catalogue/BackupModel.h"
 #include "formats/ManifestDatabase.h"
@@ -174,9 +179,10 @@ int listMbdb(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "mbdb") return listMbdb(argc, argv);
+  const bool library = argc > 1 && std::string(argv[1]) == "library";
   // Without "db" first, the arguments are another benchmark's (scripts/bench.sh passes its own to
   // every one): the defaults hold.
-  if (argc < 2 || std::string(argv[1]) != "db") argc = 1;
+  if (argc < 2 || (std::string(argv[1]) != "db" && !library)) argc = 1;
   const int rows = argc > 2 ? std::atoi(argv[2]) : 300000;
   const int photos = argc > 3 ? std::atoi(argv[3]) : 30000;
   fixtures::TemporaryFolder scratch;
@@ -187,7 +193,9 @@ int main(int argc, char** argv) {
   // A work folder that already holds the generated backup is used again as it is.
   if (!std::filesystem::exists(folder / "Manifest.db")) {
     std::cout << "writing a Manifest.db of " << rows << " rows with " << photos
-              << " Camera Roll photos and their content files\n";
+              << " Camera Roll photos and their content files" << (library ? ", and a photo library of them" : "")
+              << "\n";
+    fixtures::PhotoLibraryPlan plan;
     fixtures::BackupFixture backup(folder);
     backup.info(fixtures::infoPlist("iPhone", "17.2", fixtures::utcDate(2024, 1, 5)));
     std::vector<fixtures::DatabaseRow> table;
@@ -201,12 +209,27 @@ int main(int argc, char** argv) {
                            (i % 3 ? ".HEIC" : ".JPG");
         row.content = Bytes(static_cast<std::size_t>(100 + i % 900), std::byte{0x42});
         row.size = row.content->size();
+        if (library) {
+          fixtures::LibraryAsset asset;
+          const std::filesystem::path onDevice(row.relativePath);
+          asset.directory = onDevice.parent_path().lexically_relative("Media").string();
+          asset.fileName = onDevice.filename().string();
+          asset.dateCreated = fixtures::librarySeconds(1700000000 + i);
+          plan.assets.push_back(std::move(asset));
+        }
       } else {
         row.domain = "AppDomain-com.example.app" + std::to_string(i % 400);
         row.relativePath = "Library/Caches/data/" + std::to_string(i) + ".dat";
         row.size = 2'000'000 + static_cast<std::uint64_t>(i);
       }
       row.lastModified = fixtures::utcDate(2023, 1, 1) + std::chrono::seconds(i);
+      table.push_back(std::move(row));
+    }
+    if (library) {
+      fixtures::DatabaseRow row;
+      row.relativePath = "Media/PhotoData/Photos.sqlite";
+      row.content = fixtures::writePhotoLibrary(plan).database;
+      row.size = row.content->size();
       table.push_back(std::move(row));
     }
     fixtures::writeManifestDatabase(folder, table, false);
