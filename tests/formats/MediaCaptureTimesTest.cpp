@@ -434,17 +434,21 @@ TEST_P(AFileSizeAfterThePass, IsTheSizeALookupOfTheFileGives) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, AFileSizeAfterThePass,
-    ::testing::Values(FileSizeCase{"Regular", FileState::Regular, TakenSource::FileDate, 37},
-                      FileSizeCase{"Empty", FileState::Empty, TakenSource::FileDate, 0},
-                      FileSizeCase{"Missing", FileState::Missing, TakenSource::FileDate, std::nullopt},
-                      FileSizeCase{"ALinkToAFile", FileState::LinkToAFile, TakenSource::FileDate, std::nullopt},
-                      FileSizeCase{"InAFolderThatIsALink", FileState::InAFolderThatIsALink, TakenSource::FileDate,
-                                   std::nullopt},
-                      FileSizeCase{"AFolder", FileState::AFolder, TakenSource::FileDate, std::nullopt},
-                      FileSizeCase{"AFifo", FileState::AFifo, TakenSource::FileDate, std::nullopt},
-                      // Dated by the library, the file is not opened, and its size is looked up.
-                      FileSizeCase{"RegularDatedByTheLibrary", FileState::Regular, TakenSource::Library, 37},
-                      FileSizeCase{"MissingDatedByTheLibrary", FileState::Missing, TakenSource::Library, std::nullopt}),
+    ::testing::Values(
+        FileSizeCase{"Regular", FileState::Regular, TakenSource::FileDate, 37},
+        FileSizeCase{"Empty", FileState::Empty, TakenSource::FileDate, 0},
+        FileSizeCase{"Missing", FileState::Missing, TakenSource::FileDate, std::nullopt},
+        FileSizeCase{"ALinkToAFile", FileState::LinkToAFile, TakenSource::FileDate, std::nullopt},
+        FileSizeCase{"InAFolderThatIsALink", FileState::InAFolderThatIsALink, TakenSource::FileDate, std::nullopt},
+        FileSizeCase{"AFolder", FileState::AFolder, TakenSource::FileDate, std::nullopt},
+        FileSizeCase{"AFifo", FileState::AFifo, TakenSource::FileDate, std::nullopt},
+        // Dated by the library, the file is not opened, and its size is looked up.
+        FileSizeCase{"RegularDatedByTheLibrary", FileState::Regular, TakenSource::Library, 37},
+        FileSizeCase{"MissingDatedByTheLibrary", FileState::Missing, TakenSource::Library, std::nullopt},
+        FileSizeCase{"ALinkDatedByTheLibrary", FileState::LinkToAFile, TakenSource::Library, std::nullopt},
+        FileSizeCase{"InAFolderThatIsALinkDatedByTheLibrary", FileState::InAFolderThatIsALink, TakenSource::Library,
+                     std::nullopt},
+        FileSizeCase{"AFifoDatedByTheLibrary", FileState::AFifo, TakenSource::Library, std::nullopt}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // The sizes the pass found go with the records they were found for: into the list with the new
