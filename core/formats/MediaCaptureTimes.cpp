@@ -162,8 +162,10 @@ void onSeveralThreads(
   // threads sharing that table then wait on more than on the system's work: each helper that the
   // system gives a table of its own (a copy, in which it opens and closes only its own files)
   // scales with the cores. The copies it holds of the process's other files go when it ends, with
-  // the pass. An unlocked list is read the shared way, since decrypting reaches into a library
-  // that may keep a handle of its own open for every thread.
+  // the pass; what it does in its table is only to look at, open, read and close the backup's
+  // files, and to hash names and parse bytes in memory, which leave no descriptor behind. An
+  // unlocked list is read the shared way: decrypting each item's first bytes costs far more than
+  // its open and close, so its threads seldom meet at the lock.
   const bool ownTables = kTablesOfTheirOwn && !list.unlocked();
   auto help = [&] {
     if (ownTables && ::unshare(CLONE_FILES) == 0) {
