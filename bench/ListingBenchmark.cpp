@@ -104,7 +104,9 @@ Split timedSplit(const std::filesystem::path& folder) {
 }
 
 // Each part's best apart from the listing's: the start, the lines and the exit are about the rest.
-void printSplit(const std::filesystem::path& folder) {
+// The parts are this build's, so they are left out where another build's tool was listed.
+void printSplit(const std::filesystem::path& folder, const std::string& tool) {
+  if (tool != FOTOLODE_CLI_PATH) return;
   const Split split = timedSplit(folder);
   if (split.load < 0) return;
   std::printf("of it, the load into records: %.1f ms; the pass over the photos' files: %.1f ms\n", split.load * 1000,
@@ -173,7 +175,7 @@ int listMbdb(int argc, char** argv) {
               (cat + parse) * 1000);
   std::printf("fotolode photos, content files present: %.1f ms\n", ours * 1000);
   std::printf("ratio listing/floor: %.2f\n", ours / (cat + parse));
-  printSplit(folder);
+  printSplit(folder, tool);
   return 0;
 }
 
@@ -254,6 +256,6 @@ int main(int argc, char** argv) {
   std::printf("sqlite3 query (floor): %.1f ms\n", floor * 1000);
   std::printf("fotolode photos, content files present: %.1f ms\n", ours * 1000);
   std::printf("ratio listing/floor: %.2f\n", ours / floor);
-  printSplit(folder);
+  printSplit(folder, tool);
   return 0;
 }
