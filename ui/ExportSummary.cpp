@@ -10,6 +10,7 @@
 namespace fotolode::ui {
 using texts::formatted;
 using texts::toQt;
+using texts::translated;
 
 namespace {
 
@@ -30,7 +31,9 @@ ExportSummary ExportSummary::of(const ExportBatch& batch) {
   summary.cancelled = batch.cancelled();
   for (const auto& result : batch.results()) {
     if (!result && !result.error().isCancellation()) {
-      summary.reason = result.error().description;
+      // An error built without its text still reads as its description.
+      const ExportError& error = result.error();
+      summary.reason = error.text.empty() ? TranslatableText::asWritten(error.description) : error.text;
       break;
     }
   }
@@ -76,7 +79,7 @@ QString ExportSummary::informativeText(const std::filesystem::path& home) const 
   if (skipped == 1) sentences << toQt(texts::kExportSkippedOne);
   else if (skipped > 1) sentences << formatted(texts::kExportSkipped, {number(skipped)});
   if (failed != 0) {
-    sentences << formatted(texts::kExportFailedText, {number(failed), number(total), place, reason});
+    sentences << translated(TranslatableText(texts::kExportFailedText, {number(failed), number(total), place, reason}));
   }
   return sentences.join(QLatin1Char(' '));
 }

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "platform/TranslatableText.h"
+
 namespace fotolode {
 class ExportBatch;
 }
@@ -23,8 +25,8 @@ struct ExportSummary {
   std::size_t failed = 0;
   // The person stopped the export before its end.
   bool cancelled = false;
-  // Why the first photo that failed was not written.
-  std::string reason;
+  // Why the first photo that failed was not written, translated when the message is shown.
+  TranslatableText reason;
 
   // Valid for a batch that has finished.
   static ExportSummary of(const ExportBatch& batch);

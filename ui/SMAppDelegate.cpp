@@ -558,8 +558,7 @@ void SMAppDelegate::finishedLoading(const void* sender) {
 
 void SMAppDelegate::backupShown(BackupModel* backup, BackupPresenter::State state) {
   if (state == BackupPresenter::State::Unreadable) {
-    Alert::show(window(), toQt(texts::kCatalogueUnreadableTitle),
-                QString::fromStdString(backup->loadOutcome().describe()));
+    Alert::show(window(), toQt(texts::kCatalogueUnreadableTitle), texts::translated(backup->loadOutcome().text()));
   } else if (state == BackupPresenter::State::Encrypted && !selectedByKeys_) {
     showEncryptedAlert(backup);
   }
