@@ -32,6 +32,9 @@ inline constexpr std::string_view kEncryptedUnlockableText = FOTOLODE_TEXT(
     "Fotolode",
     "Its photos can be recovered with the backup password: the one set when encrypted backups were turned on for "
     "the device, not the device's passcode.");
+// A layout that keeps no keybag (its name, "iOS 4"), asked to unlock.
+inline constexpr std::string_view kNoKeysToUnlock =
+    FOTOLODE_TEXT("Fotolode", "%@ backups keep no keys that a password unlocks");
 inline constexpr std::string_view kNoPhotosFound = FOTOLODE_TEXT("Fotolode", "No Photos Found in This Backup");
 inline constexpr std::string_view kExportingRemaining = FOTOLODE_TEXT("Fotolode", "Exporting: %ld Photos Remaining");
 

@@ -11,11 +11,14 @@
 #include <QTranslator>
 
 #include "BackupFixture.h"
+#include "RecordsDecoder.h"
 #include "WindowTestSupport.h"
 #include "catalogue/UserTexts.h"
 #include "formats/FormatMessages.h"
 #include "items/ItemMessages.h"
 #include "ui/WindowTexts.h"
+#include "ui/thumbnails/GridTexts.h"
+#include "ui/thumbnails/ImageItemListModel.h"
 
 namespace fotolode::ui::testing {
 namespace {
@@ -52,7 +55,10 @@ class ATranslatedWindow : public AWindow {
                      {text(format_messages::kOutcomeAboutFile), QStringLiteral("%@ « %@ » (%@)")},
                      {text(item_messages::kNoDataFor), QStringLiteral("keine Daten für %@")},
                      {text(texts::kExportFailedText), QStringLiteral("%ld von %ld nicht nach %@ geschrieben – %@")},
-                     {text(user_texts::kNoPhotosFound), QStringLiteral("Keine Fotos")}}) {
+                     {text(user_texts::kNoPhotosFound), QStringLiteral("Keine Fotos")},
+                     {"%@ MB", QStringLiteral("%@ Mo")},
+                     {text(grid_texts::kTipTaken), QStringLiteral("Aufgenommen %@")},
+                     {text(grid_texts::kTipDimensions), QStringLiteral("%ld par %ld")}}) {
     QCoreApplication::installTranslator(&translator_);
   }
   ~ATranslatedWindow() override { QCoreApplication::removeTranslator(&translator_); }
@@ -124,6 +130,21 @@ TEST_F(ATranslatedWindow, GivesAnExportsFailureReasonInThePersonsLanguage) {
   EXPECT_TRUE(informative.contains(QStringLiteral("1 von 2 nicht nach "))) << informative.toStdString();
   EXPECT_TRUE(informative.contains(QStringLiteral(" geschrieben – keine Daten für "))) << informative.toStdString();
   EXPECT_FALSE(informative.contains(QStringLiteral("the backup holds no data"))) << informative.toStdString();
+}
+
+// A tile's tooltip: the grid's own words and the core's size, each in the person's language; the
+// name from the backup as it is.
+TEST_F(ATranslatedWindow, GivesATilesToolTipInThePersonsLanguage) {
+  MediaRecord record = fixtures::libraryRecord("IMG_0042.JPG", utcDate(2023, 6, 15, 12, 30));
+  record.size = 2'400'000;
+  record.width = 4032;
+  record.height = 3024;
+  const QStringList lines = ImageItemListModel::toolTipOf(record).split(u'\n');
+  ASSERT_EQ(lines.size(), 4) << lines.join(u'|').toStdString();
+  EXPECT_EQ(lines[0], QStringLiteral("IMG_0042.JPG"));
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Aufgenommen "))) << lines[1].toStdString();
+  EXPECT_EQ(lines[2], QStringLiteral("2.4 Mo"));
+  EXPECT_EQ(lines[3], QStringLiteral("4032 par 3024"));
 }
 
 }  // namespace

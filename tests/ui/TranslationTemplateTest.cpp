@@ -3,7 +3,9 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include "catalogue/CatalogueMessages.h"
@@ -92,6 +94,41 @@ INSTANTIATE_TEST_SUITE_P(KeyTexts, TheTranslationTemplate,
                              TemplateCase{"AddBackupFolder", "MainWindow", QStringLiteral("Add Backup Folder…")},
                              TemplateCase{"SourceListName", "MainWindow", QStringLiteral("Devices and backups")}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// The core's marked texts, as lupdate should read them: each literal of a FOTOLODE_TEXT mark in
+// the core's sources, its pieces joined and its escapes undone.
+std::set<QString> markedInTheCore() {
+  std::set<QString> marked;
+  static const QRegularExpression mark(
+      QStringLiteral(R"re(FOTOLODE_TEXT\(\s*"Fotolode",\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\))re"));
+  static const QRegularExpression piece(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
+  static const QRegularExpression escape(QStringLiteral(R"re(\\(.))re"));
+  QDirIterator files(QStringLiteral(FOTOLODE_SOURCE_DIR "/core"), {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
+                     QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    QFile file(files.next());
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QString source = QString::fromUtf8(file.readAll());
+    for (const auto& found : mark.globalMatch(source)) {
+      QString text;
+      for (const auto& part : piece.globalMatch(found.captured(1))) text += part.captured(1);
+      marked.insert(text.replace(escape, QStringLiteral("\\1")));
+    }
+  }
+  return marked;
+}
+
+// Wherever a mark is written in the core (a header, a source, a table), lupdate must read it: a
+// text missing from the template is never translated.
+TEST_F(TheTranslationTemplate, HoldsEveryTextTheCoreMarks) {
+  ASSERT_FALSE(contexts_->empty()) << "no template at " << FOTOLODE_TRANSLATION_TEMPLATE;
+  const std::set<QString> marked = markedInTheCore();
+  // The core's marks at the time of writing number several dozen; none found means a broken search.
+  ASSERT_GT(marked.size(), 30u);
+  EXPECT_TRUE(marked.count(QStringLiteral("%@ kB")));
+  const auto& texts = (*contexts_)[QStringLiteral("Fotolode")];
+  for (const QString& text : marked) EXPECT_TRUE(texts.count(text)) << text.toStdString();
+}
 
 class TheTranslationTemplateLeavesOut : public TheTranslationTemplate {};
 

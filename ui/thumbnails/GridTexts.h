@@ -1,13 +1,16 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
 
 #include "platform/SystemLog.h"
+#include "platform/TranslatableText.h"
 
 // What the photo grid says in its headers, captions, tooltips and to a screen reader, kept in one
 // place as the window keeps its own texts (ui/WindowTexts.h), so the code and the tests share
@@ -34,6 +37,17 @@ inline constexpr std::string_view kTipDimensions = QT_TRANSLATE_NOOP("Fotolode",
 inline QString toQt(std::string_view value) {
   const QByteArray source(value.data(), static_cast<qsizetype>(value.size()));
   return QCoreApplication::translate("Fotolode", source.constData());
+}
+
+// A text the core made, translated, its arguments filled in order as formatted() fills them.
+inline QString translated(const TranslatableText& text) {
+  const std::string pattern = toQt(text.format()).toStdString();
+  std::vector<TranslatableText::Argument> arguments;
+  for (const TranslatableText::Argument& argument : text.arguments()) {
+    if (argument.text()) arguments.emplace_back(translated(*argument.text()).toStdString());
+    else arguments.push_back(argument);
+  }
+  return QString::fromStdString(TranslatableText(pattern, std::move(arguments)).english());
 }
 
 // A text, translated, with its "%ld" and "%@" filled in order.
