@@ -8,12 +8,11 @@
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QTranslator>
 
 #include "BackupFixture.h"
+#include "FewWordsTranslator.h"
 #include "RecordsDecoder.h"
 #include "WindowTestSupport.h"
-#include "catalogue/UserTexts.h"
 #include "formats/FormatMessages.h"
 #include "items/ItemMessages.h"
 #include "ui/WindowTexts.h"
@@ -26,26 +25,11 @@ namespace {
 using fixtures::utcDate;
 using texts::toQt;
 
-// A translation of a few texts, in the window's context only, as an installed .qm would give.
-class FewWordsTranslator final : public QTranslator {
- public:
-  explicit FewWordsTranslator(std::map<std::string, QString> words) : words_(std::move(words)) {}
-  QString translate(const char* context, const char* source, const char*, int) const override {
-    if (QLatin1String(context) != QLatin1String(texts::kContext)) return {};
-    auto found = words_.find(source);
-    return found == words_.end() ? QString() : found->second;
-  }
-  bool isEmpty() const override { return false; }
-
- private:
-  std::map<std::string, QString> words_;
-};
-
 std::string text(std::string_view value) {
   return std::string(value);
 }
 
-// The window with a translation installed before it opens, taken away after.
+// The window with a translation installed before it opens.
 class ATranslatedWindow : public AWindow {
  protected:
   ATranslatedWindow()
@@ -55,13 +39,9 @@ class ATranslatedWindow : public AWindow {
                      {text(format_messages::kOutcomeAboutFile), QStringLiteral("%@ « %@ » (%@)")},
                      {text(item_messages::kNoDataFor), QStringLiteral("keine Daten für %@")},
                      {text(texts::kExportFailedText), QStringLiteral("%ld von %ld nicht nach %@ geschrieben – %@")},
-                     {text(user_texts::kNoPhotosFound), QStringLiteral("Keine Fotos")},
                      {"%@ MB", QStringLiteral("%@ Mo")},
                      {text(grid_texts::kTipTaken), QStringLiteral("Aufgenommen %@")},
-                     {text(grid_texts::kTipDimensions), QStringLiteral("%ld par %ld")}}) {
-    QCoreApplication::installTranslator(&translator_);
-  }
-  ~ATranslatedWindow() override { QCoreApplication::removeTranslator(&translator_); }
+                     {text(grid_texts::kTipDimensions), QStringLiteral("%ld par %ld")}}) {}
 
   BackupModel* firstBackup() { return static_cast<BackupModel*>(window().sourceList()->itemAtRow(1)); }
 
