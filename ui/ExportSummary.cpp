@@ -37,6 +37,9 @@ ExportSummary ExportSummary::of(const ExportBatch& batch) {
       break;
     }
   }
+  if (const auto& unsynced = batch.folderSyncError()) {
+    summary.notSynced = unsynced->text.empty() ? TranslatableText::asWritten(unsynced->description) : unsynced->text;
+  }
   return summary;
 }
 
@@ -81,6 +84,7 @@ QString ExportSummary::informativeText(const std::filesystem::path& home) const 
   if (failed != 0) {
     sentences << translated(TranslatableText(texts::kExportFailedText, {number(failed), number(total), place, reason}));
   }
+  if (!notSynced.empty()) sentences << translated(TranslatableText(texts::kExportNotSynced, {place, notSynced}));
   return sentences.join(QLatin1Char(' '));
 }
 

@@ -145,6 +145,9 @@ inline constexpr std::string_view kExportSkippedOne =
 inline constexpr std::string_view kExportCancelledTitle = QT_TRANSLATE_NOOP("Fotolode", "Export Cancelled");
 inline constexpr std::string_view kExportCancelledText =
     QT_TRANSLATE_NOOP("Fotolode", "%ld of %ld photos were written to %@ before the export was cancelled.");
+// The photos were written, but the folder that holds their names could not be made durable.
+inline constexpr std::string_view kExportNotSynced = QT_TRANSLATE_NOOP(
+    "Fotolode", "The photos in %@ are written, but the folder's names may not have reached the disk: %@");
 inline constexpr std::string_view kOpenFolder = QT_TRANSLATE_NOOP("Fotolode", "Open Folder");
 // Why the photos of a backup whose folder went away were not written, in place of the backup's
 // own reason ("the backup holds no data for …").
