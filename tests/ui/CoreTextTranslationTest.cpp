@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 
@@ -13,6 +14,7 @@
 #include "FewWordsTranslator.h"
 #include "RecordsDecoder.h"
 #include "WindowTestSupport.h"
+#include "catalogue/UserTexts.h"
 #include "formats/FormatMessages.h"
 #include "items/ItemMessages.h"
 #include "ui/WindowTexts.h"
@@ -39,6 +41,7 @@ class ATranslatedWindow : public AWindow {
                      {text(format_messages::kOutcomeAboutFile), QStringLiteral("%@ « %@ » (%@)")},
                      {text(item_messages::kNoDataFor), QStringLiteral("keine Daten für %@")},
                      {text(texts::kExportFailedText), QStringLiteral("%ld von %ld nicht nach %@ geschrieben – %@")},
+                     {text(user_texts::kNoPhotosFound), QStringLiteral("Keine Fotos in diesem Backup")},
                      {"%@ MB", QStringLiteral("%@ Mo")},
                      {text(grid_texts::kTipTaken), QStringLiteral("Aufgenommen %@")},
                      {text(grid_texts::kTipDimensions), QStringLiteral("%ld par %ld")}}) {}
@@ -85,6 +88,14 @@ INSTANTIATE_TEST_SUITE_P(Catalogues, AnUnreadableCatalogueTranslated,
                                            UnreadableCase{"NotAManifest", std::string("this is no manifest at all"),
                                                           QStringLiteral("Katalog unlesbar")}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// The panel's text for a backup without photos is the core's, shared with the command line.
+TEST_F(ATranslatedWindow, ShowsThePanelsTextInThePersonsLanguage) {
+  writeCameraRollBackup(root(), "a", "Office iPad", utcDate(2013, 5, 2), 0);
+  launch();
+  selectAndLoad(firstBackup());
+  EXPECT_EQ(window().text()->text(), QStringLiteral("Keine Fotos in diesem Backup"));
+}
 
 // A photo whose file the backup lost: the message at the export's end gives the core's reason,
 // translated, inside the window's own translated sentence.
