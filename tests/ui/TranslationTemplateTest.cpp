@@ -111,7 +111,7 @@ std::set<QString> markedInTheCore() {
     const QString source = QString::fromUtf8(file.readAll());
     for (const auto& found : mark.globalMatch(source)) {
       QString text;
-      for (const auto& part : piece.globalMatch(found.captured(1))) text += part.captured(1);
+      for (const auto& literal : piece.globalMatch(found.captured(1))) text += literal.captured(1);
       marked.insert(text.replace(escape, QStringLiteral("\\1")));
     }
   }
