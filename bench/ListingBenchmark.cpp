@@ -103,8 +103,9 @@ Split timedSplit(const std::filesystem::path& folder) {
   return best;
 }
 
-// Each part's best apart from the listing's: the start, the lines and the exit are about the rest.
-// The parts are this build's, so they are left out where another build's tool was listed.
+// The load's and the pass's best, each apart from the listing's: the start, the lines and the exit
+// are about the rest. Both are this build's, so they are left out where another build's tool was
+// listed.
 void printSplit(const std::filesystem::path& folder, const std::string& tool) {
   if (tool != FOTOLODE_CLI_PATH) return;
   const Split split = timedSplit(folder);
