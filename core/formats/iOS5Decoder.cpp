@@ -78,11 +78,21 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::recordsOfCatalogue() {
   std::vector<MediaRecord> additions;
   std::vector<std::int64_t> photoRowids;
   std::vector<std::int64_t> additionRowids;
-  auto recordForEntry = [&](const ManifestDatabaseEntry& entry, MediaKind kind) {
-    // As a catalogue record of the same row would make it (recordFor below).
-    BackupFileBytes file{entry.contentLocation(), std::string(asText(entry.file.encryptionKey)), false};
-    return recordOf(kind, uniquePath(backupPath_, entry.relativePath), std::move(file), entry.file.size,
-                    RecordDictionary::dateFromStamp(RecordDictionary::stampOf(entry.file.lastModified)));
+  // Every unique path begins with the backup folder and one separator: joined once, then copied.
+  const std::string folderPrefix = uniquePath(backupPath_, "");
+  // Made in place in its list, as a catalogue record of the same row would make it (recordFor
+  // below), with no copy of a text it does not keep.
+  auto addRecordOfEntry = [&](std::vector<MediaRecord>& list, const ManifestDatabaseEntry& entry, MediaKind kind) {
+    MediaRecord& record = list.emplace_back();
+    record.kind = kind;
+    std::string_view devicePath = entry.relativePath;
+    while (!devicePath.empty() && devicePath.front() == '/') devicePath.remove_prefix(1);
+    record.uniquePath.reserve(folderPrefix.size() + devicePath.size());
+    record.uniquePath.append(folderPrefix).append(devicePath);
+    record.name = std::string(lastPathComponent(record.uniquePath));
+    record.size = entry.file.size;
+    record.date = RecordDictionary::dateFromStamp(RecordDictionary::stampOf(entry.file.lastModified));
+    record.access = BackupFileBytes{entry.contentLocation(), std::string(asText(entry.file.encryptionKey)), false};
   };
   reader().handOriginalsTo(iOS5BackupReader::OriginalsTaker{
       [&](const iOS5BackupReader::Catalogue& libraryFiles) {
@@ -100,10 +110,10 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::recordsOfCatalogue() {
         // The path index may have been built to compare otherwise than as bytes.
         if (!entry.relativePath.starts_with(kOriginalsPrefix)) return;
         if (auto kind = mediaKindOf(LayoutFamily::ManifestDatabase, entry.relativePath)) {
-          photos.push_back(recordForEntry(entry, *kind));
+          addRecordOfEntry(photos, entry, *kind);
           photoRowids.push_back(entry.rowid);
         } else if (auto extra = additionalMediaKindOf(LayoutFamily::ManifestDatabase, entry.relativePath)) {
-          additions.push_back(recordForEntry(entry, *extra));
+          addRecordOfEntry(additions, entry, *extra);
           additionRowids.push_back(entry.rowid);
         }
       }});

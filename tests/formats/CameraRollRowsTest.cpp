@@ -49,6 +49,8 @@ struct Case {
   // A photo library beside the originals, which the load then keeps the catalogue for; these bytes
   // are no database, so that the list stays the originals'.
   bool withLibrary;
+  // The folder named with a separator at its end, which no unique path doubles.
+  bool trailingSeparator = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& c) {
@@ -85,7 +87,9 @@ TEST_P(ACurrentBackupsOriginals, BecomeTheSameRecordsInCatalogueOrder) {
   fixtures::writeManifestDatabase(backup.path(), rows);
 
   LogCapture log;
-  iOS5Decoder decoder(backup.path());
+  const std::filesystem::path opened =
+      GetParam().trailingSeparator ? std::filesystem::path(backup.path().string() + "/") : backup.path();
+  iOS5Decoder decoder(opened);
   decoder.loadContents();
   auto media = decoder.media();
   ASSERT_TRUE(media);
@@ -97,7 +101,7 @@ TEST_P(ACurrentBackupsOriginals, BecomeTheSameRecordsInCatalogueOrder) {
     const std::string prefix = backup.path().string() + "/";
     ASSERT_TRUE(record.uniquePath.starts_with(prefix));
     const std::string path = record.uniquePath.substr(prefix.size());
-    EXPECT_EQ(record.uniquePath, uniquePath(backup.path(), path));
+    EXPECT_EQ(record.uniquePath, uniquePath(opened, path));
     EXPECT_EQ(record.name, std::string(lastPathComponent(path)));
     const std::string digest = fixtures::contentDigest("CameraRollDomain", path);
     EXPECT_EQ(file->entry, digest.substr(0, 2) + "/" + digest);
@@ -119,7 +123,8 @@ TEST_P(ACurrentBackupsOriginals, BecomeTheSameRecordsInCatalogueOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Loads, ACurrentBackupsOriginals,
                          ::testing::Values(Case{"RowsMadeRecordsAsRead", false},
-                                           Case{"CatalogueKeptForAPhotoLibrary", true}),
+                                           Case{"CatalogueKeptForAPhotoLibrary", true},
+                                           Case{"RowsMadeRecordsAsReadInAFolderNamedWithASeparator", false, true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ACurrentBackupWithoutOriginals, GivesAnEmptyListRatherThanNone) {
