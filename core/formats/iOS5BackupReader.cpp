@@ -129,8 +129,11 @@ const iOS5BackupReader::Catalogue& iOS5BackupReader::records() {
   CurrentCatalogue catalogue = findCurrentCatalogue(*backupFolderPath_);
   if (catalogue.family == LayoutFamily::ManifestDatabase) {
     readManifestDatabase(catalogue.file);
+    // Its taker's lists are its own business once the catalogue is read.
+    originalsTaker_.reset();
     return records_;
   }
+  originalsTaker_.reset();
   auto mbdb = iOS5MBDBReader::open(*catalogue.file);
   if (!mbdb) {
     outcome_ = mbdb.error().outcome();
