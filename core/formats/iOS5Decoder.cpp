@@ -63,7 +63,7 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::recordsOfCatalogue() {
   // The photos, their library and its files are all of the Camera Roll: the records of the rest of
   // the phone are not kept, not even while it is read.
   reader().keepOnlyDomain(std::string(kCameraRollDomain));
-  // Its bytes are encrypted until the backup is unlocked; the folder listing stands until then.
+  // The catalogue's record of the photo library, the last where it lists one twice.
   auto libraryOf = [](const std::deque<RecordDictionary>& records) {
     const RecordDictionary* library = nullptr;
     for (const RecordDictionary& record : records) {
@@ -96,6 +96,7 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::recordsOfCatalogue() {
   };
   reader().handOriginalsTo(iOS5BackupReader::OriginalsTaker{
       [&](const iOS5BackupReader::Catalogue& libraryFiles) {
+        // Kept exactly where the library is read below (keepsCatalogue).
         auto found = libraryFiles.find(std::string(kCameraRollDomain));
         const RecordDictionary* library = found == libraryFiles.end() ? nullptr : libraryOf(found->second);
         return library && !(encrypted_ && !unlocked());
@@ -153,6 +154,7 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::recordsOfCatalogue() {
   };
   std::deque<RecordDictionary>& cameraRollRecords = cameraRoll == records.end() ? none : cameraRoll->second;
   const RecordDictionary* library = libraryOf(cameraRollRecords);
+  // Its bytes are encrypted until the backup is unlocked; the folder listing stands until then.
   const bool libraryAwaitsKeys = library && encrypted_ && !unlocked();
   // Without a library to read, nothing needs the catalogue once the photos are made.
   const bool keepsCatalogue = library && !libraryAwaitsKeys;

@@ -127,6 +127,34 @@ INSTANTIATE_TEST_SUITE_P(Loads, ACurrentBackupsOriginals,
                                            Case{"RowsMadeRecordsAsReadInAFolderNamedWithASeparator", false, true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+class ACurrentBackupWhoseOriginalsEndInDamage : public ::testing::TestWithParam<Case> {};
+
+// The originals read before the damage are no list: the catalogue is damaged, and nothing is
+// published, as when the read fails at its first row.
+TEST_P(ACurrentBackupWhoseOriginalsEndInDamage, ListsNone) {
+  fixtures::TemporaryFolder root;
+  fixtures::BackupFixture backup(root.path() / "backup");
+  backup.info(fixtures::infoPlist("iPhone", "17.2", utcDate(2024, 1, 5)));
+  std::vector<DatabaseRow> rows{fileRow("Media/DCIM/100APPLE/IMG_0001.JPG")};
+  if (GetParam().withLibrary) {
+    DatabaseRow library = fileRow("Media/PhotoData/Photos.sqlite");
+    library.content = toBytes("no database");
+    rows.push_back(library);
+  }
+  fixtures::writeManifestDatabaseWithDanglingPathIndex(backup.path(), rows,
+                                                       {fileRow("Media/DCIM/100APPLE/IMG_0002.JPG")});
+  LogCapture log;
+  iOS5Decoder decoder(backup.path());
+  decoder.loadContents();
+  EXPECT_EQ(decoder.media(), nullptr);
+  EXPECT_EQ(decoder.loadOutcome().status, LoadStatus::CatalogueDamaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, ACurrentBackupWhoseOriginalsEndInDamage,
+                         ::testing::Values(Case{"RowsMadeRecordsAsRead", false},
+                                           Case{"CatalogueKeptForAPhotoLibrary", true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST(ACurrentBackupWithoutOriginals, GivesAnEmptyListRatherThanNone) {
   fixtures::TemporaryFolder root;
   fixtures::BackupFixture backup(root.path() / "backup");
