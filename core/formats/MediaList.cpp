@@ -35,10 +35,7 @@ std::shared_ptr<const MediaList::Shared> MediaList::makeShared(std::filesystem::
   auto shared = std::make_shared<Shared>();
   shared->backupFolder = std::move(backupFolder);
   shared->records = std::move(records);
-  shared->indexByPath.reserve(shared->records.size());
-  for (std::size_t i = 0; i < shared->records.size(); ++i) {
-    shared->indexByPath.insert_or_assign(shared->records[i].uniquePath, i);
-  }
+  shared->indexByPath = PathIndex(shared->records);
   if (listing) {
     for (std::size_t index : *listing) {
       if (index < shared->records.size()) shared->listing.push_back(index);
@@ -98,8 +95,8 @@ std::vector<std::string> MediaList::uniquePaths() const {
 }
 
 const MediaRecord* MediaList::find(std::string_view uniquePath) const {
-  auto found = shared_->indexByPath.find(uniquePath);
-  return found == shared_->indexByPath.end() ? nullptr : &shared_->records[found->second];
+  auto found = shared_->indexByPath.find(shared_->records, uniquePath);
+  return found ? &shared_->records[*found] : nullptr;
 }
 
 MediaContent MediaList::open(std::string_view uniquePath) const {

@@ -14,6 +14,7 @@
 #include "formats/ContentFolders.h"
 #include "formats/MediaContent.h"
 #include "formats/MediaRecord.h"
+#include "formats/PathIndex.h"
 
 namespace fotolode {
 
@@ -99,8 +100,8 @@ class MediaList {
   struct Shared {
     std::filesystem::path backupFolder;
     std::vector<MediaRecord> records;
-    // Keys view the records' own paths, which never move once the list is made.
-    std::unordered_map<std::string_view, std::size_t> indexByPath;
+    // Over the records' own paths, which never change once the list is made.
+    PathIndex indexByPath;
     std::vector<std::size_t> listing;
   };
   MediaContent open(const MediaRecord& record,
