@@ -5,7 +5,8 @@
 //  - Manifest.db: the floor is the sqlite3 command-line tool's query of the same rows.
 //  - Manifest.mbdb: the floor is `cat` of the file plus this process's parse of its records.
 // Then where the listing's time goes, in a fresh process each run: the load of the catalogue into
-// records, and the pass over the photos' files (each one's size and the time it was taken).
+// records, and the pass over the photos' files (each one's size and the time it was taken); and
+// the tool's bare start and exit against sqlite3's.
 //
 //  - library: the Manifest.db backup with the phone's photo library, which dates every photo, so
 //    that no photo's file is opened and each one's size is looked up; the floor is the same query,
@@ -117,6 +118,21 @@ void printSplit(const std::filesystem::path& folder, const std::string& tool) {
 }  // namespace
 
 // A backup of iOS 5: app files, then the camera roll's photos with their content files.
+// The process's own start and exit, which every listing pays: `fotolode --version` against
+// `sqlite3 -version` in turns, the best of 30 of each.
+void printStart(const std::string& tool) {
+  double floor = 1e9, ours = 1e9;
+  for (int run = 0; run < 30; ++run) {
+    const double sqlite = timed({"sqlite3", "-version"});
+    const double started = timed({tool, "--version"});
+    if (sqlite < 0 || started < 0) return;
+    floor = std::min(floor, sqlite);
+    ours = std::min(ours, started);
+  }
+  std::printf("start and exit: sqlite3 -version (floor) %.2f ms; fotolode --version %.2f ms; ratio %.2f\n",
+              floor * 1000, ours * 1000, ours / floor);
+}
+
 void writeMbdbBackup(const std::filesystem::path& folder, int records, int photos) {
   std::cout << "writing a Manifest.mbdb of " << records << " records with " << photos
             << " Camera Roll photos and their content files\n";
@@ -177,6 +193,7 @@ int listMbdb(int argc, char** argv) {
   std::printf("fotolode photos, content files present: %.1f ms\n", ours * 1000);
   std::printf("ratio listing/floor: %.2f\n", ours / (cat + parse));
   printSplit(folder, tool);
+  printStart(tool);
   return 0;
 }
 
@@ -258,5 +275,6 @@ int main(int argc, char** argv) {
   std::printf("fotolode photos, content files present: %.1f ms\n", ours * 1000);
   std::printf("ratio listing/floor: %.2f\n", ours / floor);
   printSplit(folder, tool);
+  printStart(tool);
   return 0;
 }

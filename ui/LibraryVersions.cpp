@@ -5,11 +5,14 @@
 
 #include <jpeglib.h>
 #include <libheif/heif.h>
+#include <libheif/heif_version.h>
 #include <openssl/crypto.h>
 #include <sqlite3.h>
 #include <unicode/uversion.h>
 #include <QtGlobal>
 #include <exiv2/version.hpp>
+
+#include "platform/HeifLibrary.h"
 #ifdef FOTOLODE_HAS_FFMPEG
 extern "C" {
 #include <libavutil/avutil.h>
@@ -42,7 +45,11 @@ std::vector<LibraryVersions::Library> LibraryVersions::all() {
   char icuText[U_MAX_VERSION_STRING_LENGTH] = {};
   u_versionToString(icu, icuText);
   libraries.push_back({QStringLiteral("ICU"), fromLibrary(icuText)});
-  libraries.push_back({QStringLiteral("libheif"), fromLibrary(heif_get_version())});
+  // libheif is loaded on a HEIC's first decode; asking its version loads it now. Where this machine
+  // has none, the version the program was built against stands.
+  const auto* libheif = heif::HeifLibrary::functions();
+  libraries.push_back({QStringLiteral("libheif"),
+                       libheif ? fromLibrary(libheif->heif_get_version()) : QStringLiteral(LIBHEIF_VERSION)});
   libraries.push_back({QStringLiteral("Exiv2"), QString::fromStdString(Exiv2::versionString())});
   // libjpeg-turbo's library says nothing of its version; its header does.
   libraries.push_back({QStringLiteral("libjpeg-turbo"), fromVersionNumber(LIBJPEG_TURBO_VERSION_NUMBER)});

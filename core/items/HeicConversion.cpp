@@ -22,12 +22,13 @@ constexpr unsigned char kExifHeader[] = {'E', 'x', 'i', 'f', 0, 0};
 // The image's EXIF as an APP1 segment's payload, or empty where it has none that fits. A HEIF
 // EXIF block begins with the offset of the TIFF header from the end of that field.
 std::vector<unsigned char> exifPayload(heif_image_handle* handle) {
+  const auto* libheif = heif::HeifLibrary::functions();
   heif_item_id id = 0;
-  if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) < 1) return {};
-  std::size_t size = heif_image_handle_get_metadata_size(handle, id);
+  if (libheif->heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) < 1) return {};
+  std::size_t size = libheif->heif_image_handle_get_metadata_size(handle, id);
   if (size < 4 || size > (std::size_t{1} << 24)) return {};
   std::vector<unsigned char> block(size);
-  if (heif_image_handle_get_metadata(handle, id, block.data()).code != heif_error_Ok) return {};
+  if (libheif->heif_image_handle_get_metadata(handle, id, block.data()).code != heif_error_Ok) return {};
   std::uint32_t offset = (std::uint32_t{block[0]} << 24) | (std::uint32_t{block[1]} << 16) |
                          (std::uint32_t{block[2]} << 8) | std::uint32_t{block[3]};
   if (offset > size - 4) return {};
@@ -40,12 +41,13 @@ std::vector<unsigned char> exifPayload(heif_image_handle* handle) {
 }
 
 std::vector<unsigned char> iccProfile(heif_image_handle* handle) {
-  heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+  const auto* libheif = heif::HeifLibrary::functions();
+  heif_color_profile_type type = libheif->heif_image_handle_get_color_profile_type(handle);
   if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC) return {};
-  std::size_t size = heif_image_handle_get_raw_color_profile_size(handle);
+  std::size_t size = libheif->heif_image_handle_get_raw_color_profile_size(handle);
   if (size == 0 || size > (std::size_t{1} << 24)) return {};
   std::vector<unsigned char> profile(size);
-  if (heif_image_handle_get_raw_color_profile(handle, profile.data()).code != heif_error_Ok) return {};
+  if (libheif->heif_image_handle_get_raw_color_profile(handle, profile.data()).code != heif_error_Ok) return {};
   return profile;
 }
 
@@ -115,40 +117,43 @@ bool HeicConversion::isHeic(ByteView prefix) {
 }
 
 Result<Bytes, std::string> HeicConversion::toJpeg(ByteView heic) {
-  heif::Context context(heif_context_alloc());
+  const auto* libheif = heif::HeifLibrary::functions();
+  if (!libheif) return std::string(heif::HeifLibrary::kUnavailable);
+  heif::Context context(libheif->heif_context_alloc());
   if (!context) return std::string("libheif has no memory");
   // Every image of the file, the tiles and the coded pictures inside too, not only the one it says
   // it shows.
-  heif_context_set_maximum_image_size_limit(context.get(), static_cast<int>(kLargestSide));
-  if (heif_context_read_from_memory_without_copy(context.get(), heic.data(), heic.size(), nullptr).code !=
+  libheif->heif_context_set_maximum_image_size_limit(context.get(), static_cast<int>(kLargestSide));
+  if (libheif->heif_context_read_from_memory_without_copy(context.get(), heic.data(), heic.size(), nullptr).code !=
       heif_error_Ok) {
     return std::string("not a HEIC image libheif can read");
   }
   heif_image_handle* rawHandle = nullptr;
-  if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
+  if (libheif->heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
     return std::string("the HEIC image has no primary image");
   heif::ImageHandle handle(rawHandle);
   // The size is the file's own claim: a hostile one would have gigabytes decoded.
-  const long long width = heif_image_handle_get_width(handle.get());
-  const long long height = heif_image_handle_get_height(handle.get());
+  const long long width = libheif->heif_image_handle_get_width(handle.get());
+  const long long height = libheif->heif_image_handle_get_height(handle.get());
   if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide || width * height > kLargestArea)
     return std::string("the HEIC image claims a size no camera takes");
   std::vector<unsigned char> exif = exifPayload(handle.get());
   std::vector<unsigned char> icc = iccProfile(handle.get());
 
-  std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(heif_decoding_options_alloc(),
-                                                                                        &heif_decoding_options_free);
+  std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
+      libheif->heif_decoding_options_alloc(), libheif->heif_decoding_options_free);
   if (options) options->ignore_transformations = exif.empty() ? 0 : 1;
   heif_image* rawImage = nullptr;
-  if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGB, options.get())
+  if (libheif
+          ->heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGB, options.get())
           .code != heif_error_Ok) {
     return std::string("the HEIC image does not decode");
   }
   heif::Image image(rawImage);
   Pixels pixels;
-  pixels.width = heif_image_get_width(image.get(), heif_channel_interleaved);
-  pixels.height = heif_image_get_height(image.get(), heif_channel_interleaved);
-  pixels.rows = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &pixels.stride);
+  pixels.width = libheif->heif_image_get_width(image.get(), heif_channel_interleaved);
+  pixels.height = libheif->heif_image_get_height(image.get(), heif_channel_interleaved);
+  pixels.rows = libheif->heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &pixels.stride);
   if (!pixels.rows || pixels.width <= 0 || pixels.height <= 0 || pixels.width > kLargestSide ||
       pixels.height > kLargestSide)
     return std::string("the HEIC image has no pixels a JPEG can hold");

@@ -183,25 +183,28 @@ void takeExif(const Exiv2::ExifData& exif, PhotoMetadata& found) {
 bool takeHeifExif(ByteView prefix, PhotoMetadata& found) {
   const auto* data = reinterpret_cast<const uint8_t*>(prefix.data());
   const int checked = static_cast<int>(std::min<std::size_t>(prefix.size(), 1024));
-  const heif_filetype_result kind = heif_check_filetype(data, checked);
+  if (!heif::HeifLibrary::beginsWithFileType(data, prefix.size())) return false;
+  const auto* libheif = heif::HeifLibrary::functions();
+  if (!libheif) return false;
+  const heif_filetype_result kind = libheif->heif_check_filetype(data, checked);
   if (kind != heif_filetype_yes_supported && kind != heif_filetype_yes_unsupported) return false;
-  heif::Context context(heif_context_alloc());
+  heif::Context context(libheif->heif_context_alloc());
   if (!context) return false;
-  if (heif_context_read_from_memory_without_copy(context.get(), prefix.data(), prefix.size(), nullptr).code !=
+  if (libheif->heif_context_read_from_memory_without_copy(context.get(), prefix.data(), prefix.size(), nullptr).code !=
       heif_error_Ok) {
     return false;
   }
   heif_image_handle* primaryHandle = nullptr;
-  if (heif_context_get_primary_image_handle(context.get(), &primaryHandle).code != heif_error_Ok) return false;
+  if (libheif->heif_context_get_primary_image_handle(context.get(), &primaryHandle).code != heif_error_Ok) return false;
   heif::ImageHandle primary(primaryHandle);
-  const int width = heif_image_handle_get_width(primary.get());
-  const int height = heif_image_handle_get_height(primary.get());
+  const int width = libheif->heif_image_handle_get_width(primary.get());
+  const int height = libheif->heif_image_handle_get_height(primary.get());
   heif_item_id id = 0;
-  if (heif_image_handle_get_list_of_metadata_block_IDs(primary.get(), "Exif", &id, 1) == 1) {
-    const std::size_t size = heif_image_handle_get_metadata_size(primary.get(), id);
+  if (libheif->heif_image_handle_get_list_of_metadata_block_IDs(primary.get(), "Exif", &id, 1) == 1) {
+    const std::size_t size = libheif->heif_image_handle_get_metadata_size(primary.get(), id);
     if (size > 4 && size <= prefix.size()) {
       std::vector<Exiv2::byte> block(size);
-      if (heif_image_handle_get_metadata(primary.get(), id, block.data()).code == heif_error_Ok) {
+      if (libheif->heif_image_handle_get_metadata(primary.get(), id, block.data()).code == heif_error_Ok) {
         const std::size_t skip = (std::size_t{block[0]} << 24 | std::size_t{block[1]} << 16 |
                                   std::size_t{block[2]} << 8 | std::size_t{block[3]}) +
                                  4;

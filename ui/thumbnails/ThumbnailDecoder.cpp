@@ -104,19 +104,22 @@ QImage turned(QImage image, QImageIOHandler::Transformations turn) {
 }
 
 int longerSide(const heif_image_handle* handle) {
-  return std::max(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+  const auto* libheif = heif::HeifLibrary::functions();
+  return std::max(libheif->heif_image_handle_get_width(handle), libheif->heif_image_handle_get_height(handle));
 }
 
 // The smallest embedded thumbnail that still fills the edge, so that no picture is enlarged.
 heif::ImageHandle thumbnailAtLeast(heif_image_handle* primary, int edge) {
-  int count = heif_image_handle_get_number_of_thumbnails(primary);
+  const auto* libheif = heif::HeifLibrary::functions();
+  int count = libheif->heif_image_handle_get_number_of_thumbnails(primary);
   if (count <= 0) return nullptr;
   std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
-  count = heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), count);
+  count = libheif->heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), count);
   heif::ImageHandle best;
   for (int i = 0; i < count; ++i) {
     heif_image_handle* candidate = nullptr;
-    if (heif_image_handle_get_thumbnail(primary, ids[static_cast<std::size_t>(i)], &candidate).code != heif_error_Ok) {
+    if (libheif->heif_image_handle_get_thumbnail(primary, ids[static_cast<std::size_t>(i)], &candidate).code !=
+        heif_error_Ok) {
       continue;
     }
     heif::ImageHandle owned(candidate);
@@ -130,8 +133,12 @@ heif::ImageHandle thumbnailAtLeast(heif_image_handle* primary, int edge) {
 
 bool ThumbnailDecoder::looksLikeHeif(const QByteArray& bytes) {
   if (bytes.size() < 12) return false;
+  const auto* kindBytes = reinterpret_cast<const unsigned char*>(bytes.constData());
+  if (!heif::HeifLibrary::beginsWithFileType(kindBytes, static_cast<std::size_t>(bytes.size()))) return false;
+  const auto* libheif = heif::HeifLibrary::functions();
+  if (!libheif) return false;
   heif_filetype_result kind =
-      heif_check_filetype(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<int>(bytes.size()));
+      libheif->heif_check_filetype(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<int>(bytes.size()));
   return kind == heif_filetype_yes_supported || kind == heif_filetype_yes_unsupported;
 }
 
@@ -211,20 +218,24 @@ QImage ThumbnailDecoder::decodeWithImageReader(QIODevice& device, int edge, Byte
 }
 
 QImage ThumbnailDecoder::decodeHeif(const QByteArray& bytes, int edge, ByteBudget& decodeBytes) {
-  heif::Context context(heif_context_alloc());
+  const auto* libheif = heif::HeifLibrary::functions();
+  if (!libheif) return {};
+  heif::Context context(libheif->heif_context_alloc());
   if (!context) return {};
-  if (heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
-                                                 static_cast<std::size_t>(bytes.size()), nullptr)
+  if (libheif
+          ->heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
+                                                       static_cast<std::size_t>(bytes.size()), nullptr)
           .code != heif_error_Ok) {
     return {};
   }
   heif_image_handle* primaryHandle = nullptr;
-  if (heif_context_get_primary_image_handle(context.get(), &primaryHandle).code != heif_error_Ok) return {};
+  if (libheif->heif_context_get_primary_image_handle(context.get(), &primaryHandle).code != heif_error_Ok) return {};
   heif::ImageHandle primary(primaryHandle);
   heif::ImageHandle thumbnail = thumbnailAtLeast(primary.get(), edge);
   heif_image_handle* chosen = thumbnail ? thumbnail.get() : primary.get();
 
-  const qint64 pixels = qint64{heif_image_handle_get_width(chosen)} * qint64{heif_image_handle_get_height(chosen)};
+  const qint64 pixels =
+      qint64{libheif->heif_image_handle_get_width(chosen)} * qint64{libheif->heif_image_handle_get_height(chosen)};
   if (pixels <= 0 || pixels > kLargestPixels) return {};
 
   // Held until the full-size pixels are gone, at the end of this function: the decoded picture,
@@ -236,15 +247,15 @@ QImage ThumbnailDecoder::decodeHeif(const QByteArray& bytes, int edge, ByteBudge
   }
   ByteBudget::Lease held = decodeBytes.acquire(pixels * kHeifBytesPerPixel);
   heif_image* decodedImage = nullptr;
-  if (heif_decode_image(chosen, &decodedImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
-      heif_error_Ok) {
+  if (libheif->heif_decode_image(chosen, &decodedImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr)
+          .code != heif_error_Ok) {
     return {};
   }
   heif::Image decoded(decodedImage);
   int stride = 0;
-  const uint8_t* plane = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
-  int width = heif_image_get_width(decoded.get(), heif_channel_interleaved);
-  int height = heif_image_get_height(decoded.get(), heif_channel_interleaved);
+  const uint8_t* plane = libheif->heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
+  int width = libheif->heif_image_get_width(decoded.get(), heif_channel_interleaved);
+  int height = libheif->heif_image_get_height(decoded.get(), heif_channel_interleaved);
   if (!plane || width <= 0 || height <= 0) return {};
   // Wraps libheif's plane; scaling or the conversion below makes the copy that outlives it.
   QImage wrapped(plane, width, height, stride, QImage::Format_RGBA8888);

@@ -75,12 +75,13 @@ QByteArray jpegWithOrientation(const QImage& image, int orientation) {
 namespace {
 
 heif::Image heifImageOf(const QImage& source) {
+  const auto* libheif = heif::HeifLibrary::functions();
   const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
   heif_image* image = nullptr;
-  heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
-  heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
+  libheif->heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+  libheif->heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
   int stride = 0;
-  uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+  uint8_t* plane = libheif->heif_image_get_plane(image, heif_channel_interleaved, &stride);
   for (int y = 0; y < rgb.height(); ++y) {
     std::memcpy(plane + static_cast<std::ptrdiff_t>(y) * stride, rgb.constScanLine(y),
                 static_cast<std::size_t>(rgb.width()) * 3);
@@ -96,16 +97,19 @@ heif_error collect(heif_context*, const void* data, size_t size, void* userdata)
 }  // namespace
 
 std::optional<QByteArray> heicWithThumbnail(const QImage& primary, const QImage& thumbnail, int thumbnailEdge) {
-  heif::Context context(heif_context_alloc());
+  const auto* libheif = heif::HeifLibrary::functions();
+  if (!libheif) return std::nullopt;
+  heif::Context context(libheif->heif_context_alloc());
   heif_encoder* rawEncoder = nullptr;
-  if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder).code != heif_error_Ok) {
+  if (libheif->heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder).code !=
+      heif_error_Ok) {
     return std::nullopt;
   }
   heif::Encoder encoder(rawEncoder);
-  heif_encoder_set_lossy_quality(encoder.get(), 90);
+  libheif->heif_encoder_set_lossy_quality(encoder.get(), 90);
   auto primaryImage = heifImageOf(primary);
   heif_image_handle* rawHandle = nullptr;
-  if (heif_context_encode_image(context.get(), primaryImage.get(), encoder.get(), nullptr, &rawHandle).code !=
+  if (libheif->heif_context_encode_image(context.get(), primaryImage.get(), encoder.get(), nullptr, &rawHandle).code !=
       heif_error_Ok) {
     return std::nullopt;
   }
@@ -113,14 +117,14 @@ std::optional<QByteArray> heicWithThumbnail(const QImage& primary, const QImage&
   if (thumbnailEdge > 0) {
     auto thumbnailImage = heifImageOf(thumbnail);
     heif_image_handle* rawThumbnail = nullptr;
-    heif_error encoded = heif_context_encode_thumbnail(context.get(), thumbnailImage.get(), handle.get(), encoder.get(),
-                                                       nullptr, thumbnailEdge, &rawThumbnail);
+    heif_error encoded = libheif->heif_context_encode_thumbnail(context.get(), thumbnailImage.get(), handle.get(),
+                                                                encoder.get(), nullptr, thumbnailEdge, &rawThumbnail);
     heif::ImageHandle thumbnailHandle(rawThumbnail);
     if (encoded.code != heif_error_Ok || !thumbnailHandle) return std::nullopt;
   }
   QByteArray out;
   heif_writer writer{1, &collect};
-  if (heif_context_write(context.get(), &writer, &out).code != heif_error_Ok) return std::nullopt;
+  if (libheif->heif_context_write(context.get(), &writer, &out).code != heif_error_Ok) return std::nullopt;
   return out;
 }
 
