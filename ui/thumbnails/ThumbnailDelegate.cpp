@@ -1,7 +1,9 @@
 #include "ui/thumbnails/ThumbnailDelegate.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -35,6 +37,25 @@ int ThumbnailDelegate::headerHeight(int lineHeight) {
 
 QString ThumbnailDelegate::caption(const QString& name, const QFontMetrics& metrics, int width) {
   return metrics.elidedText(name, Qt::ElideLeft, width);
+}
+
+const QStaticText& ThumbnailDelegate::captionOf(const QString& name, const QFont& font, int width) const {
+  // Bounded: a few screens' worth of names, then it starts over.
+  constexpr qsizetype kLargestCount = 4096;
+  if (width != captionWidth_ || font != captionFont_ || captions_.size() >= kLargestCount) {
+    captions_.clear();
+    captionWidth_ = width;
+    captionFont_ = font;
+  }
+  auto found = captions_.find(name);
+  if (found == captions_.end()) {
+    QStaticText text(caption(name, QFontMetrics(font), width));
+    text.setTextFormat(Qt::PlainText);
+    text.setPerformanceHint(QStaticText::AggressiveCaching);
+    text.prepare(QTransform(), font);
+    found = captions_.insert(name, text);
+  }
+  return found.value();
 }
 
 QSize ThumbnailDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -121,9 +142,10 @@ void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
   const QFontMetrics metrics(option.font);
   const QRect text = textRect(cell, metrics.height());
-  const QString name = caption(index.data(Qt::DisplayRole).toString(), metrics, text.width());
+  const QStaticText& name = captionOf(index.data(Qt::DisplayRole).toString(), option.font, text.width());
+  const QSizeF nameSize = name.size();
   if (selected) {
-    const int width = std::min(text.width(), metrics.horizontalAdvance(name) + 8);
+    const int width = std::min(text.width(), static_cast<int>(std::ceil(nameSize.width())) + 8);
     const QRect pill(text.x() + (text.width() - width) / 2, text.y(), width, text.height());
     painter->setPen(Qt::NoPen);
     painter->setBrush(palette.color(QPalette::Highlight));
@@ -133,7 +155,10 @@ void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setPen(palette.color(QPalette::Text));
   }
   painter->setFont(option.font);
-  painter->drawText(text, Qt::AlignHCenter | Qt::AlignVCenter, name);
+  // Centred in the line as drawText centres it.
+  painter->drawStaticText(
+      QPointF(text.x() + (text.width() - nameSize.width()) / 2.0, text.y() + (text.height() - nameSize.height()) / 2.0),
+      name);
 
   if (option.state.testFlag(QStyle::State_HasFocus)) {
     QPen focus(palette.color(QPalette::Highlight), 1, Qt::DotLine);

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QFont>
+#include <QHash>
 #include <QSize>
+#include <QStaticText>
+#include <QString>
 #include <QStyledItemDelegate>
 
 namespace fotolode::ui {
@@ -43,7 +47,15 @@ class ThumbnailDelegate : public QStyledItemDelegate {
   static void paintMarks(QPainter* painter, const QRect& picture, int marks, const QString& duration,
                          const QFont& font);
 
+  // A name's caption as it is drawn, elided and laid out once for the font and the width: laying
+  // text out costs many times what drawing laid-out text does, and a screen of cells is drawn
+  // again on every scroll step.
+  const QStaticText& captionOf(const QString& name, const QFont& font, int width) const;
+
   QSize cellSize_{160, 180};
+  mutable QHash<QString, QStaticText> captions_;
+  mutable QFont captionFont_;
+  mutable int captionWidth_ = -1;
 };
 
 }  // namespace fotolode::ui
