@@ -48,14 +48,21 @@ const QStaticText& ThumbnailDelegate::captionOf(const QString& name, const QFont
     captionFont_ = font;
   }
   auto found = captions_.find(name);
-  if (found == captions_.end()) {
-    QStaticText text(caption(name, QFontMetrics(font), width));
+  if (found != captions_.end()) return found.value();
+  auto laidOut = [&font](const QString& shown) {
+    QStaticText text(shown);
     text.setTextFormat(Qt::PlainText);
     text.setPerformanceHint(QStaticText::AggressiveCaching);
     text.prepare(QTransform(), font);
-    found = captions_.insert(name, text);
+    return text;
+  };
+  // Most names fit whole: laid out once, they need no eliding, which would lay them out again.
+  QStaticText text = laidOut(name);
+  if (std::ceil(text.size().width()) > width) {
+    const QString elided = caption(name, QFontMetrics(font), width);
+    if (elided != name) text = laidOut(elided);
   }
-  return found.value();
+  return captions_.insert(name, text).value();
 }
 
 QSize ThumbnailDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -79,8 +86,9 @@ void ThumbnailDelegate::paintHeader(QPainter* painter, const QRect& rect, const 
                     QFontMetrics(bold).elidedText(title, Qt::ElideRight, text.width()));
   QColor rule = palette.color(QPalette::Mid);
   rule.setAlpha(90);
-  painter->setPen(QPen(rule, 1));
-  painter->drawLine(rect.left() + kMargin, rect.bottom(), rect.right() - kMargin, rect.bottom());
+  // The rule as the one-pixel row it is: a stroked line goes through the rasterizer, whose worker
+  // threads cost more to wake than the row costs to fill.
+  painter->fillRect(QRect(rect.left() + kMargin, rect.bottom(), std::max(0, rect.width() - 2 * kMargin), 1), rule);
   painter->restore();
 }
 

@@ -230,11 +230,18 @@ void ThumbnailProvider::request(const std::vector<ThumbnailRequest>& requests) {
     }
     left.push_back(std::move(job));
   }
+  const bool screenDone = left.empty();
   {
     std::lock_guard lock(queue_->mutex);
     queue_->jobs = std::move(left);
   }
-  topUp();
+  if (screenDone) {
+    // The whole screen came from disk: what lies off it starts on the next turn of the loop, once
+    // the screen is drawn, so that starting the workers never delays it.
+    if (!pending_.empty()) QMetaObject::invokeMethod(this, &ThumbnailProvider::topUp, Qt::QueuedConnection);
+  } else {
+    topUp();
+  }
   if (!readPaths.isEmpty()) emit thumbnailsReady(readPaths, readTags);
 }
 
