@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QDate>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLocale>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QStyleOptionViewItem>
 #include <QTime>
 
 #include "BackupFixture.h"
@@ -127,6 +131,62 @@ TEST(ATilesCaption, KeepsTheEndOfTheNameAndTheAccessibleNameWhole) {
   EXPECT_TRUE(shown.endsWith(QStringLiteral("0042.JPG"))) << shown.toStdString();
   EXPECT_EQ(ThumbnailDelegate::caption(name, metrics, 10000), name);
 }
+
+// One cell, as a delegate draws it into a picture of its own.
+QImage cellDrawnBy(const ThumbnailDelegate& delegate, const QString& name, QSize cell, const QFont& font) {
+  QStandardItemModel model(1, 1);
+  model.setData(model.index(0, 0), name, Qt::DisplayRole);
+  QImage image(cell, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  QStyleOptionViewItem option;
+  option.rect = QRect(QPoint(0, 0), cell);
+  option.font = font;
+  option.palette = QApplication::palette();
+  delegate.paint(&painter, option, model.index(0, 0));
+  return image;
+}
+
+struct CaptionCase {
+  const char* name;
+  QString before;
+  QString after;
+  int widthBefore;
+  int widthAfter;
+  int pointsBefore;
+  int pointsAfter;
+};
+
+void PrintTo(const CaptionCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ATilesCaptionDrawnBefore : public ::testing::TestWithParam<CaptionCase> {};
+
+// A caption is laid out once and kept; whatever changed since, the cell shows what a delegate that
+// never drew before shows.
+TEST_P(ATilesCaptionDrawnBefore, NeverShowsInACellThatChanged) {
+  const CaptionCase& row = GetParam();
+  QFont before = QApplication::font();
+  before.setPointSize(row.pointsBefore);
+  QFont after = QApplication::font();
+  after.setPointSize(row.pointsAfter);
+  ThumbnailDelegate used;
+  cellDrawnBy(used, row.before, QSize(row.widthBefore, row.widthBefore + 24), before);
+  ThumbnailDelegate fresh;
+  const QSize cell(row.widthAfter, row.widthAfter + 24);
+  EXPECT_EQ(cellDrawnBy(used, row.after, cell, after), cellDrawnBy(fresh, row.after, cell, after));
+}
+
+const QString kLongName = QStringLiteral("IMG_20230615_123456_0042.JPG");
+
+INSTANTIATE_TEST_SUITE_P(Changes, ATilesCaptionDrawnBefore,
+                         ::testing::Values(CaptionCase{"ANarrowerCell", kLongName, kLongName, 400, 80, 10, 10},
+                                           CaptionCase{"AWiderCell", kLongName, kLongName, 80, 400, 10, 10},
+                                           CaptionCase{"ALargerFont", kLongName, kLongName, 160, 160, 8, 16},
+                                           CaptionCase{"AnotherName", kLongName, QStringLiteral("IMG_0001.HEIC"), 160,
+                                                       160, 10, 10}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace fotolode::ui
