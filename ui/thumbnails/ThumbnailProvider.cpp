@@ -355,9 +355,11 @@ void ThumbnailProvider::store(const QString& uniquePath, const QImage& image, in
     std::lock_guard lock(queue_->mutex);
     queue_->inFlight.remove(uniquePath);
   }
-  // A worker is free again: hand it what comes next before drawing this one.
+  // Kept before the worker is handed more: a photo asked for again off screen meanwhile is then
+  // found cached, not decoded a second time.
+  const bool kept = keep(uniquePath, image, edge);
   topUp();
-  if (keep(uniquePath, image, edge)) emit thumbnailReady(uniquePath, tag);
+  if (kept) emit thumbnailReady(uniquePath, tag);
 }
 
 }  // namespace fotolode::ui
