@@ -1,8 +1,9 @@
 # Writes OUTPUT, a C++ file for lupdate alone, in which every text constant of the HEADERS that is
 # given a plain string literal ("inline constexpr std::string_view kName = "…";") appears marked for
-# the translators in the context CONTEXT. The core's texts cannot be marked where they are written
-# (the core knows nothing of Qt), and a window text written without its mark still reaches the
-# template. A constant this script cannot read stops the build rather than going missing.
+# the translators in the context CONTEXT, so that a text written without its mark still reaches the
+# template. Marked texts (QT_TRANSLATE_NOOP in the window, FOTOLODE_TEXT in the core, which knows
+# nothing of Qt) are left to lupdate. A constant this script cannot read stops the build rather
+# than going missing.
 # Run with -DOUTPUT=… -DCONTEXT=… -DHEADERS=a.h|b.h
 cmake_minimum_required(VERSION 3.25)
 
@@ -19,7 +20,9 @@ foreach(header IN LISTS HEADERS)
   string(REGEX REPLACE "//[^\n]*" "" text "${text}")
   string(REGEX MATCHALL "std::string_view k[A-Za-z0-9_]+ =" declared "${text}")
   string(REGEX MATCHALL "std::string_view k[A-Za-z0-9_]+ =${space}(${literal}${space})+${semicolon}" plain "${text}")
-  string(REGEX MATCHALL "std::string_view k[A-Za-z0-9_]+ =${space}QT_TRANSLATE_NOOP\\(" marked "${text}")
+  # The window's marks, and the core's own (FOTOLODE_TEXT), which lupdate reads as the same.
+  string(REGEX MATCHALL "std::string_view k[A-Za-z0-9_]+ =${space}(QT_TRANSLATE_NOOP|FOTOLODE_TEXT)\\(" marked
+         "${text}")
   string(REGEX MATCHALL "std::string_view k[A-Za-z0-9_]+ =${space}[A-Za-z_:][A-Za-z0-9_:]*${space}${semicolon}" named
          "${text}")
   list(LENGTH declared expected)

@@ -14,6 +14,8 @@ inline constexpr std::string_view kSplit =
     "and the second.";
 inline constexpr std::string_view kQuoted = "Say \"Unlock…\" first";
 inline constexpr std::string_view kMarked = QT_TRANSLATE_NOOP("Fotolode", "Marked where it is written");
+inline constexpr std::string_view kCoreMarked =
+    FOTOLODE_TEXT("Fotolode", "Marked in the core");
 inline constexpr std::string_view kOther = kPlain;
 }
 ]])
@@ -33,7 +35,7 @@ foreach(expected IN ITEMS
     message(FATAL_ERROR "not lifted: ${expected}\n--- got:\n${lifted}")
   endif()
 endforeach()
-foreach(unexpected IN ITEMS "Only a comment" "Marked where it is written" "kOther")
+foreach(unexpected IN ITEMS "Only a comment" "Marked where it is written" "Marked in the core" "kOther")
   string(FIND "${lifted}" "${unexpected}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "lifted what it should leave: ${unexpected}\n--- got:\n${lifted}")

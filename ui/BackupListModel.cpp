@@ -191,7 +191,7 @@ QString BackupListModel::toolTipOfBackup(const BackupModel& backup) const {
   if (backup.productVersion()) lines << formatted(texts::kTipVersion, {*backup.productVersion()});
   if (backup.productType()) lines << formatted(texts::kTipProductType, {*backup.productType()});
   if (auto size = sizesOnDisk_.find(&backup); size != sizesOnDisk_.end()) {
-    lines << formatted(texts::kTipSize, {readableByteCount(size->second)});
+    lines << texts::translated(TranslatableText(texts::kTipSize, {readableByteCountText(size->second)}));
   }
   lines << texts::toQt(backup.markedEncrypted() ? texts::kTipEncrypted : texts::kTipNotEncrypted);
   if (auto media = backup.media()) {

@@ -80,7 +80,7 @@ std::vector<std::string> ExportController::exportRequest(ExportRequest request) 
   return batch->addTo(*queue_, [this](const ExportBatch& done) {
     if (done.size() == 0) return;
     ExportSummary summary = ExportSummary::of(done);
-    if (summary.failed != 0 && backupFolderGone(done)) summary.reason = std::string(texts::kBackupFolderGone);
+    if (summary.failed != 0 && backupFolderGone(done)) summary.reason = TranslatableText(texts::kBackupFolderGone);
     // Queued to this object: dropped if the controller is gone by the time the main thread gets there.
     QMetaObject::invokeMethod(
         this, [this, batch = &done, summary] { finished(batch, summary); }, Qt::QueuedConnection);

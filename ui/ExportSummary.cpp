@@ -10,6 +10,7 @@
 namespace fotolode::ui {
 using texts::formatted;
 using texts::toQt;
+using texts::translated;
 
 namespace {
 
@@ -30,9 +31,14 @@ ExportSummary ExportSummary::of(const ExportBatch& batch) {
   summary.cancelled = batch.cancelled();
   for (const auto& result : batch.results()) {
     if (!result && !result.error().isCancellation()) {
-      summary.reason = result.error().description;
+      // An error built without its text still reads as its description.
+      const ExportError& error = result.error();
+      summary.reason = error.text.empty() ? TranslatableText::asWritten(error.description) : error.text;
       break;
     }
+  }
+  if (const auto& unsynced = batch.folderSyncError()) {
+    summary.notSynced = unsynced->text.empty() ? TranslatableText::asWritten(unsynced->description) : unsynced->text;
   }
   return summary;
 }
@@ -76,8 +82,9 @@ QString ExportSummary::informativeText(const std::filesystem::path& home) const 
   if (skipped == 1) sentences << toQt(texts::kExportSkippedOne);
   else if (skipped > 1) sentences << formatted(texts::kExportSkipped, {number(skipped)});
   if (failed != 0) {
-    sentences << formatted(texts::kExportFailedText, {number(failed), number(total), place, reason});
+    sentences << translated(TranslatableText(texts::kExportFailedText, {number(failed), number(total), place, reason}));
   }
+  if (!notSynced.empty()) sentences << translated(TranslatableText(texts::kExportNotSynced, {place, notSynced}));
   return sentences.join(QLatin1Char(' '));
 }
 

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "platform/TranslatableText.h"
+
 namespace fotolode {
 class ExportBatch;
 }
@@ -23,8 +25,11 @@ struct ExportSummary {
   std::size_t failed = 0;
   // The person stopped the export before its end.
   bool cancelled = false;
-  // Why the first photo that failed was not written.
-  std::string reason;
+  // Why the first photo that failed was not written, translated when the message is shown.
+  TranslatableText reason;
+  // Why the folder's names may not have reached the disk, when that failed: the photos stand
+  // written but may not survive a power cut. Empty when they reached it.
+  TranslatableText notSynced{};
 
   // Valid for a batch that has finished.
   static ExportSummary of(const ExportBatch& batch);
@@ -37,7 +42,7 @@ struct ExportSummary {
   QString title(const std::filesystem::path& home) const;
   QString informativeText(const std::filesystem::path& home) const;
   // Whether the message warns rather than informs.
-  bool warns() const { return failed != 0 || cancelled; }
+  bool warns() const { return failed != 0 || cancelled || !notSynced.empty(); }
 
   bool operator==(const ExportSummary&) const = default;
 };

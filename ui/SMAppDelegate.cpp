@@ -84,6 +84,11 @@ QString pathText(const std::filesystem::path& path) {
   return QString::fromStdString(path.string());
 }
 
+// A failure made without its text still reads as its reason.
+QString unlockFailureText(const UnlockFailure& failure) {
+  return failure.text.empty() ? QString::fromStdString(failure.reason) : texts::translated(failure.text);
+}
+
 }  // namespace
 
 SMAppDelegate::SMAppDelegate(Environment environment, QObject* parent)
@@ -558,8 +563,7 @@ void SMAppDelegate::finishedLoading(const void* sender) {
 
 void SMAppDelegate::backupShown(BackupModel* backup, BackupPresenter::State state) {
   if (state == BackupPresenter::State::Unreadable) {
-    Alert::show(window(), toQt(texts::kCatalogueUnreadableTitle),
-                QString::fromStdString(backup->loadOutcome().describe()));
+    Alert::show(window(), toQt(texts::kCatalogueUnreadableTitle), texts::translated(backup->loadOutcome().text()));
   } else if (state == BackupPresenter::State::Encrypted && !selectedByKeys_) {
     showEncryptedAlert(backup);
   }
@@ -641,7 +645,7 @@ void SMAppDelegate::unlockFinished(const UnlockOutcome& outcome) {
     case UnlockFailure::Kind::DamagedKeybag:
     case UnlockFailure::Kind::NotEncrypted:
     case UnlockFailure::Kind::NoTemporaryFolder:
-      Alert::show(window(), toQt(texts::kCannotUnlockTitle), QString::fromStdString(outcome.failure->reason));
+      Alert::show(window(), toQt(texts::kCannotUnlockTitle), unlockFailureText(*outcome.failure));
       break;
     case UnlockFailure::Kind::Cancelled:
       break;
@@ -1062,7 +1066,9 @@ void SMAppDelegate::copySelectedPhotos() {
     return;
   }
   Alert::show(
-      window(), formatted(texts::kLargeCopyTitle, {static_cast<std::uint64_t>(items.size()), readableByteCount(bytes)}),
+      window(),
+      texts::translated(TranslatableText(texts::kLargeCopyTitle,
+                                         {static_cast<std::uint64_t>(items.size()), readableByteCountText(bytes)})),
       toQt(texts::kLargeCopyText), {toQt(texts::kExportInstead), toQt(texts::kCopyAnyway), toQt(texts::kCancel)},
       [this, shown, library, indexes](int button) {
         // The grid may show another backup by now: the photos asked about, or nothing.

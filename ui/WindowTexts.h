@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,7 @@
 #include <QString>
 
 #include "platform/SystemLog.h"
+#include "platform/TranslatableText.h"
 
 // What the window says, kept in one place so the code and the tests share each text, and so the
 // translators find every one of them in the template the build writes (fotolode.ts).
@@ -142,6 +145,9 @@ inline constexpr std::string_view kExportSkippedOne =
 inline constexpr std::string_view kExportCancelledTitle = QT_TRANSLATE_NOOP("Fotolode", "Export Cancelled");
 inline constexpr std::string_view kExportCancelledText =
     QT_TRANSLATE_NOOP("Fotolode", "%ld of %ld photos were written to %@ before the export was cancelled.");
+// The photos were written, but the folder that holds their names could not be made durable.
+inline constexpr std::string_view kExportNotSynced = QT_TRANSLATE_NOOP(
+    "Fotolode", "The photos in %@ are written, but the folder's names may not have reached the disk: %@");
 inline constexpr std::string_view kOpenFolder = QT_TRANSLATE_NOOP("Fotolode", "Open Folder");
 // Why the photos of a backup whose folder went away were not written, in place of the backup's
 // own reason ("the backup holds no data for …").
@@ -268,15 +274,15 @@ inline QString localNumber(const std::string& text) {
   return whole ? QLocale().toString(large) : QString::fromStdString(text);
 }
 
-// The text, translated, with its "%@" and numbers ("%ld", "%lu", "%d", "%u") filled in order, as
-// the system fills its log lines, the numbers with the locale's digit grouping; "%%" is a percent
-// sign.
-inline QString formatted(std::string_view format, std::initializer_list<LogArgument> arguments) {
-  const QString pattern = toQt(format);
+namespace detail {
+
+// Fills the pattern's "%@" and numbers ("%ld", "%lu", "%d", "%u") in order with what `argument`
+// gives for each (its index, and whether it stands for a number); "%%" is a percent sign.
+template <typename Argument>
+QString filled(const QString& pattern, Argument argument) {
   QString line;
   line.reserve(pattern.size() + 64);
-  auto next = arguments.begin();
-  auto take = [&] { return next == arguments.end() ? std::string() : (next++)->text(); };
+  std::size_t next = 0;
   for (qsizetype i = 0; i < pattern.size(); ++i) {
     const QChar c = pattern[i];
     if (c != u'%' || i + 1 == pattern.size()) {
@@ -288,19 +294,45 @@ inline QString formatted(std::string_view format, std::initializer_list<LogArgum
       line += u'%';
       i += 1;
     } else if (rest.front() == u'@') {
-      line += QString::fromStdString(take());
+      line += argument(next++, false);
       i += 1;
     } else if (rest.front() == u'd' || rest.front() == u'u') {
-      line += localNumber(take());
+      line += argument(next++, true);
       i += 1;
     } else if (rest.startsWith(u"ld") || rest.startsWith(u"lu")) {
-      line += localNumber(take());
+      line += argument(next++, true);
       i += 2;
     } else {
       line += c;
     }
   }
   return line;
+}
+
+}  // namespace detail
+
+// The text, translated, with its "%@" and numbers ("%ld", "%lu", "%d", "%u") filled in order, as
+// the system fills its log lines, the numbers with the locale's digit grouping; "%%" is a percent
+// sign.
+inline QString formatted(std::string_view format, std::initializer_list<LogArgument> arguments) {
+  return detail::filled(toQt(format), [&](std::size_t index, bool number) {
+    if (index >= arguments.size()) return QString();
+    const std::string& text = std::data(arguments)[index].text();
+    return number ? localNumber(text) : QString::fromStdString(text);
+  });
+}
+
+// A text the core made, in the person's language: its constant translated, then filled as
+// formatted() fills, each argument that is a text of its own translated in turn. A text the
+// program did not write (the system's, one from the backup) is shown as it is.
+inline QString translated(const TranslatableText& text) {
+  const auto& arguments = text.arguments();
+  return detail::filled(toQt(text.format()), [&](std::size_t index, bool number) {
+    if (index >= arguments.size()) return QString();
+    const TranslatableText::Argument& argument = arguments[index];
+    if (argument.text()) return translated(*argument.text());
+    return number ? localNumber(argument.value()) : QString::fromStdString(argument.value());
+  });
 }
 
 }  // namespace fotolode::ui::texts

@@ -2,6 +2,7 @@
 
 #include "catalogue/CatalogueMessages.h"
 #include "catalogue/LoadingNotifications.h"
+#include "catalogue/UserTexts.h"
 #include "formats/ManifestPlist.h"
 #include "items/ImageItem.h"
 #include "platform/CaseInsensitiveLookup.h"
@@ -175,8 +176,8 @@ bool BackupModel::unlocked() const {
 
 Result<BackupUnlocked, UnlockFailure> BackupModel::unlock(const SecureBytes& password, const std::stop_token& stop) {
   if (!delegate_->canUnlock()) {
-    return UnlockFailure{UnlockFailure::Kind::NotEncrypted,
-                         std::string(decoderName(decoderKind_)) + " backups keep no keys that a password unlocks"};
+    return UnlockFailure::of(UnlockFailure::Kind::NotEncrypted,
+                             TranslatableText(user_texts::kNoKeysToUnlock, {std::string(decoderName(decoderKind_))}));
   }
   if (delegate_->unlocked()) return BackupUnlocked{};
   // The slow part, with no lock held.

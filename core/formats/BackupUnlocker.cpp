@@ -1,5 +1,6 @@
 #include "formats/BackupUnlocker.h"
 
+#include "formats/FormatMessages.h"
 #include "formats/KeyDerivation.h"
 #include "formats/KeyWrap.h"
 #include "platform/CaseInsensitiveLookup.h"
@@ -13,12 +14,16 @@ constexpr std::size_t kKeySize = 32;
 // A 256-bit key and the 8 bytes of the wrap's integrity check.
 constexpr std::size_t kWrappedKeySize = kKeySize + 8;
 
-UnlockFailure damaged(std::string reason) {
-  return UnlockFailure{UnlockFailure::Kind::DamagedKeybag, std::move(reason)};
+UnlockFailure damaged(TranslatableText reason) {
+  return UnlockFailure::of(UnlockFailure::Kind::DamagedKeybag, std::move(reason));
 }
 
 UnlockFailure cancelled() {
-  return UnlockFailure{UnlockFailure::Kind::Cancelled, "the unlock was cancelled"};
+  return UnlockFailure::of(UnlockFailure::Kind::Cancelled, TranslatableText(format_messages::kUnlockCancelled));
+}
+
+std::uint64_t count(std::size_t value) {
+  return static_cast<std::uint64_t>(value);
 }
 
 }  // namespace
@@ -40,22 +45,23 @@ std::optional<SecureBytes> BackupUnlocker::passwordKey(const BackupKeybag& keyba
 Result<std::shared_ptr<const BackupKeys>, UnlockFailure> BackupUnlocker::unlock(
     const std::filesystem::path& backupFolder, const SecureBytes& password, const std::stop_token& stop) {
   auto path = CaseInsensitiveLookup::find(backupFolder, "Manifest.plist");
-  if (!path) return damaged("the backup has no Manifest.plist, which holds its keys");
+  if (!path) return damaged(TranslatableText(format_messages::kNoManifestPlist));
   auto manifest = PropertyListReader::readFile(*path);
-  if (!manifest || !manifest->asDictionary()) return damaged("Manifest.plist cannot be read as a dictionary");
+  if (!manifest || !manifest->asDictionary())
+    return damaged(TranslatableText(format_messages::kManifestPlistUnreadable));
   const PropertyList* isEncrypted = manifest->get("IsEncrypted");
   if (isEncrypted == nullptr || !isEncrypted->truthValue()) {
-    return UnlockFailure{UnlockFailure::Kind::NotEncrypted, "Manifest.plist does not mark the backup encrypted"};
+    return UnlockFailure::of(UnlockFailure::Kind::NotEncrypted, TranslatableText(format_messages::kNotMarkedEncrypted));
   }
   const PropertyList* keybag = manifest->get("BackupKeyBag");
-  if (keybag == nullptr || keybag->asData() == nullptr) return damaged("Manifest.plist has no BackupKeyBag data");
+  if (keybag == nullptr || keybag->asData() == nullptr) return damaged(TranslatableText(format_messages::kNoKeybag));
   std::optional<ByteView> manifestKey;
   if (const PropertyList* value = manifest->get("ManifestKey")) {
-    if (value->asData() == nullptr) return damaged("Manifest.plist's ManifestKey is not data");
+    if (value->asData() == nullptr) return damaged(TranslatableText(format_messages::kManifestKeyNotData));
     manifestKey = ByteView(*value->asData());
     // The file is made and let go at once; having no name, it leaves nothing behind.
     if (auto room = PrivateTemporaryFile::create("Manifest.db", backupFolder); !room) {
-      return UnlockFailure{UnlockFailure::Kind::NoTemporaryFolder, room.error()};
+      return UnlockFailure::of(UnlockFailure::Kind::NoTemporaryFolder, TranslatableText::asWritten(room.error()));
     }
   }
   return unlock(*keybag->asData(), manifestKey, password, stop);
@@ -66,7 +72,7 @@ Result<std::shared_ptr<const BackupKeys>, UnlockFailure> BackupUnlocker::unlock(
                                                                                 const SecureBytes& password,
                                                                                 const std::stop_token& stop) {
   auto keybag = BackupKeybag::parse(keybagBytes);
-  if (!keybag) return damaged(keybag.error().reason);
+  if (!keybag) return damaged(TranslatableText::asWritten(keybag.error().reason));
   // Every check that needs no key comes first: a damaged bag must not cost seconds of derivation.
   std::size_t wrappedByPassword = 0;
   for (std::size_t i = 0; i < keybag->classKeys.size(); ++i) {
@@ -74,19 +80,19 @@ Result<std::shared_ptr<const BackupKeys>, UnlockFailure> BackupUnlocker::unlock(
     if (!classKey.wrappedByPassword()) continue;
     ++wrappedByPassword;
     if (classKey.wrappedKey.size() != kWrappedKeySize) {
-      return damaged("the WPKY of class key " + std::to_string(i + 1) + " holds " +
-                     std::to_string(classKey.wrappedKey.size()) + " bytes, not " + std::to_string(kWrappedKeySize));
+      return damaged(TranslatableText(format_messages::kWrappedKeySize,
+                                      {count(i + 1), count(classKey.wrappedKey.size()), count(kWrappedKeySize)}));
     }
   }
-  if (wrappedByPassword == 0) return damaged("no class key of the keybag is wrapped with the backup password");
+  if (wrappedByPassword == 0) return damaged(TranslatableText(format_messages::kNoPasswordClassKey));
   if (manifestKey && manifestKey->size() != 4 + kWrappedKeySize) {
-    return damaged("the ManifestKey holds " + std::to_string(manifestKey->size()) + " bytes, not " +
-                   std::to_string(4 + kWrappedKeySize));
+    return damaged(
+        TranslatableText(format_messages::kManifestKeySize, {count(manifestKey->size()), count(4 + kWrappedKeySize)}));
   }
 
   auto key = passwordKey(*keybag, password, stop);
   if (!key && stop.stop_requested()) return cancelled();
-  if (!key) return damaged("the key derivation failed");
+  if (!key) return damaged(TranslatableText(format_messages::kDerivationFailed));
   std::vector<std::pair<std::uint32_t, SecureBytes>> classKeys;
   std::optional<std::size_t> firstFailure;
   for (std::size_t i = 0; i < keybag->classKeys.size(); ++i) {
@@ -101,17 +107,16 @@ Result<std::shared_ptr<const BackupKeys>, UnlockFailure> BackupUnlocker::unlock(
   }
   // A wrong password fails every unwrap; one that fails among others that succeed is damage.
   if (classKeys.empty()) {
-    return UnlockFailure{UnlockFailure::Kind::WrongPassword, "the password does not unwrap the backup's class keys"};
+    return UnlockFailure::of(UnlockFailure::Kind::WrongPassword, TranslatableText(format_messages::kWrongPassword));
   }
   if (firstFailure) {
-    return damaged("class key " + std::to_string(*firstFailure + 1) +
-                   " does not unwrap, though the others do: the keybag is damaged");
+    return damaged(TranslatableText(format_messages::kOneClassKeyDamaged, {count(*firstFailure + 1)}));
   }
 
   auto keys = std::make_shared<BackupKeys>(std::move(classKeys), std::nullopt);
   if (!manifestKey) return std::shared_ptr<const BackupKeys>(std::move(keys));
   auto catalogueKey = keys->unwrapStoredKey(*manifestKey);
-  if (!catalogueKey) return damaged("the ManifestKey does not unwrap with the class key it names");
+  if (!catalogueKey) return damaged(TranslatableText(format_messages::kManifestKeyNotUnwrapped));
   keys->setManifestKey(std::move(*catalogueKey));
   return std::shared_ptr<const BackupKeys>(std::move(keys));
 }

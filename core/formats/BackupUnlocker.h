@@ -9,6 +9,7 @@
 #include "formats/BackupKeys.h"
 #include "formats/SecureBytes.h"
 #include "platform/Result.h"
+#include "platform/TranslatableText.h"
 
 namespace fotolode {
 
@@ -24,8 +25,16 @@ struct UnlockFailure {
     NoTemporaryFolder,
   };
   Kind kind = Kind::DamagedKeybag;
-  // In plain words; never holds the password or any key.
+  // In plain words, in English for the command line and the log; never holds the password or any
+  // key.
   std::string reason;
+  // The same for the window to translate: reason is text.english().
+  TranslatableText text{};
+
+  static UnlockFailure of(Kind kind, TranslatableText text) {
+    std::string reason = text.english();
+    return UnlockFailure{kind, std::move(reason), std::move(text)};
+  }
 };
 
 // Turns a backup password into the backup's keys, from the keybag in Manifest.plist. The key

@@ -1,32 +1,44 @@
 #include "formats/LoadOutcome.h"
 
-namespace fotolode {
+#include "formats/FormatMessages.h"
 
-std::string LoadOutcome::describe() const {
-  std::string text;
+namespace fotolode {
+namespace {
+
+std::string_view statusText(LoadStatus status) {
   switch (status) {
     case LoadStatus::NotLoaded:
-      text = "the catalogue has not been read";
-      break;
+      return format_messages::kNotLoaded;
     case LoadStatus::Complete:
-      text = "the catalogue was read";
-      break;
+      return format_messages::kComplete;
     case LoadStatus::Truncated:
-      text = "the catalogue ends early; the photos before that point are listed";
-      break;
+      return format_messages::kTruncated;
     case LoadStatus::CatalogueMissing:
-      text = "the catalogue is missing";
-      break;
+      return format_messages::kCatalogueMissing;
     case LoadStatus::CatalogueDamaged:
-      text = "the catalogue cannot be read";
-      break;
+      return format_messages::kCatalogueDamaged;
     case LoadStatus::Encrypted:
-      text = "the catalogue is encrypted";
-      break;
+      return format_messages::kCatalogueEncrypted;
   }
-  if (!file.empty()) text += ": " + file.string();
-  if (!reason.empty()) text += ": " + reason;
-  return text;
+  return format_messages::kNotLoaded;
+}
+
+}  // namespace
+
+std::string LoadOutcome::describe() const {
+  return text().english();
+}
+
+TranslatableText LoadOutcome::text() const {
+  TranslatableText state(statusText(status));
+  std::vector<TranslatableText::Argument> about;
+  if (!file.empty()) about.emplace_back(file.string());
+  if (!reason.empty()) about.emplace_back(reason);
+  if (about.empty()) return state;
+  const std::string_view format =
+      about.size() == 1 ? format_messages::kOutcomeAbout : format_messages::kOutcomeAboutFile;
+  about.insert(about.begin(), std::move(state));
+  return TranslatableText(format, std::move(about));
 }
 
 }  // namespace fotolode

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/TranslatableText.h"
+
 namespace fotolode {
 
 // How reading a backup's catalogue went. A damaged catalogue must never pass for an empty one:
@@ -25,8 +27,10 @@ struct LoadOutcome {
 
   // Whether the photos listed, if any, can be trusted to be what the backup holds.
   bool listed() const { return status == LoadStatus::Complete || status == LoadStatus::Truncated; }
-  // One line naming the file and the reason, for a person.
+  // One line naming the file and the reason, for a person: text() in English.
   std::string describe() const;
+  // The same for the window to translate; the file and the reason are shown as they are.
+  TranslatableText text() const;
 };
 
 }  // namespace fotolode

@@ -32,7 +32,7 @@ bool looksLikeHeic(MediaContent& content) {
 Result<ExportPiece, ExportError> CompatibleStillStage::apply(const ImageItem& item, ExportPiece piece) const {
   if (!piece.record || piece.record->kind != MediaKind::Photo || !looksLikeHeic(piece.content)) return piece;
   auto heic = wholeBytes(std::move(piece.content));
-  if (!heic) return ExportError::noBytes("the backup holds no data for " + item.path());
+  if (!heic) return ExportError::noBytes(TranslatableText(item_messages::kNoDataFor, {item.path()}));
   auto jpeg = HeicConversion::toJpeg(*heic);
   if (!jpeg) {
     SystemLog::write(item_messages::kNotConverted, {piece.fileName, jpeg.error()});

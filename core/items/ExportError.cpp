@@ -3,7 +3,20 @@
 #include <cerrno>
 #include <system_error>
 
+#include "items/ItemMessages.h"
+
 namespace fotolode {
+
+ExportError ExportError::described(ExportFailure kind, int error, TranslatableText text) {
+  ExportError described{kind, error, {}, {}};
+  described.describedAs(std::move(text));
+  return described;
+}
+
+void ExportError::describedAs(TranslatableText value) {
+  description = value.english();
+  text = std::move(value);
+}
 
 ExportError ExportError::fromErrno(int error) {
   ExportFailure kind = ExportFailure::Io;
@@ -32,15 +45,15 @@ ExportError ExportError::fromErrno(int error) {
     default:
       break;
   }
-  return {kind, error, std::error_code(error, std::generic_category()).message()};
+  return described(kind, error, TranslatableText::asWritten(std::error_code(error, std::generic_category()).message()));
 }
 
-ExportError ExportError::noBytes(std::string description) {
-  return {ExportFailure::NoBytes, ENOENT, std::move(description)};
+ExportError ExportError::noBytes(TranslatableText text) {
+  return described(ExportFailure::NoBytes, ENOENT, std::move(text));
 }
 
 ExportError ExportError::cancelled() {
-  return {ExportFailure::Io, ECANCELED, "not exported"};
+  return described(ExportFailure::Io, ECANCELED, TranslatableText(item_messages::kNotExported));
 }
 
 bool ExportError::isCancellation() const {

@@ -65,7 +65,7 @@ Result<ExportedItem, ExportError> ExportPipeline::exportItem(const ImageItem& it
       }
     }
     if (!pieces.front().existing && !hasContent(pieces.front().content))
-      return ExportError::noBytes("the backup holds no data for " + item.path());
+      return ExportError::noBytes(TranslatableText(item_messages::kNoDataFor, {item.path()}));
     std::vector<ExportWriter::File> files;
     std::filesystem::path subFolder;
     for (ExportPiece& piece : pieces) {
@@ -98,7 +98,7 @@ Result<std::filesystem::path, ExportError> ExportPipeline::runIntoPrivateFolder(
   std::string pattern = (parent / "fotolode-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) {
     ExportError error = ExportError::fromErrno(errno);
-    error.description = "cannot make a temporary folder: " + error.description;
+    error.describedAs(TranslatableText(item_messages::kNoPrivateFolder, {error.text}));
     logFailure(error);
     return error;
   }

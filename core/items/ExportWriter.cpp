@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "items/ItemMessages.h"
 #include "items/NamesBeingPlaced.h"
 #include "platform/CaseInsensitiveLookup.h"
 #include "platform/RandomName.h"
@@ -80,9 +81,10 @@ std::optional<ExportError> copyStream(ByteStream& stream, int to, const std::sto
     auto piece = stream.next();
     if (!piece) {
       StreamFailure failure = piece.error();
-      if (failure.error == 0) return ExportError{ExportFailure::NoBytes, 0, failure.reason};
+      if (failure.error == 0)
+        return ExportError::described(ExportFailure::NoBytes, 0, TranslatableText::asWritten(failure.reason));
       ExportError error = ExportError::fromErrno(failure.error);
-      error.description = failure.reason;
+      error.describedAs(TranslatableText::asWritten(failure.reason));
       return error;
     }
     if (piece->empty()) return std::nullopt;
@@ -389,7 +391,8 @@ Result<std::vector<std::string>, ExportError> writeParts(StagedFileSystem& fileS
                                                          const std::stop_token& stop = {}) {
   for (const StagedMember& part : parts) {
     if (!ExportWriter::isPlainFileName(part.fileName))
-      return ExportError{ExportFailure::NotAFileName, EINVAL, "not a file name: " + part.fileName};
+      return ExportError::described(ExportFailure::NotAFileName, EINVAL,
+                                    TranslatableText(item_messages::kNotAFileName, {part.fileName}));
   }
   auto folderIdentity = fileSystem.identify(folder);
   if (!folderIdentity) return ExportError::fromErrno(folderIdentity.error());
@@ -412,7 +415,8 @@ Result<std::string, ExportError> writeOne(StagedFileSystem& fileSystem, const st
                                           const std::string& fileName, const Source& source,
                                           std::optional<TimePoint> modified) {
   if (!ExportWriter::isPlainFileName(fileName))
-    return ExportError{ExportFailure::NotAFileName, EINVAL, "not a file name: " + fileName};
+    return ExportError::described(ExportFailure::NotAFileName, EINVAL,
+                                  TranslatableText(item_messages::kNotAFileName, {fileName}));
   auto opened = fileSystem.openFolder(folder);
   if (!opened) return ExportError::fromErrno(opened.error());
   std::vector<StagedMember> parts(1);
@@ -473,7 +477,8 @@ Result<std::vector<std::string>, ExportError> ExportWriter::writeTogether(const 
   for (const auto& component : subFolder) {
     std::string name = component.string();
     if (!isPlainFileName(name))
-      return ExportError{ExportFailure::NotAFileName, EINVAL, "not a folder name: " + subFolder.string()};
+      return ExportError::described(ExportFailure::NotAFileName, EINVAL,
+                                    TranslatableText(item_messages::kNotAFolderName, {subFolder.string()}));
     auto inner = fileSystem_->openSubFolder(target.get(), name);
     if (!inner) return ExportError::fromErrno(inner.error());
     target = std::move(*inner);
@@ -493,7 +498,7 @@ Result<std::vector<std::string>, ExportError> ExportWriter::writeTogether(const 
     } else if (auto* bytes = content ? std::get_if<Bytes>(content) : nullptr) {
       part.source = Source{*bytes, -1, bytes->size()};
     } else {
-      return ExportError::noBytes("the backup holds no data for " + files[i].fileName);
+      return ExportError::noBytes(TranslatableText(item_messages::kNoDataFor, {files[i].fileName}));
     }
     part.stop = stop;
   }

@@ -32,7 +32,7 @@ Result<std::filesystem::path, ExportError> ImageItem::extractToTemporaryFolder()
   std::filesystem::path temporary = std::filesystem::temp_directory_path(failed);
   if (failed) {
     ExportError error = ExportError::fromErrno(failed.value());
-    error.description = "no temporary folder: " + error.description;
+    error.describedAs(TranslatableText(item_messages::kNoTemporaryFolder, {error.text}));
     SystemLog::write(item_messages::kExtractFailed, {error.error, error.description});
     return error;
   }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "items/ExportWriter.h"
+#include "items/ItemMessages.h"
 #include "platform/ReadOnlyFile.h"
 
 namespace fotolode {
@@ -91,7 +92,8 @@ Result<ExportPiece, ExportError> SkipExistingStage::apply(const ImageItem&, Expo
     bool same = sameBytes(piece.content, *candidate, rewound);
     // Read once already, a stream that cannot start again would leave the writer a part of it.
     if (!rewound)
-      return ExportError{ExportFailure::Io, EIO, "cannot read " + piece.fileName + " again after comparing it"};
+      return ExportError::described(ExportFailure::Io, EIO,
+                                    TranslatableText(item_messages::kNotReadAgain, {piece.fileName}));
     if (same) {
       piece.existing = (piece.subFolder / name).generic_string();
       return piece;

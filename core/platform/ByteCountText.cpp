@@ -4,11 +4,24 @@
 #include <cstdio>
 
 namespace fotolode {
+namespace {
+
+constexpr std::string_view kOneByte = FOTOLODE_TEXT("Fotolode", "1 byte");
+constexpr std::string_view kBytes = FOTOLODE_TEXT("Fotolode", "%ld bytes");
+// A number of the unit with one decimal or none, as written in English ("2.1", "14").
+constexpr std::array<std::string_view, 6> kUnits{
+    FOTOLODE_TEXT("Fotolode", "%@ kB"), FOTOLODE_TEXT("Fotolode", "%@ MB"), FOTOLODE_TEXT("Fotolode", "%@ GB"),
+    FOTOLODE_TEXT("Fotolode", "%@ TB"), FOTOLODE_TEXT("Fotolode", "%@ PB"), FOTOLODE_TEXT("Fotolode", "%@ EB")};
+
+}  // namespace
 
 std::string readableByteCount(std::uint64_t bytes) {
-  if (bytes == 1) return "1 byte";
-  if (bytes < 1000) return std::to_string(bytes) + " bytes";
-  static constexpr std::array<const char*, 6> kUnits{"kB", "MB", "GB", "TB", "PB", "EB"};
+  return readableByteCountText(bytes).english();
+}
+
+TranslatableText readableByteCountText(std::uint64_t bytes) {
+  if (bytes == 1) return TranslatableText(kOneByte);
+  if (bytes < 1000) return TranslatableText(kBytes, {bytes});
   double value = static_cast<double>(bytes) / 1000.0;
   std::size_t unit = 0;
   // Rounded first, so that 999,950 bytes read "1.0 MB" rather than "1000.0 kB".
@@ -17,10 +30,10 @@ std::string readableByteCount(std::uint64_t bytes) {
     value /= 1000.0;
     ++unit;
   }
-  std::array<char, 32> text{};
-  if (value < 9.95) std::snprintf(text.data(), text.size(), "%.1f %s", value, kUnits[unit]);
-  else std::snprintf(text.data(), text.size(), "%.0f %s", value, kUnits[unit]);
-  return text.data();
+  std::array<char, 32> number{};
+  if (value < 9.95) std::snprintf(number.data(), number.size(), "%.1f", value);
+  else std::snprintf(number.data(), number.size(), "%.0f", value);
+  return TranslatableText(kUnits[unit], {std::string(number.data())});
 }
 
 }  // namespace fotolode

@@ -8,7 +8,14 @@
 #include <QPixmap>
 #include <QSettings>
 
+#include "LimitedFileSystem.h"
 #include "TemporaryFolder.h"
+#include "TestDecoder.h"
+#include "catalogue/BackupModel.h"
+#include "items/ExportBatch.h"
+#include "items/ExportWriter.h"
+#include "platform/NotificationCenter.h"
+#include "platform/OperationQueue.h"
 #include "ui/DragImage.h"
 #include "ui/ExportSettings.h"
 #include "ui/ExportSummary.h"
@@ -32,6 +39,35 @@ TEST_P(AnExportsMessage, SaysWhatTheExportDid) {
   const SummaryCase& sample = GetParam();
   EXPECT_EQ(sample.summary.title(kHome).toStdString(), sample.title);
   EXPECT_EQ(sample.summary.informativeText(kHome).toStdString(), sample.text);
+}
+
+// A folder whose names could not be made durable is a warning at the export's end, with the
+// system's reason, though every photo was written.
+TEST(AnExportsSummary, WarnsWhenTheFoldersNamesMayNotHaveReachedTheDisk) {
+  NotificationCenter center;
+  const std::string folder = "/backups/a";
+  BackupModel backup(folder,
+                     std::make_unique<fixtures::TestDecoder>(
+                         folder, std::vector<fixtures::TestDecoder::Photo>{{"IMG_1.JPG", toBytes("1"), std::nullopt}}),
+                     DecoderKind::iOS5, center);
+  backup.imagePaths();
+  std::vector<const ImageItem*> items;
+  for (const auto& item : backup.imageItems()) items.push_back(item.get());
+  fixtures::TemporaryFolder destination;
+  for (const bool syncFails : {false, true}) {
+    fixtures::LimitedFileSystem fileSystem;
+    fileSystem.setHook([&](const std::string& call) { return syncFails && call == "syncFolder" ? EIO : 0; });
+    auto batch = ExportBatch::create(items, destination.path() / (syncFails ? "b" : "a"), ExportWriter(fileSystem));
+    std::filesystem::create_directories(batch->destination());
+    OperationQueue queue(1);
+    batch->addTo(queue);
+    queue.waitUntilAllOperationsAreFinished();
+    const ExportSummary summary = ExportSummary::of(*batch);
+    EXPECT_EQ(summary.written, 1u);
+    EXPECT_EQ(summary.warns(), syncFails);
+    EXPECT_EQ(summary.informativeText(kHome).contains(QStringLiteral("may not have reached the disk")), syncFails)
+        << summary.informativeText(kHome).toStdString();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,6 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {kHome / "Pictures/Anna", 2996, 1204, 0, 0, true, {}},
                     "Export Cancelled",
                     "1,204 of 2,996 photos were written to Pictures/Anna before the export was cancelled."},
+        // Written, but the folder's names may not survive a power cut: that is said, not hidden.
+        SummaryCase{"NamesNotSynced",
+                    {kHome / "Pictures/Anna", 3, 3, 0, 0, false, {}, "Input/output error"},
+                    "Exported 3 photos to Pictures/Anna",
+                    "The photos in Pictures/Anna are written, but the folder's names may not have reached the disk: "
+                    "Input/output error"},
         SummaryCase{"CancelledAfterSkipping",
                     {kHome / "Pictures/Anna", 10, 0, 3, 0, true, {}},
                     "Export Cancelled",

@@ -13,12 +13,16 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "BackupFixture.h"
 #include "EncryptedBackupWriter.h"
+#include "FewWordsTranslator.h"
 #include "SampleImages.h"
 #include "WindowTestSupport.h"
 #include "catalogue/UserTexts.h"
+#include "formats/FormatMessages.h"
 #include "items/ImageItem.h"
 #include "platform/LogCapture.h"
+#include "platform/PropertyList.h"
 #include "ui/BackupListModel.h"
 #include "ui/WindowTexts.h"
 #include "ui/platform/PasswordDialog.h"
@@ -310,6 +314,26 @@ TEST_F(AnEncryptedBackupWindow, WithoutUsableKeysSaysItCannotBeUnlocked) {
   EXPECT_FALSE(alerts[0]->informativeText().isEmpty());
   EXPECT_EQ(openPasswordDialog(window().window()), nullptr);
   EXPECT_EQ(window().text()->text(), toQt(user_texts::kBackupIsEncrypted));
+}
+
+// The reason comes from the core, and reads in the person's language where it is translated.
+TEST_F(AnEncryptedBackupWindow, SaysWhyItCannotBeUnlockedInThePersonsLanguage) {
+  const FewWordsTranslator translator(
+      {{std::string(format_messages::kNoKeybag), QStringLiteral("Manifest.plist enthält keinen Schlüsselbund")}});
+  encryptedFolder_ = writeCameraRollBackup(root(), "nokeys", "iPhone", utcDate(2014, 5, 2), 2, true);
+  // Marked encrypted, with no keybag at all.
+  fixtures::BackupFixture(encryptedFolder_)
+      .propertyListFile("Manifest.plist", PropertyList(PropertyList::Dictionary{{"IsEncrypted", true}}));
+  launch();
+  PasswordDialog* dialog = askToUnlock();
+  ASSERT_NE(dialog, nullptr);
+  enter(dialog, kPassword);
+  ASSERT_TRUE(waitUntil([&] { return !window().unlocking(encrypted()); }));
+  QCoreApplication::processEvents();
+  auto alerts = openAlerts(window().window());
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0]->informativeText(), QStringLiteral("Manifest.plist enthält keinen Schlüsselbund"))
+      << alerts[0]->informativeText().toStdString();
 }
 
 // Layouts before iOS 4 keep no keybag: their alert offers nothing to unlock.

@@ -233,7 +233,7 @@ QString ImageItemListModel::toolTipOf(const MediaRecord& record) {
                          locale.toString(when.time(), QLocale::ShortFormat))
                             .toStdString()});
   }
-  if (record.size) lines << QString::fromStdString(readableByteCount(*record.size));
+  if (record.size) lines << grid_texts::translated(readableByteCountText(*record.size));
   if (record.width && record.height && *record.width > 0 && *record.height > 0) {
     lines << formatted(texts::kTipDimensions, {static_cast<long>(*record.width), static_cast<long>(*record.height)});
   }

@@ -143,7 +143,7 @@ void MetadataPane::show(const PhotoMetadata& metadata) {
   if (metadata.width && metadata.height) {
     setRow("dimensions", QStringLiteral("%1 × %2").arg(*metadata.width).arg(*metadata.height));
   }
-  if (metadata.size) setRow("size", shown(readableByteCount(*metadata.size)));
+  if (metadata.size) setRow("size", texts::translated(readableByteCountText(*metadata.size)));
   if (metadata.durationSeconds) setRow("duration", durationText(*metadata.durationSeconds));
   if (metadata.place && onTheEarth(*metadata.place)) {
     setRow("place", number(metadata.place->latitude, 5) + QStringLiteral(", ") + number(metadata.place->longitude, 5));
