@@ -4,9 +4,15 @@
 // each counts.
 //  - Manifest.db: the floor is the sqlite3 command-line tool's query of the same rows.
 //  - Manifest.mbdb: the floor is `cat` of the file plus this process's parse of its records.
+// Then where the listing's time goes, in a fresh process each run: the load of the catalogue into
+// records, and the pass over the photos' files (each one's size and the time it was taken).
 //
-//   bench_listing [db|mbdb [RECORDS [PHOTOS [WORK_FOLDER [FOTOLODE]]]]]
-//     (default db: 300,000 rows, 30,000 photos; mbdb: 200,000 records, 14,000 photos;
+//  - library: the Manifest.db backup with the phone's photo library, which dates every photo, so
+//    that no photo's file is opened and each one's size is looked up; the floor is the same query,
+//    and the library's private copy and its query come on top.
+//
+//   bench_listing [db|mbdb|library [RECORDS [PHOTOS [WORK_FOLDER [FOTOLODE]]]]]
+//     (default db and library: 300,000 rows, 30,000 photos; mbdb: 200,000 records, 14,000 photos;
 //      FOTOLODE: another build's tool, to compare)
 
 #include <algorithm>
@@ -24,7 +30,9 @@
 #include "BackupFixture.h"
 #include "ManifestDatabaseWriter.h"
 #include "MbdbWriter.h"
+#include "PhotoLibraryWriter.h"
 #include "TemporaryFolder.h"
+#include "catalogue/BackupModel.h"
 #include "formats/ManifestDatabase.h"
 #include "formats/iOS5MBDBReader.h"
 
@@ -50,6 +58,60 @@ double timed(std::vector<std::string> arguments) {
   ::waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The load and the pass over the photos' files, each timed in a fresh process as the tool runs
+// them; the best of three runs of each, in seconds; negative on failure.
+struct Split {
+  double load = -1;
+  double pass = -1;
+};
+
+Split timedSplit(const std::filesystem::path& folder) {
+  Split best{1e9, 1e9};
+  for (int run = 0; run < 3; ++run) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) return {};
+    std::fflush(stdout);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(pipe[0]);
+      Split split;
+      auto start = Clock::now();
+      auto backup = BackupModel::create(folder);
+      if (backup) {
+        (void)backup->loadAndWait();
+        auto loaded = Clock::now();
+        backup->readCaptureTimes();
+        split.load = std::chrono::duration<double>(loaded - start).count();
+        split.pass = std::chrono::duration<double>(Clock::now() - loaded).count();
+      }
+      const bool written = ::write(pipe[1], &split, sizeof split) == static_cast<ssize_t>(sizeof split);
+      // The records go with the process, as the tool's do.
+      std::_Exit(written ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    Split split;
+    const bool read = ::read(pipe[0], &split, sizeof split) == static_cast<ssize_t>(sizeof split);
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!read || split.load < 0) return {};
+    best.load = std::min(best.load, split.load);
+    best.pass = std::min(best.pass, split.pass);
+  }
+  return best;
+}
+
+// The load's and the pass's best, each apart from the listing's: the start, the lines and the exit
+// are about the rest. Both are this build's, so they are left out where another build's tool was
+// listed.
+void printSplit(const std::filesystem::path& folder, const std::string& tool) {
+  if (tool != FOTOLODE_CLI_PATH) return;
+  const Split split = timedSplit(folder);
+  if (split.load < 0) return;
+  std::printf("of it, the load into records: %.1f ms; the pass over the photos' files: %.1f ms\n", split.load * 1000,
+              split.pass * 1000);
 }
 
 }  // namespace
@@ -114,14 +176,16 @@ int listMbdb(int argc, char** argv) {
               (cat + parse) * 1000);
   std::printf("fotolode photos, content files present: %.1f ms\n", ours * 1000);
   std::printf("ratio listing/floor: %.2f\n", ours / (cat + parse));
+  printSplit(folder, tool);
   return 0;
 }
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "mbdb") return listMbdb(argc, argv);
+  const bool library = argc > 1 && std::string(argv[1]) == "library";
   // Without "db" first, the arguments are another benchmark's (scripts/bench.sh passes its own to
   // every one): the defaults hold.
-  if (argc < 2 || std::string(argv[1]) != "db") argc = 1;
+  if (argc < 2 || (std::string(argv[1]) != "db" && !library)) argc = 1;
   const int rows = argc > 2 ? std::atoi(argv[2]) : 300000;
   const int photos = argc > 3 ? std::atoi(argv[3]) : 30000;
   fixtures::TemporaryFolder scratch;
@@ -132,7 +196,9 @@ int main(int argc, char** argv) {
   // A work folder that already holds the generated backup is used again as it is.
   if (!std::filesystem::exists(folder / "Manifest.db")) {
     std::cout << "writing a Manifest.db of " << rows << " rows with " << photos
-              << " Camera Roll photos and their content files\n";
+              << " Camera Roll photos and their content files" << (library ? ", and a photo library of them" : "")
+              << "\n";
+    fixtures::PhotoLibraryPlan plan;
     fixtures::BackupFixture backup(folder);
     backup.info(fixtures::infoPlist("iPhone", "17.2", fixtures::utcDate(2024, 1, 5)));
     std::vector<fixtures::DatabaseRow> table;
@@ -146,12 +212,27 @@ int main(int argc, char** argv) {
                            (i % 3 ? ".HEIC" : ".JPG");
         row.content = Bytes(static_cast<std::size_t>(100 + i % 900), std::byte{0x42});
         row.size = row.content->size();
+        if (library) {
+          fixtures::LibraryAsset asset;
+          const std::filesystem::path onDevice(row.relativePath);
+          asset.directory = onDevice.parent_path().lexically_relative("Media").string();
+          asset.fileName = onDevice.filename().string();
+          asset.dateCreated = fixtures::librarySeconds(1700000000 + i);
+          plan.assets.push_back(std::move(asset));
+        }
       } else {
         row.domain = "AppDomain-com.example.app" + std::to_string(i % 400);
         row.relativePath = "Library/Caches/data/" + std::to_string(i) + ".dat";
         row.size = 2'000'000 + static_cast<std::uint64_t>(i);
       }
       row.lastModified = fixtures::utcDate(2023, 1, 1) + std::chrono::seconds(i);
+      table.push_back(std::move(row));
+    }
+    if (library) {
+      fixtures::DatabaseRow row;
+      row.relativePath = "Media/PhotoData/Photos.sqlite";
+      row.content = fixtures::writePhotoLibrary(plan).database;
+      row.size = row.content->size();
       table.push_back(std::move(row));
     }
     fixtures::writeManifestDatabase(folder, table, false);
@@ -176,5 +257,6 @@ int main(int argc, char** argv) {
   std::printf("sqlite3 query (floor): %.1f ms\n", floor * 1000);
   std::printf("fotolode photos, content files present: %.1f ms\n", ours * 1000);
   std::printf("ratio listing/floor: %.2f\n", ours / floor);
+  printSplit(folder, tool);
   return 0;
 }

@@ -13,4 +13,12 @@ std::string groupedCount(std::uint64_t count) {
   return grouped;
 }
 
+std::string photoAndVideoCount(std::uint64_t photos, std::uint64_t videos) {
+  const std::string photoText = groupedCount(photos) + (photos == 1 ? " photo" : " photos");
+  if (videos == 0) return photoText;
+  const std::string videoText = groupedCount(videos) + (videos == 1 ? " video" : " videos");
+  if (photos == 0) return videoText;
+  return photoText + ", " + videoText;
+}
+
 }  // namespace fotolode::cli

@@ -105,12 +105,16 @@ int runDevicePhotos(const Command& command, const ArgumentParser& parser, const 
     if (!photo->inNewestBackup) streams.out << "  only in older backups";
     streams.out << "\n";
   }
+  // Videos counted apart, as in the listing of one backup and the window's count of a device.
+  std::uint64_t videos = 0;
+  for (const DeviceLibrary::Photo* photo : photos) {
+    if (photo->item->record().kind == MediaKind::Video) ++videos;
+  }
+  const std::string count = photoAndVideoCount(photos.size() - videos, videos);
   if (onlyOlder) {
-    streams.out << groupedCount(photos.size()) << (photos.size() == 1 ? " photo" : " photos")
-                << " only in older backups\n";
+    streams.out << count << " only in older backups\n";
   } else {
-    streams.out << groupedCount(photos.size()) << (photos.size() == 1 ? " photo" : " photos") << ", "
-                << groupedCount(older) << " only in older backups\n";
+    streams.out << count << ", " << groupedCount(older) << " only in older backups\n";
   }
   return kSuccess;
 }

@@ -18,6 +18,7 @@
 #include "KeptUntilExit.h"
 #include "catalogue/UserTexts.h"
 #include "formats/ContentFolders.h"
+#include "formats/MediaCaptureTimes.h"
 #include "items/ImageItem.h"
 #include "platform/ByteCountText.h"
 
@@ -53,6 +54,9 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
   // Each size as an export would write it, from the list the backup publishes now: decrypted,
   // once unlocked.
   auto media = backup->media();
+  // Every size the pass that read the times did not find (an item the library dated, whose file it
+  // never opened) looked up before the lines, many at once.
+  if (media) media = withMeasuredFileSizes(*media);
   // The backup's folders opened once for the whole listing, not once for each photo.
   std::optional<ContentFolders> folders;
   if (media) folders.emplace(media->contentFolders());
@@ -104,14 +108,36 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
     if (!size) return std::string("-");
     return exactSizes ? std::to_string(*size) : readableByteCount(*size);
   };
+  // The lines go out in pieces of many lines each rather than a few words at a time, which a
+  // listing of tens of thousands of photos would otherwise spend more on than on the lines.
+  constexpr std::size_t kOutputPiece = 64 * 1024;
+  std::string text;
+  text.reserve(kOutputPiece + 1024);
+  std::uint64_t photos = 0;
+  std::uint64_t videos = 0;
   for (const ImageItem* item : items) {
     const MediaRecord& record = item->record();
-    streams.out << item->fileName() << "  " << sizeText(sizeOf(*item)) << "  " << kindWord(record.kind) << "  "
-                << (record.taken ? iso8601Utc(*record.taken) : std::string("-")) << "\n";
+    ++(record.kind == MediaKind::Video ? videos : photos);
+    text += item->fileName();
+    text += "  ";
+    text += sizeText(sizeOf(*item));
+    text += "  ";
+    text += kindWord(record.kind);
+    text += "  ";
+    text += record.taken ? iso8601Utc(*record.taken) : std::string("-");
+    text += '\n';
+    if (text.size() >= kOutputPiece) {
+      streams.out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text.clear();
+    }
   }
-  streams.out << groupedCount(items.size()) << (items.size() == 1 ? " photo" : " photos");
-  if (locked) streams.out << ", " << kBackupIsEncrypted;
-  streams.out << "\n";
+  text += photoAndVideoCount(photos, videos);
+  if (locked) {
+    text += ", ";
+    text += kBackupIsEncrypted;
+  }
+  text += '\n';
+  streams.out.write(text.data(), static_cast<std::streamsize>(text.size()));
   return finish();
 }
 

@@ -56,11 +56,11 @@ std::optional<TimePoint> unixTime(std::optional<std::uint64_t> seconds) {
 
 }  // namespace
 
-std::optional<BackedUpFileRecord> BackedUpFileRecord::decode(ByteView bytes) {
+std::optional<BackedUpFileRecord::View> BackedUpFileRecord::decodeView(ByteView bytes) {
   auto archive = KeyedArchive::open(bytes);
   if (!archive) return std::nullopt;
   const BinaryPropertyListView& view = archive->view();
-  BackedUpFileRecord record;
+  View record;
   // One pass over the root's entries; of two entries with one key, the later counts.
   archive->forEachField([&](std::string_view key, Object value) {
     if (key == "Size") record.size = view.integer(value).value_or(0);
@@ -75,12 +75,26 @@ std::optional<BackedUpFileRecord> BackedUpFileRecord::decode(ByteView bytes) {
       if (!stored) {
         if (auto inner = archive->resolve(view.valueForKey(value, "NS.data"))) stored = view.data(*inner);
       }
-      record.encryptionKey = stored ? Bytes(stored->begin(), stored->end()) : Bytes{};
+      record.encryptionKey = stored ? *stored : ByteView{};
     } else if (key == "RelativePath") {
-      auto text = view.asciiString(value);
-      record.relativePath = text ? std::optional<std::string>(std::string(*text)) : std::nullopt;
+      record.relativePath = view.asciiString(value);
     }
   });
+  return record;
+}
+
+std::optional<BackedUpFileRecord> BackedUpFileRecord::decode(ByteView bytes) {
+  auto view = decodeView(bytes);
+  if (!view) return std::nullopt;
+  BackedUpFileRecord record;
+  record.size = view->size;
+  record.lastModified = view->lastModified;
+  record.birth = view->birth;
+  record.mode = view->mode;
+  record.protectionClass = view->protectionClass;
+  if (view->relativePath) record.relativePath = std::string(*view->relativePath);
+  record.hasEncryptionKey = view->hasEncryptionKey;
+  record.encryptionKey = Bytes(view->encryptionKey.begin(), view->encryptionKey.end());
   return record;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/Bytes.h"
 #include "platform/TimePoint.h"
@@ -23,8 +24,23 @@ struct BackedUpFileRecord {
   // then the key wrapped with that class's key. Empty when the archive holds no such bytes.
   Bytes encryptionKey;
 
+  // The same fields viewing the archive's own bytes, for a reader that keeps few of them: a load
+  // of a large catalogue then makes no copy of a key or a path it does not keep.
+  struct View {
+    std::uint64_t size = 0;
+    std::optional<TimePoint> lastModified;
+    std::optional<TimePoint> birth;
+    std::optional<std::uint64_t> mode;
+    std::optional<std::uint64_t> protectionClass;
+    std::optional<std::string_view> relativePath;
+    bool hasEncryptionKey = false;
+    ByteView encryptionKey;
+  };
+
   // None when the bytes are not a binary keyed archive whose root object is a dictionary.
   static std::optional<BackedUpFileRecord> decode(ByteView archive);
+  // The same, viewing `archive`, which must outlive the view.
+  static std::optional<View> decodeView(ByteView archive);
 };
 
 }  // namespace fotolode

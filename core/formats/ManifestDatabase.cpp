@@ -1,10 +1,8 @@
 #include "formats/ManifestDatabase.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <numeric>
 #include <string>
 #include <utility>
 
@@ -13,6 +11,7 @@
 #include <sqlite3.h>
 
 #include "formats/DescriptorDatabaseVfs.h"
+#include "formats/RowidOrder.h"
 #include "platform/ReadOnlyFile.h"
 
 namespace fotolode {
@@ -41,33 +40,19 @@ bool isDigest(std::string_view text) {
   return true;
 }
 
-std::string columnText(sqlite3_stmt* statement, int column) {
+std::string_view columnView(sqlite3_stmt* statement, int column) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
   if (!text) return {};
-  return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+  return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
 }
 
-// The rows in the order of their rowids (which are unique), moved in place: a permutation
-// followed cycle by cycle, so that no second list of rows is ever held.
-void inCatalogueOrder(std::vector<ManifestDatabaseRow>& rows, const std::vector<sqlite3_int64>& rowids) {
-  if (std::is_sorted(rowids.begin(), rowids.end())) return;
-  std::vector<std::size_t> order(rows.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rowids[a] < rowids[b]; });
-  // order[i] is the row that belongs at i.
-  for (std::size_t start = 0; start < order.size(); ++start) {
-    if (order[start] == start) continue;
-    ManifestDatabaseRow held = std::move(rows[start]);
-    std::size_t at = start;
-    while (order[at] != start) {
-      const std::size_t from = order[at];
-      rows[at] = std::move(rows[from]);
-      order[at] = at;
-      at = from;
-    }
-    rows[at] = std::move(held);
-    order[at] = at;
-  }
+// The end of the range of paths that begin with `prefix`: the prefix with its last byte raised by
+// one. None where no such range exists.
+std::optional<std::string> rangeEnd(const std::string& prefix) {
+  if (prefix.empty() || static_cast<unsigned char>(prefix.back()) == 0xFF) return std::nullopt;
+  std::string end = prefix;
+  end.back() = static_cast<char>(end.back() + 1);
+  return end;
 }
 
 }  // namespace
@@ -148,44 +133,83 @@ ManifestDatabase::~ManifestDatabase() {
   sqlite3_close(database_);
 }
 
-Result<std::vector<ManifestDatabaseRow>, ManifestDatabaseFailure> ManifestDatabase::regularFiles(
-    const std::string& domain, const std::string& pathPrefix) const {
+Result<std::size_t, ManifestDatabaseFailure> ManifestDatabase::forEachRegularFile(
+    const std::string& domain, const std::string& pathPrefix,
+    const std::function<void(const ManifestDatabaseEntry&)>& visit) const {
   // Flags 1 is a regular file. The prefix is a range of the path index, compared as bytes (LIKE
   // would ignore case and read wildcards out of the prefix); the unary "+" keeps SQLite, which has
   // no statistics for these files, from walking the far larger flags or domain index instead.
-  std::string end = pathPrefix;
-  if (end.empty() || static_cast<unsigned char>(end.back()) == 0xFF) {
+  auto end = rangeEnd(pathPrefix);
+  if (!end) {
     return ManifestDatabaseFailure{ManifestDatabaseError::NotADatabase, "no range of paths begins with that prefix"};
   }
-  end.back() = static_cast<char>(end.back() + 1);
   Statement statement(database_, kRegularFilesQuery);
   // A database without the Files table, or bytes behind a valid header that are no database.
   if (!statement.get()) return ManifestDatabaseFailure{ManifestDatabaseError::NotADatabase, sqlite3_errmsg(database_)};
   sqlite3_bind_text(statement.get(), 1, domain.data(), static_cast<int>(domain.size()), SQLITE_TRANSIENT);
   sqlite3_bind_text(statement.get(), 2, pathPrefix.data(), static_cast<int>(pathPrefix.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_text(statement.get(), 3, end.data(), static_cast<int>(end.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(statement.get(), 3, end->data(), static_cast<int>(end->size()), SQLITE_TRANSIENT);
 
-  std::vector<ManifestDatabaseRow> rows;
-  std::vector<sqlite3_int64> rowids;
+  std::size_t visited = 0;
   int status = SQLITE_ROW;
   while ((status = sqlite3_step(statement.get())) == SQLITE_ROW) {
-    ManifestDatabaseRow row;
-    row.fileID = columnText(statement.get(), 0);
-    if (!isDigest(row.fileID)) continue;
-    row.domain = columnText(statement.get(), 1);
-    row.relativePath = columnText(statement.get(), 2);
-    const void* blob = sqlite3_column_blob(statement.get(), 3);
-    auto length = static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), 3));
-    auto file = BackedUpFileRecord::decode(ByteView(static_cast<const std::byte*>(blob), blob ? length : 0));
+    ManifestDatabaseEntry entry;
+    entry.fileID = columnView(statement.get(), 0);
+    if (!isDigest(entry.fileID)) continue;
+    entry.relativePath = columnView(statement.get(), 1);
+    const void* blob = sqlite3_column_blob(statement.get(), 2);
+    auto length = static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), 2));
+    auto file = BackedUpFileRecord::decodeView(ByteView(static_cast<const std::byte*>(blob), blob ? length : 0));
     if (!file) continue;
-    row.file = std::move(*file);
-    rows.push_back(std::move(row));
-    rowids.push_back(sqlite3_column_int64(statement.get(), 4));
+    entry.file = *file;
+    entry.rowid = sqlite3_column_int64(statement.get(), 3);
+    // The texts asked for above stay valid: SQLite keeps a column's converted value until the next
+    // step, and the blob is asked for after them, never converting a text in place.
+    visit(entry);
+    ++visited;
   }
   if (status != SQLITE_DONE) {
     return ManifestDatabaseFailure{ManifestDatabaseError::Unreadable, sqlite3_errmsg(database_)};
   }
-  inCatalogueOrder(rows, rowids);
+  return visited;
+}
+
+std::optional<std::size_t> ManifestDatabase::rowsUnderAtMost(const std::string& pathPrefix) const {
+  auto end = rangeEnd(pathPrefix);
+  if (!end) return std::nullopt;
+  Statement statement(database_, "SELECT count(*) FROM Files WHERE relativePath >= ?1 AND relativePath < ?2");
+  if (!statement.get()) return std::nullopt;
+  sqlite3_bind_text(statement.get(), 1, pathPrefix.data(), static_cast<int>(pathPrefix.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(statement.get(), 2, end->data(), static_cast<int>(end->size()), SQLITE_TRANSIENT);
+  if (sqlite3_step(statement.get()) != SQLITE_ROW) return std::nullopt;
+  const sqlite3_int64 count = sqlite3_column_int64(statement.get(), 0);
+  if (count < 0) return std::nullopt;
+  return static_cast<std::size_t>(count);
+}
+
+Result<std::vector<ManifestDatabaseRow>, ManifestDatabaseFailure> ManifestDatabase::regularFiles(
+    const std::string& domain, const std::string& pathPrefix) const {
+  std::vector<ManifestDatabaseRow> rows;
+  std::vector<std::int64_t> rowids;
+  auto visited = forEachRegularFile(domain, pathPrefix, [&](const ManifestDatabaseEntry& entry) {
+    ManifestDatabaseRow row;
+    row.fileID = std::string(entry.fileID);
+    // The query compares the domain as bytes: the row's is the one asked for.
+    row.domain = domain;
+    row.relativePath = std::string(entry.relativePath);
+    row.file.size = entry.file.size;
+    row.file.lastModified = entry.file.lastModified;
+    row.file.birth = entry.file.birth;
+    row.file.mode = entry.file.mode;
+    row.file.protectionClass = entry.file.protectionClass;
+    if (entry.file.relativePath) row.file.relativePath = std::string(*entry.file.relativePath);
+    row.file.hasEncryptionKey = entry.file.hasEncryptionKey;
+    row.file.encryptionKey = Bytes(entry.file.encryptionKey.begin(), entry.file.encryptionKey.end());
+    rows.push_back(std::move(row));
+    rowids.push_back(entry.rowid);
+  });
+  if (!visited) return visited.error();
+  putInRowidOrder(rows, rowids);
   return rows;
 }
 

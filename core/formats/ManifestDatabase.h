@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/BackedUpFileRecord.h"
@@ -36,6 +39,24 @@ struct ManifestDatabaseRow {
   std::string contentLocation() const { return fileID.substr(0, 2) + "/" + fileID; }
 };
 
+// The same file as its row holds it, valid only while it is visited: a reader that keeps few of its
+// fields copies only those.
+struct ManifestDatabaseEntry {
+  std::string_view fileID;  // a plain digest
+  std::string_view relativePath;
+  BackedUpFileRecord::View file;
+  // The row's place in the catalogue's order.
+  std::int64_t rowid = 0;
+
+  // The content's place relative to the backup folder.
+  std::string contentLocation() const {
+    std::string location;
+    location.reserve(fileID.size() + 3);
+    location.append(fileID.substr(0, 2)).append("/").append(fileID);
+    return location;
+  }
+};
+
 // The SQLite catalogue of backups made since iOS 10. Opened read-only and immutable: SQLite then
 // writes nothing beside the backup (no journal, no shared-memory or lock file), even for a
 // database in write-ahead-log mode in a folder that may not be written.
@@ -55,12 +76,22 @@ class ManifestDatabase {
   Result<std::vector<ManifestDatabaseRow>, ManifestDatabaseFailure> regularFiles(const std::string& domain,
                                                                                  const std::string& pathPrefix) const;
 
+  // The same rows as regularFiles(), each handed to `visit` as it is read, in the path index's
+  // order (their rowids give the catalogue's); nothing of them is held. How many were visited.
+  Result<std::size_t, ManifestDatabaseFailure> forEachRegularFile(
+      const std::string& domain, const std::string& pathPrefix,
+      const std::function<void(const ManifestDatabaseEntry&)>& visit) const;
+
+  // At least as many as the rows of any domain whose relative path starts with `pathPrefix`, read
+  // from the path index alone: room for a list of them made at once. None where it cannot be told.
+  std::optional<std::size_t> rowsUnderAtMost(const std::string& pathPrefix) const;
+
   // ?1 the domain, ?2 the path prefix, ?3 the prefix with its last byte raised by one. In the path
   // index's order: the rows are put in catalogue order (by rowid) once read, since SQLite's own sort
   // would first hold a copy of every row with its archive, the largest share of a catalogue.
   static constexpr const char* kRegularFilesQuery =
-      "SELECT fileID, domain, relativePath, file, rowid FROM Files "
-      "WHERE relativePath >= ?2 AND relativePath < ?3 AND +domain = ?1 AND +flags = 1";
+      "SELECT fileID, relativePath, file, rowid FROM Files "
+      "WHERE relativePath >= ?2 AND relativePath < ?3 AND +domain = ?1 COLLATE BINARY AND +flags = 1";
 
   // "file:" URI of a path, with every byte that could change the URI's meaning percent-encoded.
   static std::string immutableUri(const std::filesystem::path& path);

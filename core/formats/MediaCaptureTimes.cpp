@@ -1,10 +1,12 @@
 #include "formats/MediaCaptureTimes.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <thread>
 #include <variant>
 
@@ -116,48 +118,129 @@ std::optional<TimePoint> captureTimeOf(MediaKind kind, MediaContent content) {
   return captureTimeOf(kind, content, buffer);
 }
 
+namespace {
+
+// ThreadSanitizer takes a file descriptor's number for one and the same file in every thread, so
+// that two threads' own tables, each with its own file under one number, read to it as a race: it
+// checks the pass with the threads sharing one table.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kTablesOfTheirOwn = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kTablesOfTheirOwn = false;
+#else
+constexpr bool kTablesOfTheirOwn = true;
+#endif
+#else
+constexpr bool kTablesOfTheirOwn = true;
+#endif
+
+// Runs `work` on several threads over the records of `list`, each thread with folders of the
+// backup to open files in and a way to take its next run of records: `takeTurn(first, end)` gives
+// [first, end), false once none are left. Each item is a file to open or look up, waiting on the
+// system far more than computing, so several threads keep a Camera Roll of tens of thousands
+// quick; each answer goes to its item's own place, so the outcome is the same whatever the order.
+// The threads take runs of neighbouring items rather than one at a time, so that no two keep
+// writing answers into the same cache line, nor keep taking turns at the counter.
+void onSeveralThreads(
+    const MediaList& list,
+    const std::function<void(ContentFolders& folders, const std::function<bool(std::size_t&, std::size_t&)>& takeTurn)>&
+        work) {
+  const std::size_t count = list.size();
+  constexpr std::size_t kItemsPerTurn = 64;
+  std::atomic<std::size_t> next{0};
+  const std::function<bool(std::size_t&, std::size_t&)> takeTurn = [&](std::size_t& first, std::size_t& end) {
+    first = next.fetch_add(kItemsPerTurn);
+    if (first >= count) return false;
+    end = std::min(count, first + kItemsPerTurn);
+    return true;
+  };
+  // Each folder of the backup is opened once for the pass (by each thread that has a table of
+  // open files of its own).
+  ContentFolders shared = list.contentFolders();
+  // Every open and close of a file takes the lock of the process's table of open files, which
+  // threads sharing that table then wait on more than on the system's work: each helper that the
+  // system gives a table of its own (a copy, in which it opens and closes only its own files)
+  // scales with the cores. The copies it holds of the process's other files go when it ends, with
+  // the pass; what it does in its table is only to look at, open, read and close the backup's
+  // files, and to hash names and parse bytes in memory, which leave no descriptor behind. An
+  // unlocked list is read the shared way: decrypting each item's first bytes costs far more than
+  // its open and close, so its threads seldom meet at the lock.
+  const bool ownTables = kTablesOfTheirOwn && !list.unlocked();
+  auto help = [&] {
+    if (ownTables && ::unshare(CLONE_FILES) == 0) {
+      ContentFolders own = list.contentFolders();
+      work(own, takeTurn);
+    } else {
+      work(shared, takeTurn);
+    }
+  };
+  constexpr std::size_t kItemsPerThread = 256;
+  constexpr std::size_t kMostThreads = 8;
+  const std::size_t threads = std::clamp<std::size_t>(
+      std::min<std::size_t>(std::thread::hardware_concurrency(), count / kItemsPerThread), 1, kMostThreads);
+  std::vector<std::jthread> helpers;
+  for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(help);
+  work(shared, takeTurn);
+}
+
+}  // namespace
+
 std::shared_ptr<const MediaList> withCaptureTimes(const MediaList& list) {
   const std::vector<MediaRecord>& records = list.records();
   std::vector<std::optional<TimePoint>> times(records.size());
-  // Every item's file is opened in its folder's handle, each folder opened once for the pass.
-  ContentFolders folders = list.contentFolders();
-  // Each item is a file to open and a few reads, waiting on the system far more than computing:
-  // several threads take the items in turn, so a Camera Roll of tens of thousands stays quick.
-  // Each answer goes to its item's own place, so the outcome is the same whatever the order.
-  std::atomic<std::size_t> next{0};
+  // What each open found of the file's size, kept with the list so that a listing after this pass
+  // need not look each file up again.
+  std::vector<std::uint64_t> fileSizes(records.size(), MediaList::kNotMeasured);
   std::atomic<bool> any{false};
-  auto work = [&] {
+  onSeveralThreads(list, [&](ContentFolders& folders, const auto& takeTurn) {
     PrefixBuffer buffer;
-    for (std::size_t i = next++; i < records.size(); i = next++) {
-      const MediaRecord& record = records[i];
-      if (record.takenSource == TakenSource::Library) continue;
-      MediaContent content = list.open(record, folders);
-      if (auto taken = captureTimeOf(record.kind, content, buffer)) {
-        times[i] = *taken;
-        any.store(true, std::memory_order_relaxed);
+    bool dated = false;
+    std::size_t first = 0;
+    std::size_t end = 0;
+    while (takeTurn(first, end)) {
+      for (std::size_t i = first; i < end; ++i) {
+        const MediaRecord& record = records[i];
+        if (record.takenSource == TakenSource::Library) continue;
+        MediaContent content = list.open(record, folders, fileSizes[i]);
+        if (auto taken = captureTimeOf(record.kind, content, buffer)) {
+          times[i] = *taken;
+          dated = true;
+        }
       }
     }
-  };
-  // Opening and closing files from many threads at once contends for the process's table of
-  // open files in the kernel; a few threads keep the decoding of real photos parallel.
-  constexpr std::size_t kItemsPerThread = 256;
-  constexpr std::size_t kMostThreads = 4;
-  const std::size_t threads = std::clamp<std::size_t>(
-      std::min<std::size_t>(std::thread::hardware_concurrency(), records.size() / kItemsPerThread), 1, kMostThreads);
-  {
-    std::vector<std::jthread> helpers;
-    for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
-    work();
-  }
+    if (dated) any.store(true);
+  });
   // Nothing dated: the same records serve, and are not copied.
-  if (!any.load()) return list.copy();
+  if (!any.load()) return list.withFileSizes(std::move(fileSizes));
   std::vector<MediaRecord> dated = records;
   for (std::size_t i = 0; i < dated.size(); ++i) {
     if (!times[i]) continue;
     dated[i].taken = *times[i];
     dated[i].takenSource = TakenSource::Metadata;
   }
-  return list.withRecords(std::move(dated));
+  return list.withRecords(std::move(dated), std::move(fileSizes));
+}
+
+std::shared_ptr<const MediaList> withMeasuredFileSizes(const MediaList& list) {
+  const std::vector<MediaRecord>& records = list.records();
+  std::vector<std::uint64_t> fileSizes(records.size());
+  bool unmeasured = false;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    fileSizes[i] = list.measuredFileSize(records[i]);
+    if (fileSizes[i] == MediaList::kNotMeasured) unmeasured = true;
+  }
+  if (!unmeasured) return list.copy();
+  onSeveralThreads(list, [&](ContentFolders& folders, const auto& takeTurn) {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    while (takeTurn(first, end)) {
+      for (std::size_t i = first; i < end; ++i) {
+        if (fileSizes[i] == MediaList::kNotMeasured) fileSizes[i] = list.measureFileSize(records[i], folders);
+      }
+    }
+  });
+  return list.withFileSizes(std::move(fileSizes));
 }
 
 }  // namespace fotolode

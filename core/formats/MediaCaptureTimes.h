@@ -27,4 +27,10 @@ std::optional<TimePoint> captureTimeOf(MediaKind kind, MediaContent content);
 // Reads a little of every such item, so it runs after a load, never inside one.
 std::shared_ptr<const MediaList> withCaptureTimes(const MediaList& list);
 
+// The same list, with the size of every record's file that no pass has measured yet looked up
+// (MediaList::withFileSizes), on several threads and without opening the files: for a listing
+// that shows every item's size, where the pass above opened only the items the library did not
+// date. The list itself where every size is known.
+std::shared_ptr<const MediaList> withMeasuredFileSizes(const MediaList& list);
+
 }  // namespace fotolode

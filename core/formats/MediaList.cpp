@@ -35,10 +35,7 @@ std::shared_ptr<const MediaList::Shared> MediaList::makeShared(std::filesystem::
   auto shared = std::make_shared<Shared>();
   shared->backupFolder = std::move(backupFolder);
   shared->records = std::move(records);
-  shared->indexByPath.reserve(shared->records.size());
-  for (std::size_t i = 0; i < shared->records.size(); ++i) {
-    shared->indexByPath.insert_or_assign(shared->records[i].uniquePath, i);
-  }
+  shared->indexByPath = PathIndex(shared->records);
   if (listing) {
     for (std::size_t index : *listing) {
       if (index < shared->records.size()) shared->listing.push_back(index);
@@ -51,16 +48,41 @@ std::shared_ptr<const MediaList::Shared> MediaList::makeShared(std::filesystem::
 }
 
 std::shared_ptr<const MediaList> MediaList::copy() const {
-  return std::shared_ptr<const MediaList>(new MediaList(shared_, keys_));
+  return std::shared_ptr<const MediaList>(new MediaList(shared_, keys_, fileSizes_));
 }
 
 std::shared_ptr<const MediaList> MediaList::withKeys(std::shared_ptr<const BackupKeys> keys) const {
-  return std::shared_ptr<const MediaList>(new MediaList(shared_, std::move(keys)));
+  return std::shared_ptr<const MediaList>(new MediaList(shared_, std::move(keys), fileSizes_));
 }
 
 std::shared_ptr<const MediaList> MediaList::withRecords(std::vector<MediaRecord> records) const {
   return std::shared_ptr<const MediaList>(
-      new MediaList(makeShared(shared_->backupFolder, std::move(records), shared_->listing), keys_));
+      new MediaList(makeShared(shared_->backupFolder, std::move(records), shared_->listing), keys_, fileSizes_));
+}
+
+std::shared_ptr<const MediaList> MediaList::withFileSizes(std::vector<std::uint64_t> fileSizes) const {
+  std::shared_ptr<const std::vector<std::uint64_t>> sizes;
+  if (fileSizes.size() == size()) sizes = std::make_shared<const std::vector<std::uint64_t>>(std::move(fileSizes));
+  return std::shared_ptr<const MediaList>(new MediaList(shared_, keys_, std::move(sizes)));
+}
+
+std::shared_ptr<const MediaList> MediaList::withRecords(std::vector<MediaRecord> records,
+                                                        std::vector<std::uint64_t> fileSizes) const {
+  std::shared_ptr<const std::vector<std::uint64_t>> sizes;
+  if (fileSizes.size() == records.size()) {
+    sizes = std::make_shared<const std::vector<std::uint64_t>>(std::move(fileSizes));
+  }
+  return std::shared_ptr<const MediaList>(
+      new MediaList(makeShared(shared_->backupFolder, std::move(records), shared_->listing), keys_, std::move(sizes)));
+}
+
+std::uint64_t MediaList::measuredFileSize(const MediaRecord& record) const {
+  if (!fileSizes_) return kNotMeasured;
+  const std::vector<MediaRecord>& all = records();
+  // A companion, or a record of another list, is not among these records.
+  const std::less<const MediaRecord*> before;
+  if (all.empty() || before(&record, all.data()) || !before(&record, all.data() + all.size())) return kNotMeasured;
+  return (*fileSizes_)[static_cast<std::size_t>(&record - all.data())];
 }
 
 std::vector<std::string> MediaList::uniquePaths() const {
@@ -73,8 +95,8 @@ std::vector<std::string> MediaList::uniquePaths() const {
 }
 
 const MediaRecord* MediaList::find(std::string_view uniquePath) const {
-  auto found = shared_->indexByPath.find(uniquePath);
-  return found == shared_->indexByPath.end() ? nullptr : &shared_->records[found->second];
+  auto found = shared_->indexByPath.find(shared_->records, uniquePath);
+  return found ? &shared_->records[*found] : nullptr;
 }
 
 MediaContent MediaList::open(std::string_view uniquePath) const {
@@ -89,6 +111,28 @@ MediaContent MediaList::open(const MediaRecord& record) const {
 
 MediaContent MediaList::open(const MediaRecord& record, ContentFolders& folders) const {
   return open(record, [&](const std::string& name) { return folders.open(name); });
+}
+
+MediaContent MediaList::open(const MediaRecord& record, ContentFolders& folders, std::uint64_t& fileSize) const {
+  fileSize = kNotMeasured;
+  return open(record, [&](const std::string& name) {
+    auto opened = folders.open(name);
+    if (opened) {
+      fileSize = opened->size();
+    } else if (opened.error() == FileReadError::NotFound || opened.error() == FileReadError::NotRegularFile) {
+      // What sizeOf would find too: no file, or none it may read (a link, a folder, a FIFO). A file
+      // it could not read for another reason may still have a size.
+      fileSize = kNoFile;
+    }
+    return opened;
+  });
+}
+
+std::uint64_t MediaList::measureFileSize(const MediaRecord& record, ContentFolders& folders) const {
+  const auto* file = std::get_if<BackupFileBytes>(&record.access);
+  if (!file) return kNotMeasured;
+  auto size = folders.sizeOf(entryOf(*file));
+  return size ? *size : kNoFile;
 }
 
 MediaContent MediaList::open(
@@ -153,7 +197,12 @@ std::optional<std::uint64_t> MediaList::sizeOf(
   }
   const auto* file = std::get_if<BackupFileBytes>(&record.access);
   if (!file) return std::nullopt;
-  auto size = fileSize(entryOf(*file));
+  std::optional<std::uint64_t> size;
+  if (const std::uint64_t measured = measuredFileSize(record); measured != kNotMeasured) {
+    if (measured != kNoFile) size = measured;
+  } else {
+    size = fileSize(entryOf(*file));
+  }
   if (!size || !keys_) return size;
   if (!file->storedKey || !record.size || !canHoldEncrypted(*size, *record.size)) return std::nullopt;
   return *record.size;

@@ -67,8 +67,9 @@ struct MediaRecord;
 using CompanionRecord = std::shared_ptr<const MediaRecord>;
 
 // One item of a backup as its load found it. Built by a load and never changed afterwards.
+// A large backup holds a million of them: the fields of four bytes and fewer come last, together,
+// so that no padding lies between the others.
 struct MediaRecord {
-  MediaKind kind = MediaKind::Photo;
   // The item's identity everywhere: the backup folder joined with its path on the device.
   std::string uniquePath;
   // Its file name as the device stored it ("beach.JPG").
@@ -80,31 +81,32 @@ struct MediaRecord {
   std::optional<TimePoint> date;
   ByteAccess access;
 
-  // Whether the layout's own photo list names it (imageFilePaths); an item found beside that list
-  // (a video, a still the list's rule leaves out, an item only the photo library knows) is not.
-  bool inLayoutList = true;
-
   // What the phone's photo library, or the file's own metadata, says of the item; empty where
-  // nothing says.
-  std::optional<MediaSubtype> subtype;
+  // nothing says (the smaller fields of it below).
   std::optional<TimePoint> taken;
-  std::optional<TakenSource> takenSource;
   // The IANA zone the item was taken in ("Europe/Paris"), where the library kept it.
   std::optional<std::string> timeZone;
   std::vector<std::string> albums;
-  bool favorite = false;
-  bool hidden = false;
-  bool recentlyDeleted = false;
   std::optional<MediaPlace> place;
   std::optional<double> duration;
-  std::optional<std::uint32_t> width;
-  std::optional<std::uint32_t> height;
   // The library's identity of the asset (ZUUID), the same in every backup of one phone.
   std::optional<std::string> libraryUuid;
   // The name a person knows, where the file in the backup is named otherwise (iCloud originals).
   std::optional<std::string> originalFileName;
   CompanionRecord liveVideo;
   CompanionRecord edited;
+
+  MediaKind kind = MediaKind::Photo;
+  std::optional<MediaSubtype> subtype;
+  std::optional<TakenSource> takenSource;
+  std::optional<std::uint32_t> width;
+  std::optional<std::uint32_t> height;
+  // Whether the layout's own photo list names it (imageFilePaths); an item found beside that list
+  // (a video, a still the list's rule leaves out, an item only the photo library knows) is not.
+  bool inLayoutList = true;
+  bool favorite = false;
+  bool hidden = false;
+  bool recentlyDeleted = false;
 };
 
 }  // namespace fotolode

@@ -64,25 +64,24 @@ std::optional<std::string> RecordDictionary::filename() const {
   return contentFileName(domain(), path_);
 }
 
+std::uint32_t RecordDictionary::stampOf(std::optional<TimePoint> time) {
+  if (!time) return 0;
+  std::int64_t seconds = unixSeconds(*time);
+  if (seconds < 0) return 0;
+  if (seconds > std::int64_t{0xFFFFFFFF}) return 0xFFFFFFFF;
+  return static_cast<std::uint32_t>(seconds);
+}
+
 RecordDictionary RecordDictionary::fromCatalogueRow(std::shared_ptr<const std::string> domain, std::string path,
                                                     std::uint64_t filelength, std::optional<TimePoint> lastModified,
                                                     std::optional<TimePoint> birth, std::string contentLocation,
                                                     ByteView encryptionKey) {
-  // Stamps are whole seconds from 1970 in 32 bits, as in Manifest.mbdb; a date outside them is
-  // kept at the nearer end.
-  auto stamp = [](std::optional<TimePoint> time) -> std::uint32_t {
-    if (!time) return 0;
-    std::int64_t seconds = unixSeconds(*time);
-    if (seconds < 0) return 0;
-    if (seconds > std::int64_t{0xFFFFFFFF}) return 0xFFFFFFFF;
-    return static_cast<std::uint32_t>(seconds);
-  };
   RecordDictionary record;
   record.domain_ = std::move(domain);
   record.path_ = std::move(path);
   record.filelength_ = filelength;
-  record.modificationDate_ = stamp(lastModified);
-  record.creationDate_ = stamp(birth);
+  record.modificationDate_ = stampOf(lastModified);
+  record.creationDate_ = stampOf(birth);
   record.addedDate_ = record.creationDate_;
   record.mode_ = 0x81;
   record.contentLocation_ = std::move(contentLocation);

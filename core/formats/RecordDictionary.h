@@ -90,6 +90,9 @@ class RecordDictionary {
   // A stamp counts as unsigned: no device wrote a file before 1970, while one may well have a
   // clock past January 2038, and the dates then keep their order.
   static TimePoint dateFromStamp(std::uint32_t stamp) { return timeFromUnixSeconds(stamp); }
+  // The stamp a Manifest.db row's date is kept as: whole seconds from 1970 in 32 bits, as in
+  // Manifest.mbdb, a date outside them at the nearer end, none as 0.
+  static std::uint32_t stampOf(std::optional<TimePoint> time);
 
  private:
   friend class iOS5MBDBReader;

@@ -31,6 +31,8 @@ constexpr std::size_t kPiece = std::size_t{1} << 20;
 constexpr std::uint64_t kLargestCatalogue = std::uint64_t{1} << 30;
 // How every SQLite database begins, NUL included.
 constexpr std::string_view kSQLiteHeader{"SQLite format 3\0", 16};
+constexpr std::string_view kCameraRollDomain = "CameraRollDomain";
+constexpr std::string_view kOriginalsPrefix = "Media/DCIM/";
 
 // The buffer of plain bytes, wiped when it goes: the catalogue's plain text stays only in the
 // private temporary file.
@@ -127,8 +129,11 @@ const iOS5BackupReader::Catalogue& iOS5BackupReader::records() {
   CurrentCatalogue catalogue = findCurrentCatalogue(*backupFolderPath_);
   if (catalogue.family == LayoutFamily::ManifestDatabase) {
     readManifestDatabase(catalogue.file);
+    // Its taker's lists are its own business once the catalogue is read.
+    originalsTaker_.reset();
     return records_;
   }
+  originalsTaker_.reset();
   auto mbdb = iOS5MBDBReader::open(*catalogue.file);
   if (!mbdb) {
     outcome_ = mbdb.error().outcome();
@@ -178,26 +183,18 @@ void iOS5BackupReader::readManifestDatabase(const std::optional<std::filesystem:
   };
   if (!database) return damaged(failure(database.error().reason));
   // Only the rows the photo list can use are fetched: a real catalogue has hundreds of thousands.
-  auto rows = database->regularFiles("CameraRollDomain", "Media/DCIM/");
-  if (!rows) return damaged(failure(rows.error().reason));
-  // Besides the originals: the phone's photo library with its log, the edited renderings and the
-  // originals downloaded from iCloud that the library names.
+  // The files of the phone's photo library with its log, the edited renderings and the originals
+  // downloaded from iCloud that the library names come first, since whether the originals must be
+  // kept in the catalogue depends on them; in the catalogue they stay after the originals.
+  std::vector<ManifestDatabaseRow> libraryRows;
   for (const char* prefix : kPhotoLibraryPrefixes) {
-    auto more = database->regularFiles("CameraRollDomain", prefix);
+    auto more = database->regularFiles(std::string(kCameraRollDomain), prefix);
     if (!more) continue;
-    for (ManifestDatabaseRow& row : *more) rows->push_back(std::move(row));
-  }
-  // With the log unread, rows may be missing: the photos found are listed with a warning, and none
-  // found is no proof that there are none.
-  if (unreadLog) {
-    if (rows->empty()) return damaged({});
-    outcome_ = LoadOutcome{LoadStatus::Truncated, *path, std::string(kUnreadLogReason)};
-  } else {
-    outcome_ = LoadOutcome{LoadStatus::Complete, *path, {}};
+    for (ManifestDatabaseRow& row : *more) libraryRows.push_back(std::move(row));
   }
   std::shared_ptr<const std::string> domain;
-  for (ManifestDatabaseRow& row : *rows) {
-    if (row.file.size == 0) continue;
+  auto keep = [&](ManifestDatabaseRow& row) {
+    if (row.file.size == 0) return;
     std::string location = row.contentLocation();
     if (!domain || *domain != row.domain) domain = std::make_shared<const std::string>(std::move(row.domain));
     addBackupRowToRecords(RecordDictionary::fromCatalogueRow(domain, std::move(row.relativePath), row.file.size,
@@ -206,6 +203,46 @@ void iOS5BackupReader::readManifestDatabase(const std::optional<std::filesystem:
     // What the record did not take goes now rather than with the last row, so that the rows and
     // the catalogue made of them are not held whole side by side.
     row = ManifestDatabaseRow{};
+  };
+  // The library's files as records of their own catalogue, until the originals are in.
+  Catalogue libraryFiles;
+  std::swap(libraryFiles, records_);
+  for (ManifestDatabaseRow& row : libraryRows) keep(row);
+  lastList_ = nullptr;
+  std::swap(libraryFiles, records_);
+  const bool handOver = originalsTaker_ && !originalsTaker_->keepOriginals(libraryFiles);
+  std::size_t rowCount = libraryRows.size();
+  libraryRows = {};
+  if (handOver) {
+    if (auto atMost = database->rowsUnderAtMost(std::string(kOriginalsPrefix))) originalsTaker_->expect(*atMost);
+    auto handed = database->forEachRegularFile(std::string(kCameraRollDomain), std::string(kOriginalsPrefix),
+                                               [&](const ManifestDatabaseEntry& entry) {
+                                                 if (entry.file.size == 0) return;
+                                                 originalsTaker_->take(entry);
+                                                 ++originalsHandedOver_;
+                                               });
+    if (!handed) {
+      // What was handed over is no catalogue's.
+      originalsHandedOver_ = 0;
+      return damaged(failure(handed.error().reason));
+    }
+    rowCount += *handed;
+  } else {
+    auto rows = database->regularFiles(std::string(kCameraRollDomain), std::string(kOriginalsPrefix));
+    if (!rows) return damaged(failure(rows.error().reason));
+    rowCount += rows->size();
+    for (ManifestDatabaseRow& row : *rows) keep(row);
+  }
+  // With the log unread, rows may be missing: the photos found are listed with a warning, and none
+  // found is no proof that there are none.
+  if (unreadLog) {
+    if (rowCount == 0) return damaged({});
+    outcome_ = LoadOutcome{LoadStatus::Truncated, *path, std::string(kUnreadLogReason)};
+  } else {
+    outcome_ = LoadOutcome{LoadStatus::Complete, *path, {}};
+  }
+  for (auto& [name, list] : libraryFiles) {
+    for (RecordDictionary& record : list) addBackupRowToRecords(std::move(record));
   }
   lastList_ = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,8 @@
 #include "formats/RecordDictionary.h"
 
 namespace fotolode {
+
+struct ManifestDatabaseEntry;
 
 // The catalogue of an iOS 5 or later backup: every backed-up file with content, grouped by domain
 // in Manifest.mbdb order (or Manifest.db order, where the folder has no Manifest.mbdb), each record completed with
@@ -38,6 +41,25 @@ class iOS5BackupReader {
   // read; set before records() is first called. A Manifest.db is read for the Camera Roll alone
   // in any case.
   void keepOnlyDomain(std::string domain) { keptDomain_ = std::move(domain); }
+
+  // Where a Manifest.db load may hand over the Camera Roll's originals (its regular files under
+  // Media/DCIM/ with content) as they are read rather than keep them: a load that wants only the
+  // photo list then never holds the catalogue whole beside it.
+  struct OriginalsTaker {
+    // Asked once, with the catalogue of the photo library's files (read first): true keeps the
+    // originals in the catalogue after all, as for a library that is read, which looks its files
+    // up by path.
+    std::function<bool(const Catalogue& libraryFiles)> keepOriginals;
+    // At least as many originals as will be handed over, before the first.
+    std::function<void(std::size_t atMost)> expect;
+    // One original, in the path index's order; its rowid gives the catalogue's.
+    std::function<void(const ManifestDatabaseEntry&)> take;
+  };
+  // Set before records() is first called. A Manifest.mbdb is read as ever; a failed read of the
+  // originals leaves the catalogue empty, and whatever was handed over is then of no use.
+  void handOriginalsTo(OriginalsTaker taker) { originalsTaker_ = std::move(taker); }
+  // How many originals were handed over rather than kept.
+  std::size_t originalsHandedOver() const { return originalsHandedOver_; }
 
   // Gives the record its "uniquePath" (and "filename") and appends it to its domain's list.
   void addBackupRowToRecords(RecordDictionary record);
@@ -74,6 +96,8 @@ class iOS5BackupReader {
   std::shared_ptr<const std::filesystem::path> backupFolderPath_;
   std::shared_ptr<const BackupKeys> keys_;
   std::optional<std::string> keptDomain_;
+  std::optional<OriginalsTaker> originalsTaker_;
+  std::size_t originalsHandedOver_ = 0;
   Catalogue records_;
   bool built_ = false;
   bool fromManifestDatabase_ = false;

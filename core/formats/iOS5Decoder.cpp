@@ -9,9 +9,11 @@
 
 #include "formats/CameraRollListing.h"
 #include "formats/FormatMessages.h"
+#include "formats/ManifestDatabase.h"
 #include "formats/MediaKinds.h"
 #include "formats/PhotoLibrary.h"
 #include "formats/PhotoLibraryListing.h"
+#include "formats/RowidOrder.h"
 #include "formats/UniquePath.h"
 #include "platform/SystemLog.h"
 
@@ -19,6 +21,7 @@ namespace fotolode {
 namespace {
 
 constexpr std::string_view kCameraRollDomain = "CameraRollDomain";
+constexpr std::string_view kOriginalsPrefix = "Media/DCIM/";
 constexpr std::string_view kPhotoLibraryPath = "Media/PhotoData/Photos.sqlite";
 constexpr std::string_view kPhotoLibraryLogPath = "Media/PhotoData/Photos.sqlite-wal";
 // How many catalogue records a load lets go before it hands their memory back.
@@ -60,6 +63,61 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::recordsOfCatalogue() {
   // The photos, their library and its files are all of the Camera Roll: the records of the rest of
   // the phone are not kept, not even while it is read.
   reader().keepOnlyDomain(std::string(kCameraRollDomain));
+  // The catalogue's record of the photo library, the last where it lists one twice.
+  auto libraryOf = [](const std::deque<RecordDictionary>& records) {
+    const RecordDictionary* library = nullptr;
+    for (const RecordDictionary& record : records) {
+      if (record.path() == kPhotoLibraryPath) library = &record;
+    }
+    return library;
+  };
+  // A Manifest.db's originals become photos as they are read, unless a library is read, which
+  // looks them up by path in the catalogue: the catalogue and the photo list are then never held
+  // whole side by side.
+  std::vector<MediaRecord> photos;
+  std::vector<MediaRecord> additions;
+  std::vector<std::int64_t> photoRowids;
+  std::vector<std::int64_t> additionRowids;
+  // Every unique path begins with the backup folder and one separator: joined once, then copied.
+  const std::string folderPrefix = uniquePath(backupPath_, "");
+  // Made in place in its list, as a catalogue record of the same row would make it (recordFor
+  // below), with no copy of a text it does not keep.
+  auto addRecordOfEntry = [&](std::vector<MediaRecord>& list, const ManifestDatabaseEntry& entry, MediaKind kind) {
+    MediaRecord& record = list.emplace_back();
+    record.kind = kind;
+    std::string_view devicePath = entry.relativePath;
+    while (!devicePath.empty() && devicePath.front() == '/') devicePath.remove_prefix(1);
+    record.uniquePath.reserve(folderPrefix.size() + devicePath.size());
+    record.uniquePath.append(folderPrefix).append(devicePath);
+    record.name = std::string(lastPathComponent(record.uniquePath));
+    record.size = entry.file.size;
+    record.date = RecordDictionary::dateFromStamp(RecordDictionary::stampOf(entry.file.lastModified));
+    record.access = BackupFileBytes{entry.contentLocation(), std::string(asText(entry.file.encryptionKey)), false};
+  };
+  reader().handOriginalsTo(iOS5BackupReader::OriginalsTaker{
+      [&](const iOS5BackupReader::Catalogue& libraryFiles) {
+        // Kept exactly where the library is read below (keepsCatalogue).
+        auto found = libraryFiles.find(std::string(kCameraRollDomain));
+        const RecordDictionary* library = found == libraryFiles.end() ? nullptr : libraryOf(found->second);
+        return library && !(encrypted_ && !unlocked());
+      },
+      [&](std::size_t atMost) {
+        // Room for every original at once: a list grown by doubling would hold the largest ones
+        // twice on the way.
+        photos.reserve(atMost);
+        photoRowids.reserve(atMost);
+      },
+      [&](const ManifestDatabaseEntry& entry) {
+        // The path index may have been built to compare otherwise than as bytes.
+        if (!entry.relativePath.starts_with(kOriginalsPrefix)) return;
+        if (auto kind = mediaKindOf(LayoutFamily::ManifestDatabase, entry.relativePath)) {
+          addRecordOfEntry(photos, entry, *kind);
+          photoRowids.push_back(entry.rowid);
+        } else if (auto extra = additionalMediaKindOf(LayoutFamily::ManifestDatabase, entry.relativePath)) {
+          addRecordOfEntry(additions, entry, *extra);
+          additionRowids.push_back(entry.rowid);
+        }
+      }});
   // Held here rather than by the reader, so that its records can go as they are used.
   iOS5BackupReader::Catalogue records = reader().takeRecords();
   outcome_ = reader().outcome();
@@ -70,8 +128,15 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::recordsOfCatalogue() {
                            "manifest.plist marks the backup encrypted, and the catalogue cannot be read without its "
                            "password"};
   }
+  const bool handedOver = reader().originalsHandedOver() > 0;
   auto cameraRoll = records.find(std::string(kCameraRollDomain));
-  if (cameraRoll == records.end()) return std::nullopt;
+  if (cameraRoll == records.end() && !handedOver) return std::nullopt;
+  // In the catalogue's order, as the records of a catalogue would have been listed.
+  putInRowidOrder(photos, photoRowids);
+  putInRowidOrder(additions, additionRowids);
+  photoRowids = {};
+  additionRowids = {};
+  std::deque<RecordDictionary> none;
 
   const LayoutFamily family =
       reader().fromManifestDatabase() ? LayoutFamily::ManifestDatabase : LayoutFamily::ManifestMbdb;
@@ -87,23 +152,18 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::recordsOfCatalogue() {
     return recordOf(kind, *record.uniquePath(), std::move(file), record.filelength(),
                     record.isCatalogueRow() ? record.modificationDate() : record.creationDate());
   };
-  std::deque<RecordDictionary>& cameraRollRecords = cameraRoll->second;
-  const RecordDictionary* library = nullptr;
-  for (const RecordDictionary& record : cameraRollRecords) {
-    if (record.path() == kPhotoLibraryPath) library = &record;
-  }
+  std::deque<RecordDictionary>& cameraRollRecords = cameraRoll == records.end() ? none : cameraRoll->second;
+  const RecordDictionary* library = libraryOf(cameraRollRecords);
   // Its bytes are encrypted until the backup is unlocked; the folder listing stands until then.
   const bool libraryAwaitsKeys = library && encrypted_ && !unlocked();
   // Without a library to read, nothing needs the catalogue once the photos are made.
   const bool keepsCatalogue = library && !libraryAwaitsKeys;
-  std::vector<MediaRecord> photos;
   // Room for every record of the Camera Roll at once: most of them are photos, and a list grown by
   // doubling would hold the largest ones twice on the way.
-  photos.reserve(cameraRollRecords.size());
-  std::vector<MediaRecord> additions;
+  if (!handedOver) photos.reserve(cameraRollRecords.size());
   auto list = [&](const RecordDictionary& record) {
     if (auto kind = mediaKindOf(family, record.path());
-        kind && (!onlyOriginals || record.path().starts_with("Media/DCIM/"))) {
+        kind && (!onlyOriginals || record.path().starts_with(kOriginalsPrefix))) {
       photos.push_back(recordFor(record, *kind));
     } else if (auto extra = additionalMediaKindOf(family, record.path())) {
       additions.push_back(recordFor(record, *extra));

@@ -26,5 +26,25 @@ INSTANTIATE_TEST_SUITE_P(
                     GroupedCase{30000, "30,000"}, GroupedCase{100000, "100,000"}, GroupedCase{1234567, "1,234,567"},
                     GroupedCase{std::numeric_limits<std::uint64_t>::max(), "18,446,744,073,709,551,615"}));
 
+struct KindsCase {
+  std::uint64_t photos;
+  std::uint64_t videos;
+  std::string text;
+};
+
+class ACountOfPhotosAndVideos : public testing::TestWithParam<KindsCase> {};
+
+TEST_P(ACountOfPhotosAndVideos, CountsTheVideosApartWhereThereAreSome) {
+  EXPECT_EQ(photoAndVideoCount(GetParam().photos, GetParam().videos), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ACountOfPhotosAndVideos,
+                         testing::Values(KindsCase{0, 0, "0 photos"}, KindsCase{1, 0, "1 photo"},
+                                         KindsCase{30000, 0, "30,000 photos"}, KindsCase{0, 1, "1 video"},
+                                         KindsCase{0, 3, "3 videos"}, KindsCase{1, 1, "1 photo, 1 video"},
+                                         KindsCase{1, 2, "1 photo, 2 videos"}, KindsCase{2, 1, "2 photos, 1 video"},
+                                         KindsCase{1204, 37, "1,204 photos, 37 videos"},
+                                         KindsCase{1000, 1000, "1,000 photos, 1,000 videos"}));
+
 }  // namespace
 }  // namespace fotolode::cli

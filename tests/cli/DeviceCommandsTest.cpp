@@ -123,6 +123,19 @@ TEST_F(ADeviceOnTheCommandLine, SaysHowManyOnlyOlderBackupsHold) {
   EXPECT_TRUE(result.out.ends_with("\n4 photos, 2 only in older backups\n")) << result.out;
 }
 
+// A video the device's backups hold is counted apart from the photos, in all and among those only
+// older backups hold.
+TEST_F(ADeviceOnTheCommandLine, CountsItsVideosApart) {
+  write("eldest", "iPhone", utcDate(2018, 5, 1), {{"IMG_0005.MOV", "a clip"}});
+  CliRun result = photos({});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("IMG_0005.MOV  6 bytes  video  "), std::string::npos) << result.out;
+  EXPECT_TRUE(result.out.ends_with("\n4 photos, 1 video, 3 only in older backups\n")) << result.out;
+  CliRun older = photos({"--not-in-newest"});
+  ASSERT_EQ(older.status, 0) << older.err;
+  EXPECT_TRUE(older.out.ends_with("\n2 photos, 1 video only in older backups\n")) << older.out;
+}
+
 // --not-in-newest keeps only what the newest backup no longer holds, in each form of output.
 struct OnlyOlder {
   const char* name;

@@ -147,19 +147,19 @@ TEST_P(ASelectionOnTheCommandLine, ListsAndExportsOnlyTheItemsItKeeps) {
   EXPECT_EQ(files, static_cast<std::size_t>(std::count(GetParam().listed.begin(), GetParam().listed.end(), '\n') - 1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Every, ASelectionOnTheCommandLine,
-                         ::testing::Values(Selection{"Album",
-                                                     {"--album", "Holiday"},
-                                                     "IMG_0003.MOV  7 bytes  video  2021-05-05T12:00:00Z\n"
-                                                     "IMG_0001.HEIC  4 bytes  photo  2023-06-01T08:00:00Z\n2 photos\n"},
-                                           Selection{"Videos",
-                                                     {"--kind", "video"},
-                                                     "IMG_0003.MOV  7 bytes  video  2021-05-05T12:00:00Z\n1 photo\n"},
-                                           Selection{"PhotosOfAnAlbum",
-                                                     {"--kind=photo", "--album=Holiday"},
-                                                     "IMG_0001.HEIC  4 bytes  photo  2023-06-01T08:00:00Z\n1 photo\n"},
-                                           Selection{"AnAlbumNobodyMade", {"--album", "Import Session"}, "0 photos\n"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Every, ASelectionOnTheCommandLine,
+    ::testing::Values(
+        Selection{"Album",
+                  {"--album", "Holiday"},
+                  "IMG_0003.MOV  7 bytes  video  2021-05-05T12:00:00Z\n"
+                  "IMG_0001.HEIC  4 bytes  photo  2023-06-01T08:00:00Z\n1 photo, 1 video\n"},
+        Selection{"Videos", {"--kind", "video"}, "IMG_0003.MOV  7 bytes  video  2021-05-05T12:00:00Z\n1 video\n"},
+        Selection{"PhotosOfAnAlbum",
+                  {"--kind=photo", "--album=Holiday"},
+                  "IMG_0001.HEIC  4 bytes  photo  2023-06-01T08:00:00Z\n1 photo\n"},
+        Selection{"AnAlbumNobodyMade", {"--album", "Import Session"}, "0 photos\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(APhotoLibraryOnTheCommandLine, RefusesAKindThatIsNeither) {
   CliRun result = run({"photos", backup_, "--kind", "gif"});

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -101,7 +104,7 @@ TEST_F(ABackupOnTheCommandLine, ListsItsPhotosAsTextWithACount) {
   EXPECT_EQ(result.out, "dog.PNG  " + readableByteCount(dog_.size()) + "  photo  2010-05-04T10:00:00Z\nbeach.JPG  " +
                             readableByteCount(beach_.size()) +
                             "  photo  2010-05-03T10:00:00Z\nlost.JPG  -  photo  2010-05-01T10:00:00Z\n"
-                            "clip.MOV  5 bytes  video  2010-05-05T12:00:00Z\n4 photos\n");
+                            "clip.MOV  5 bytes  video  2010-05-05T12:00:00Z\n3 photos, 1 video\n");
 }
 
 TEST_F(ABackupOnTheCommandLine, ListsExactSizesInBytesWhenAskedTo) {
@@ -110,7 +113,7 @@ TEST_F(ABackupOnTheCommandLine, ListsExactSizesInBytesWhenAskedTo) {
   EXPECT_EQ(result.out, "dog.PNG  " + std::to_string(dog_.size()) + "  photo  2010-05-04T10:00:00Z\nbeach.JPG  " +
                             std::to_string(beach_.size()) +
                             "  photo  2010-05-03T10:00:00Z\nlost.JPG  -  photo  2010-05-01T10:00:00Z\n"
-                            "clip.MOV  5  video  2010-05-05T12:00:00Z\n4 photos\n");
+                            "clip.MOV  5  video  2010-05-05T12:00:00Z\n3 photos, 1 video\n");
 }
 
 // Without a photo library, a photo's EXIF and a video's movie header say when they were taken,
@@ -146,6 +149,47 @@ TEST(ABackupWithoutALibraryOnTheCommandLine, TakesTimesTakenFromTheItemsOwnBytes
   EXPECT_NE(out.find("2010-05-04T10:00:00Z", plain), std::string::npos);
   EXPECT_NE(out.find("2009-01-01T00:00:00Z", clip), std::string::npos);
   EXPECT_EQ(out.find("2010-05-03T10:00:00Z"), std::string::npos);
+}
+
+// A Camera Roll large enough for the listing to read its photos on several threads: each line has
+// its own photo's size and time, from its EXIF where it has one, its file's date where the EXIF
+// says none, and no size where its file is missing.
+TEST(ALargeCameraRollOnTheCommandLine, ListsEachPhotoWithItsOwnSizeAndTime) {
+  TemporaryFolder root;
+  BackupFixture backup(root.path() / "backup");
+  backup.info(fixtures::infoPlist("iPhone", "14.3", utcDate(2023, 7, 1)));
+  constexpr int kPhotos = 1100;
+  std::vector<fixtures::DatabaseRow> rows;
+  std::vector<std::string> expected(kPhotos);
+  for (int i = 0; i < kPhotos; ++i) {
+    fixtures::DatabaseRow row;
+    row.relativePath = "Media/DCIM/100APPLE/IMG_" + std::to_string(i) + ".JPG";
+    row.lastModified = utcDate(2020, 1, 1) + std::chrono::seconds(i);
+    char clock[32];
+    std::snprintf(clock, sizeof clock, "2023:06:01 %02d:%02d:%02d", 10 + i / 3600, i / 60 % 60, i % 60);
+    Bytes content =
+        i % 3 == 1 ? fixtures::sampleJpeg(8, 8, i % 5) : fixtures::jpegWithExif(fixtures::exifTiff(clock, "+00:00"));
+    content.resize(content.size() + static_cast<std::size_t>(i % 7));
+    row.size = content.size();
+    const std::string name = "IMG_" + std::to_string(i) + ".JPG";
+    const std::string size = i % 10 == 9 ? "-" : std::to_string(content.size());
+    const TimePoint taken =
+        i % 3 == 1 || i % 10 == 9 ? *row.lastModified : utcDate(2023, 6, 1, 10) + std::chrono::seconds(i);
+    expected[static_cast<std::size_t>(i)] = name + "  " + size + "  photo  " + iso8601Utc(taken) + "\n";
+    if (i % 10 != 9) row.content = std::move(content);
+    rows.push_back(std::move(row));
+  }
+  fixtures::writeManifestDatabase(backup.path(), rows);
+
+  CliRun result = run({"photos", backup.path().string(), "--bytes"});
+
+  EXPECT_EQ(result.status, 0) << result.err;
+  for (const std::string& line : expected) {
+    const std::size_t at = result.out.find(line);
+    EXPECT_TRUE(at == 0 || (at != std::string::npos && result.out[at - 1] == '\n')) << line;
+  }
+  EXPECT_TRUE(result.out.ends_with("\n1,100 photos\n"));
+  EXPECT_EQ(static_cast<int>(std::count(result.out.begin(), result.out.end(), '\n')), kPhotos + 1);
 }
 
 struct FailureReportCase {
@@ -272,7 +316,7 @@ TEST_F(ABackupOnTheCommandLine, RefusesABindMountOfTheBackup) {
 TEST_F(ABackupOnTheCommandLine, RefusesToExportAnEncryptedBackup) {
   write(true);
   CliRun listed = run({"photos", backup_});
-  EXPECT_EQ(listed.out.substr(listed.out.rfind("4 photos")), "4 photos, Backup is Encrypted\n");
+  EXPECT_EQ(listed.out.substr(listed.out.rfind("3 photos")), "3 photos, 1 video, Backup is Encrypted\n");
   CliRun result = run({"export", backup_, destination_.path().string()});
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.err,

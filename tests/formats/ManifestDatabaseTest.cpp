@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "BackupFixture.h"
@@ -92,6 +93,51 @@ TEST(AManifestDatabase, GivesManyRowsInTheOrderTheCatalogueKeepsThemWhateverThei
     EXPECT_EQ(found.fileID, fixtures::contentDigest("CameraRollDomain", found.relativePath));
     EXPECT_EQ(found.file.relativePath, found.relativePath);
   }
+}
+
+// The rows handed over one by one are the listed rows, each with the rowid that puts it in its
+// place, and the count read from the path index alone leaves room for all of them.
+TEST(AManifestDatabase, HandsOverTheRowsItListsWithTheirPlacesInTheCatalogue) {
+  TemporaryFolder backup;
+  DatabaseRow keyed = row("Media/DCIM/100APPLE/IMG_0001.JPG");
+  keyed.encryptionKey = true;
+  DatabaseRow badBlob = row("Media/DCIM/100APPLE/IMG_0010.JPG");
+  badBlob.rawBlob = toBytes("not an archive");
+  fixtures::writeManifestDatabase(
+      backup.path(), {row("Media/DCIM/100APPLE/IMG_0003.PNG"), row("Media/DCIM/100APPLE", 2), keyed, badBlob,
+                      row("Media/DCIM/100APPLE/IMG_0004.JPG", 1, "MediaDomain"),
+                      row("Media/DCIM/100APPLE/IMG_0002.JPG"), row("Media/PhotoData/Photos.sqlite")});
+
+  auto database = ManifestDatabase::open(backup.path() / "Manifest.db");
+  ASSERT_TRUE(database);
+  auto rows = database->regularFiles("CameraRollDomain", "Media/DCIM/");
+  ASSERT_TRUE(rows);
+  std::vector<std::pair<std::int64_t, std::string>> handed;
+  std::vector<bool> keys;
+  auto visited =
+      database->forEachRegularFile("CameraRollDomain", "Media/DCIM/", [&](const ManifestDatabaseEntry& entry) {
+        handed.emplace_back(entry.rowid, std::string(entry.relativePath));
+        EXPECT_EQ(entry.fileID, fixtures::contentDigest("CameraRollDomain", std::string(entry.relativePath)));
+        EXPECT_EQ(entry.contentLocation(), std::string(entry.fileID.substr(0, 2)) + "/" + std::string(entry.fileID));
+        EXPECT_EQ(entry.file.relativePath, entry.relativePath);
+        keys.push_back(!entry.file.encryptionKey.empty());
+      });
+  ASSERT_TRUE(visited);
+  EXPECT_EQ(*visited, rows->size());
+  std::sort(handed.begin(), handed.end());
+  std::vector<std::string> inOrder;
+  for (const auto& one : handed) inOrder.push_back(one.second);
+  EXPECT_EQ(inOrder, paths(*rows));
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), true), 1);
+  for (const ManifestDatabaseRow& found : *rows) {
+    EXPECT_EQ(found.domain, "CameraRollDomain");
+    EXPECT_EQ(found.file.hasEncryptionKey, found.relativePath == keyed.relativePath);
+  }
+
+  auto atMost = database->rowsUnderAtMost("Media/DCIM/");
+  ASSERT_TRUE(atMost);
+  EXPECT_GE(*atMost, rows->size());
+  EXPECT_EQ(database->rowsUnderAtMost("Media/Nothing/"), 0u);
 }
 
 TEST(AManifestDatabase, InWriteAheadLogModeInAReadOnlyFolderOpensWithoutWritingBesideIt) {
@@ -199,6 +245,7 @@ class ADamagedFileArchive : public ::testing::TestWithParam<ArchiveCase> {};
 TEST_P(ADamagedFileArchive, DecodesToNothing) {
   Bytes bytes = PropertyListWriter::encode(GetParam().archive, PropertyListFormat::Binary);
   EXPECT_FALSE(BackedUpFileRecord::decode(bytes));
+  EXPECT_FALSE(BackedUpFileRecord::decodeView(bytes));
 }
 
 PropertyList archiveWithRoot(PropertyList root, PropertyList::Array objects) {
@@ -229,6 +276,30 @@ TEST(AFileArchive, ReadsTheFieldsOfARealCatalogueRow) {
   EXPECT_EQ(record->mode, 0100644u);
   EXPECT_EQ(record->relativePath, "Media/DCIM/100APPLE/IMG_0034.PNG");
   EXPECT_TRUE(record->hasEncryptionKey);
+}
+
+// The view a load reads rows through says what the decoded record says, viewing the archive.
+TEST(AFileArchive, IsViewedWithTheFieldsItDecodesTo) {
+  DatabaseRow r = row("Media/DCIM/100APPLE/IMG_0034.PNG");
+  r.size = 1407796;
+  r.lastModified = fixtures::utcDate(2021, 3, 30, 14, 40);
+  r.storedKey = toBytes("\x03\0\0\0wrapped key of forty bytes, as stored....");
+  const Bytes archive = fixtures::keyedArchiveOfFile(r);
+  auto record = BackedUpFileRecord::decode(archive);
+  auto view = BackedUpFileRecord::decodeView(archive);
+  ASSERT_TRUE(record && view);
+  EXPECT_EQ(view->size, record->size);
+  EXPECT_EQ(view->lastModified, record->lastModified);
+  EXPECT_EQ(view->birth, record->birth);
+  EXPECT_EQ(view->mode, record->mode);
+  EXPECT_EQ(view->protectionClass, record->protectionClass);
+  EXPECT_EQ(view->relativePath, record->relativePath);
+  EXPECT_TRUE(view->hasEncryptionKey);
+  EXPECT_EQ(Bytes(view->encryptionKey.begin(), view->encryptionKey.end()), record->encryptionKey);
+  EXPECT_EQ(record->encryptionKey, *r.storedKey);
+  // Inside the archive's own bytes, not a copy of them.
+  EXPECT_GE(view->encryptionKey.data(), archive.data());
+  EXPECT_LE(view->encryptionKey.data() + view->encryptionKey.size(), archive.data() + archive.size());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "SampleCaptureTimes.h"
 #include "SampleImages.h"
 #include "TemporaryFolder.h"
@@ -344,6 +346,134 @@ TEST_F(CaptureTimesOfAList, LeavesAListOfUndatedItemsAsItIs) {
   auto dated = withCaptureTimes(list);
   EXPECT_EQ(&dated->records(), &list.records());
   EXPECT_EQ(dated->listing(), (std::vector<std::size_t>{1, 0}));
+}
+
+// Each way a content file may be (or not be) there, as the pass that reads the times meets it.
+enum class FileState { Regular, Empty, Missing, LinkToAFile, InAFolderThatIsALink, AFolder, AFifo };
+
+struct FileSizeCase {
+  const char* name;
+  FileState state;
+  TakenSource source;
+  std::optional<std::uint64_t> size;
+};
+
+class AFileSizeAfterThePass : public ::testing::TestWithParam<FileSizeCase> {
+ protected:
+  fixtures::TemporaryFolder root_;
+};
+
+// The size a listing gives after the pass that read the times (which keeps what its opens found,
+// so that the listing need not look each file up again) is the one a lookup of the file gives:
+// for every item of a list long enough for several threads, each with its own table of files.
+TEST_P(AFileSizeAfterThePass, IsTheSizeALookupOfTheFileGives) {
+  const FileSizeCase& c = GetParam();
+  const std::filesystem::path backup = root_.path() / "backup";
+  const std::filesystem::path outside = root_.path() / "outside";
+  std::filesystem::create_directories(backup / "ab");
+  std::filesystem::create_directories(outside);
+  std::ofstream(outside / "secret.JPG", std::ios::binary) << std::string(9, 's');
+  std::filesystem::create_directory_symlink(outside, backup / "cd");
+  constexpr int kItems = 1200;
+  std::vector<MediaRecord> records;
+  for (int i = 0; i < kItems; ++i) {
+    const std::string name = "ab/" + std::to_string(i) + ".JPG";
+    const std::filesystem::path file = backup / name;
+    std::string entry = name;
+    switch (c.state) {
+      case FileState::Regular:
+        // Sizes that differ from item to item, so that one given to the wrong item shows.
+        std::ofstream(file, std::ios::binary) << std::string(37 + static_cast<std::size_t>(i % 7), 'x');
+        break;
+      case FileState::Empty:
+        std::ofstream(file, std::ios::binary).flush();
+        break;
+      case FileState::Missing:
+        break;
+      case FileState::LinkToAFile:
+        std::filesystem::create_symlink(outside / "secret.JPG", file);
+        break;
+      case FileState::InAFolderThatIsALink:
+        entry = "cd/secret.JPG";
+        break;
+      case FileState::AFolder:
+        std::filesystem::create_directory(file);
+        break;
+      case FileState::AFifo:
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        break;
+    }
+    MediaRecord record;
+    record.uniquePath = (backup / name).string();
+    record.name = name;
+    record.access = BackupFileBytes{entry, std::nullopt, false};
+    record.taken = timeFromUnixSeconds(1000);
+    record.takenSource = c.source;
+    records.push_back(std::move(record));
+  }
+  MediaList list(backup, std::move(records));
+
+  auto passed = withCaptureTimes(list);
+  // And every size the pass left to look up, looked up for a listing.
+  auto measured = withMeasuredFileSizes(*passed);
+
+  ContentFolders folders = passed->contentFolders();
+  for (int i = 0; i < kItems; ++i) {
+    const MediaRecord& record = passed->records()[static_cast<std::size_t>(i)];
+    std::optional<std::uint64_t> expected = c.size;
+    if (expected && c.state == FileState::Regular) *expected += static_cast<std::uint64_t>(i % 7);
+    EXPECT_EQ(list.sizeOf(list.records()[static_cast<std::size_t>(i)]), expected) << i;
+    EXPECT_EQ(passed->sizeOf(record), expected) << i;
+    EXPECT_EQ(passed->sizeOf(record, folders), expected) << i;
+    EXPECT_EQ(measured->sizeOf(record), expected) << i;
+    EXPECT_NE(measured->measuredFileSize(record), MediaList::kNotMeasured) << i;
+    // The pass that reads the times measures what it opens, and opens only what the library left.
+    EXPECT_EQ(passed->measuredFileSize(record) == MediaList::kNotMeasured, c.source == TakenSource::Library) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AFileSizeAfterThePass,
+    ::testing::Values(
+        FileSizeCase{"Regular", FileState::Regular, TakenSource::FileDate, 37},
+        FileSizeCase{"Empty", FileState::Empty, TakenSource::FileDate, 0},
+        FileSizeCase{"Missing", FileState::Missing, TakenSource::FileDate, std::nullopt},
+        FileSizeCase{"ALinkToAFile", FileState::LinkToAFile, TakenSource::FileDate, std::nullopt},
+        FileSizeCase{"InAFolderThatIsALink", FileState::InAFolderThatIsALink, TakenSource::FileDate, std::nullopt},
+        FileSizeCase{"AFolder", FileState::AFolder, TakenSource::FileDate, std::nullopt},
+        FileSizeCase{"AFifo", FileState::AFifo, TakenSource::FileDate, std::nullopt},
+        // Dated by the library, the file is not opened, and its size is looked up.
+        FileSizeCase{"RegularDatedByTheLibrary", FileState::Regular, TakenSource::Library, 37},
+        FileSizeCase{"MissingDatedByTheLibrary", FileState::Missing, TakenSource::Library, std::nullopt},
+        FileSizeCase{"ALinkDatedByTheLibrary", FileState::LinkToAFile, TakenSource::Library, std::nullopt},
+        FileSizeCase{"InAFolderThatIsALinkDatedByTheLibrary", FileState::InAFolderThatIsALink, TakenSource::Library,
+                     std::nullopt},
+        FileSizeCase{"AFifoDatedByTheLibrary", FileState::AFifo, TakenSource::Library, std::nullopt}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// The sizes the pass found go with the records they were found for: into the list with the new
+// times, and not to a record that is not one of the list's own (a companion).
+TEST_F(CaptureTimesOfAList, KeepsTheSizesItFoundWithTheirRecords) {
+  std::vector<MediaRecord> records;
+  records.push_back(fileRecord("a.JPG", jpegWithExif(exifTiff("2023:06:01 10:00:00", "+02:00")), MediaKind::Photo,
+                               TakenSource::FileDate));
+  records.push_back(fileRecord("b.JPG", Bytes(300, std::byte{0x42}), MediaKind::Photo, TakenSource::FileDate));
+  MediaRecord companion = fileRecord("b.MOV", Bytes(20, std::byte{0x43}), MediaKind::Video, TakenSource::FileDate);
+  MediaList list(backup(), std::move(records));
+
+  auto dated = withCaptureTimes(list);
+
+  // Written anew after the pass, so that a size looked up again and one kept tell themselves apart.
+  std::ofstream(backup() / "a.JPG", std::ios::binary) << "changed";
+  std::ofstream(backup() / "b.JPG", std::ios::binary) << "changed";
+  std::ofstream(backup() / "b.MOV", std::ios::binary) << "changed";
+  const Bytes dated0 = jpegWithExif(exifTiff("2023:06:01 10:00:00", "+02:00"));
+  ASSERT_EQ(dated->records()[0].takenSource, TakenSource::Metadata);
+  EXPECT_EQ(dated->sizeOf(dated->records()[0]), dated0.size());
+  EXPECT_EQ(dated->sizeOf(dated->records()[1]), 300u);
+  EXPECT_EQ(dated->sizeOf(companion), 7u);
+  // A list made from the same records in another place has sizes of its own.
+  EXPECT_EQ(list.sizeOf(list.records()[1]), 7u);
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "BackupFixture.h"
+#include "ManifestDatabaseWriter.h"
 #include "MbdbWriter.h"
 #include "TemporaryFolder.h"
+#include "formats/ManifestDatabase.h"
 #include "formats/iOS5BackupReader.h"
 
 namespace fotolode {
@@ -75,6 +80,65 @@ TEST_F(AnIOS5Catalogue, IsEmptyWithoutACatalogueFile) {
   iOS5BackupReader reader(backup.path());
   EXPECT_TRUE(reader.records().empty());
 }
+
+struct TakerCase {
+  const char* name;
+  bool keepOriginals;
+  std::vector<std::string> handed;
+  std::vector<std::string> kept;
+};
+
+class AManifestDatabaseCatalogueWithATaker : public ::testing::TestWithParam<TakerCase> {};
+
+// The library's files are read first and shown to the taker; the originals with content are then
+// handed over or kept, never both, and the catalogue keeps its order: originals, then the library.
+TEST_P(AManifestDatabaseCatalogueWithATaker, HandsOverOrKeepsTheOriginals) {
+  fixtures::TemporaryFolder root;
+  const std::filesystem::path folder = root.path() / "backup";
+  auto file = [](std::string path, std::uint64_t size = 10) {
+    fixtures::DatabaseRow row;
+    row.relativePath = std::move(path);
+    row.size = size;
+    return row;
+  };
+  fixtures::writeManifestDatabase(
+      folder, {file("Media/DCIM/100APPLE/IMG_0002.JPG"), file("Media/PhotoData/Photos.sqlite"),
+               file("Media/DCIM/100APPLE/IMG_0001.JPG"), file("Media/DCIM/100APPLE/IMG_0003.JPG", 0)});
+  iOS5BackupReader reader(folder);
+  std::vector<std::string> shown;
+  std::vector<std::string> handed;
+  std::size_t expected = 0;
+  reader.handOriginalsTo(iOS5BackupReader::OriginalsTaker{
+      [&](const iOS5BackupReader::Catalogue& libraryFiles) {
+        for (const RecordDictionary& record : libraryFiles.at("CameraRollDomain")) shown.push_back(record.path());
+        return GetParam().keepOriginals;
+      },
+      [&](std::size_t atMost) { expected = atMost; },
+      [&](const ManifestDatabaseEntry& entry) { handed.emplace_back(entry.relativePath); }});
+  const auto& records = reader.records();
+  std::vector<std::string> kept;
+  for (const RecordDictionary& record : records.at("CameraRollDomain")) kept.push_back(record.path());
+
+  EXPECT_EQ(shown, (std::vector<std::string>{"Media/PhotoData/Photos.sqlite"}));
+  EXPECT_EQ(handed, GetParam().handed);
+  EXPECT_EQ(reader.originalsHandedOver(), handed.size());
+  EXPECT_GE(expected, handed.size());
+  EXPECT_EQ(kept, GetParam().kept);
+  EXPECT_EQ(reader.outcome().status, LoadStatus::Complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Takers, AManifestDatabaseCatalogueWithATaker,
+    ::testing::Values(TakerCase{"TakingTheOriginals",
+                                false,
+                                {"Media/DCIM/100APPLE/IMG_0001.JPG", "Media/DCIM/100APPLE/IMG_0002.JPG"},
+                                {"Media/PhotoData/Photos.sqlite"}},
+                      TakerCase{"LeavingThemInTheCatalogue",
+                                true,
+                                {},
+                                {"Media/DCIM/100APPLE/IMG_0002.JPG", "Media/DCIM/100APPLE/IMG_0001.JPG",
+                                 "Media/PhotoData/Photos.sqlite"}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace fotolode
