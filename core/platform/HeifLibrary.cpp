@@ -9,46 +9,43 @@
 #include "platform/SystemLog.h"
 
 namespace fotolode::heif {
-namespace {
 
-struct Loaded {
-  HeifLibrary::Functions functions;
-  bool complete = false;
-};
-
-Loaded load() {
-  Loaded loaded;
+HeifLibrary::Opened HeifLibrary::open(const char* soname) {
+  Opened opened;
   // RTLD_LOCAL keeps its symbols (and its codecs') out of the way of later lookups; RTLD_NOW finds
   // a broken install here, once, rather than in the middle of a decode.
-  void* handle = dlopen(HeifLibrary::kFileName, RTLD_NOW | RTLD_LOCAL);
+  void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* reason = dlerror();
-    SystemLog::write("%@: %@", {HeifLibrary::kUnavailable, reason ? reason : HeifLibrary::kFileName});
-    return loaded;
+    opened.failure = reason ? reason : std::string(soname) + " does not load";
+    return opened;
   }
+  Functions functions;
   std::string missing;
-#define FOTOLODE_HEIF_RESOLVE(name)                                                  \
-  loaded.functions.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name)); \
-  if (!loaded.functions.name && missing.empty()) missing = #name;
+#define FOTOLODE_HEIF_RESOLVE(name)                                           \
+  functions.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name)); \
+  if (!functions.name && missing.empty()) missing = #name;
   FOTOLODE_HEIF_FUNCTIONS(FOTOLODE_HEIF_RESOLVE)
 #undef FOTOLODE_HEIF_RESOLVE
   if (!missing.empty()) {
-    SystemLog::write("%@: %@ has no %@", {HeifLibrary::kUnavailable, HeifLibrary::kFileName, missing});
     // Kept open: a half-resolved table is never handed out, and closing a library whose codecs
     // may have started threads in their set-up is not safe.
-    return loaded;
+    opened.failure = std::string(soname) + " has no " + missing;
+    return opened;
   }
-  loaded.complete = true;
-  return loaded;
+  opened.functions = functions;
+  return opened;
 }
-
-}  // namespace
 
 const HeifLibrary::Functions* HeifLibrary::functions() {
   static std::once_flag once;
-  static Loaded loaded;
-  std::call_once(once, [] { loaded = load(); });
-  return loaded.complete ? &loaded.functions : nullptr;
+  static std::optional<Functions> loaded;
+  std::call_once(once, [] {
+    Opened opened = open(kFileName);
+    if (!opened.functions) SystemLog::write("%@: %@", {kUnavailable, opened.failure});
+    loaded = opened.functions;
+  });
+  return loaded ? &*loaded : nullptr;
 }
 
 bool HeifLibrary::beginsWithFileType(const unsigned char* bytes, std::size_t size) {

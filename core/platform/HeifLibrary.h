@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 
 #include <libheif/heif.h>
 
@@ -63,9 +65,19 @@ class HeifLibrary {
   // What a photo that needs libheif gets where it is missing.
   static constexpr const char* kUnavailable = "HEIC pictures cannot be read here";
 
+  // What opening a library by its soname gave: every call, or why not (the loader's own words, or
+  // the first call the library lacks).
+  struct Opened {
+    std::optional<Functions> functions;
+    std::string failure;
+  };
+
   // The calls, loading libheif on the first use; null where this machine has no libheif or one
   // without a call the program makes (logged once, the first time).
   static const Functions* functions();
+  // Opens `soname` by the system's search and resolves the calls in it. functions() opens
+  // kFileName and nothing else; tests open other names to see the failures.
+  static Opened open(const char* soname);
   // Whether `bytes` begin with a file type box, without which libheif takes nothing for a HEIF:
   // asked first, so that a JPEG or a listing never loads the library.
   static bool beginsWithFileType(const unsigned char* bytes, std::size_t size);

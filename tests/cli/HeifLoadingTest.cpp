@@ -164,6 +164,37 @@ INSTANTIATE_TEST_SUITE_P(Starts, TheStartOfAFile,
                                            Start{"OtherBoxFirst", std::string("\0\0\0\x18moovheic", 12), false}),
                          [](const ::testing::TestParamInfo<Start>& row) { return std::string(row.param.name); });
 
+struct Library {
+  const char* name;
+  const char* soname;
+  bool gives;
+  const char* failure;  // what the failure says, in part
+};
+
+void PrintTo(const Library& l, std::ostream* os) {
+  *os << l.name;
+}
+
+// A library that is missing, or is not libheif, gives no calls and says why, never a half table.
+class ALibraryOpenedForHeif : public ::testing::TestWithParam<Library> {};
+
+TEST_P(ALibraryOpenedForHeif, GivesEveryCallOrSaysWhyNot) {
+  const Library& l = GetParam();
+  heif::HeifLibrary::Opened opened = heif::HeifLibrary::open(l.soname);
+  EXPECT_EQ(opened.functions.has_value(), l.gives) << opened.failure;
+  EXPECT_NE(opened.failure.find(l.failure), std::string::npos) << opened.failure;
+  if (opened.functions) {
+    EXPECT_NE(opened.functions->heif_get_version(), nullptr);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, ALibraryOpenedForHeif,
+    ::testing::Values(Library{"Libheif", "libheif.so.1", true, ""},
+                      Library{"Missing", "libfotolode-absent.so.1", false, "libfotolode-absent.so.1"},
+                      Library{"NotLibheif", "libc.so.6", false, "libc.so.6 has no heif_get_version"}),
+    [](const ::testing::TestParamInfo<Library>& row) { return std::string(row.param.name); });
+
 TEST(HeifLibrary, GivesEveryCallOnceLoadedAndThenIsMapped) {
   const heif::HeifLibrary::Functions* libheif = heif::HeifLibrary::functions();
   ASSERT_NE(libheif, nullptr) << "libheif.so.1 is a dependency of the package and of this build";
