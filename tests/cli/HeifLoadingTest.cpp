@@ -168,7 +168,7 @@ struct Library {
   const char* name;
   const char* soname;
   bool gives;
-  const char* failure;  // what the failure says, in part
+  const char* failure;  // words the failure contains
 };
 
 void PrintTo(const Library& l, std::ostream* os) {

@@ -137,8 +137,7 @@ bool ThumbnailDecoder::looksLikeHeif(const QByteArray& bytes) {
   if (!heif::HeifLibrary::beginsWithFileType(kindBytes, static_cast<std::size_t>(bytes.size()))) return false;
   const auto* libheif = heif::HeifLibrary::functions();
   if (!libheif) return false;
-  heif_filetype_result kind =
-      libheif->heif_check_filetype(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<int>(bytes.size()));
+  heif_filetype_result kind = libheif->heif_check_filetype(kindBytes, static_cast<int>(bytes.size()));
   return kind == heif_filetype_yes_supported || kind == heif_filetype_yes_unsupported;
 }
 
