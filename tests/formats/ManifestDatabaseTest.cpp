@@ -303,9 +303,6 @@ TEST(AFileArchive, IsViewedWithTheFieldsItDecodesTo) {
   EXPECT_LE(view->encryptionKey.data() + view->encryptionKey.size(), archive.data() + archive.size());
 }
 
-}  // namespace
-}  // namespace fotolode
-
 // Catalogues read in ranges of the path index at once, each against the same catalogue read whole:
 // the ranges' edges fall on rows that share their path with others, on the first and last rows,
 // or beyond the rows there are.
@@ -371,10 +368,9 @@ TEST_P(AManifestDatabaseReadInRanges, VisitsEachRowOnceAsTheWholeReadDoes) {
   auto database = ManifestDatabase::open(backup.path() / "Manifest.db");
   ASSERT_TRUE(database);
   std::vector<std::pair<std::int64_t, std::string>> whole;
-  auto wholeCount =
-      database->forEachRegularFile("CameraRollDomain", "Media/DCIM/", [&](const ManifestDatabaseEntry& entry) {
-        whole.emplace_back(entry.rowid, std::string(entry.relativePath));
-      });
+  auto wholeCount = database->forEachRegularFile(
+      "CameraRollDomain", "Media/DCIM/",
+      [&](const ManifestDatabaseEntry& entry) { whole.emplace_back(entry.rowid, std::string(entry.relativePath)); });
   ASSERT_TRUE(wholeCount);
   auto counted = database->rowsUnderAtMost("Media/DCIM/");
   ASSERT_TRUE(counted);
@@ -394,31 +390,38 @@ TEST_P(AManifestDatabaseReadInRanges, VisitsEachRowOnceAsTheWholeReadDoes) {
   ASSERT_TRUE(count);
   EXPECT_EQ(*count, *wholeCount);
   ASSERT_FALSE(atMost.empty());
-  EXPECT_LE(atMost.size(), std::max<std::size_t>(GetParam().ranges, 1));
+  // As many ranges as asked, within the most allowed and the rows counted.
+  EXPECT_EQ(atMost.size(),
+            std::clamp<std::size_t>(std::min(GetParam().ranges, rows), 1, ManifestDatabase::kMostRanges));
 
   // The ranges one after another give the whole read's rows in its order, none twice.
   std::vector<std::pair<std::int64_t, std::string>> joined;
   for (std::size_t range = 0; range < byRange.size(); ++range) {
-    if (range >= atMost.size()) EXPECT_TRUE(byRange[range].empty());
+    if (range >= atMost.size()) {
+      EXPECT_TRUE(byRange[range].empty());
+    }
     // Where the count is true, no range hands over more than it was said to.
-    if (GetParam().countOff == 0 && range < atMost.size()) EXPECT_LE(byRange[range].size(), atMost[range]);
+    if (GetParam().countOff == 0 && range < atMost.size()) {
+      EXPECT_LE(byRange[range].size(), atMost[range]);
+    }
     joined.insert(joined.end(), byRange[range].begin(), byRange[range].end());
   }
   EXPECT_EQ(joined, whole);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Catalogues, AManifestDatabaseReadInRanges,
-    ::testing::Values(RangesCase{"RunsOfOnePathAtEveryEdge", runsOfOnePath(), 4},
-                      RangesCase{"RunsOfOnePathInThreeRanges", runsOfOnePath(), 3},
-                      RangesCase{"OnePathOnly", onePathOnly(), 4}, RangesCase{"MoreRangesThanRows", plainPhotos(2), 4},
-                      RangesCase{"ManyPhotosInFourRanges", plainPhotos(203), 4},
-                      RangesCase{"ManyPhotosInOneRange", plainPhotos(203), 1},
-                      RangesCase{"NoRangeAsked", plainPhotos(20), 0},
-                      RangesCase{"MoreRangesThanAllowed", plainPhotos(40), 9},
-                      RangesCase{"ACountTooLow", plainPhotos(60), 4, -50},
-                      RangesCase{"ACountTooHigh", plainPhotos(60), 4, 1000}, RangesCase{"NoRowsAtAll", {}, 4}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Catalogues, AManifestDatabaseReadInRanges,
+                         ::testing::Values(RangesCase{"RunsOfOnePathAtEveryEdge", runsOfOnePath(), 4},
+                                           RangesCase{"RunsOfOnePathInThreeRanges", runsOfOnePath(), 3},
+                                           RangesCase{"OnePathOnly", onePathOnly(), 4},
+                                           RangesCase{"MoreRangesThanRows", plainPhotos(2), 4},
+                                           RangesCase{"ManyPhotosInFourRanges", plainPhotos(203), 4},
+                                           RangesCase{"ManyPhotosInOneRange", plainPhotos(203), 1},
+                                           RangesCase{"NoRangeAsked", plainPhotos(20), 0},
+                                           RangesCase{"MoreRangesThanAllowed", plainPhotos(40), 9},
+                                           RangesCase{"ACountTooLow", plainPhotos(60), 4, -50},
+                                           RangesCase{"ACountTooHigh", plainPhotos(60), 4, 1000},
+                                           RangesCase{"NoRowsAtAll", {}, 4}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // A failure in any range is the read's, with the reason the whole read gives.
 TEST(AManifestDatabase, ReadInRangesFailsAsTheWholeReadDoes) {
@@ -458,3 +461,6 @@ TEST(AManifestDatabase, ReadInRangesWithoutItsTableSaysWhatTheWholeReadSays) {
   EXPECT_EQ(read.error().kind, whole.error().kind);
   EXPECT_EQ(read.error().reason, whole.error().reason);
 }
+
+}  // namespace
+}  // namespace fotolode
