@@ -212,6 +212,9 @@ Result<std::size_t, ManifestDatabaseFailure> ManifestDatabase::forEachRegularFil
   for (std::size_t range = 1; range < ranges; ++range) {
     auto another = openedAgain();
     if (!another) break;
+    // Each range's rows are read once; only the index and the table's upper pages come back, and a
+    // small cache holds them: the ranges together keep to about one connection's memory.
+    sqlite3_exec(another->database_, "PRAGMA cache_size = -512", nullptr, nullptr, nullptr);
     others.push_back(std::move(*another));
   }
   ranges = others.size() + 1;
