@@ -8,7 +8,8 @@
 //       bottom, from a 5 ms timer that records its own lateness;
 //   (c) peak and sampled resident memory during (b), beside the thumbnail budget;
 //   (d) the first screen of a backup opened a second time, its thumbnails on disk, beside reading
-//       those files;
+//       those files, and beside reading them and drawing them once into an image the size of the
+//       window (the screen must be drawn too, which reading alone leaves out);
 //   (e) video tiles of 1080p H.264 movies on the thumbnail pool, beside `ffmpeg -ss 0 -frames:v 1`
 //       scaling each movie's first picture to the same size, as many at once as there are cores.
 // Each measurement runs in a process of its own, so that its memory figures are its own. The
@@ -35,6 +36,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QImageWriter>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -42,11 +44,13 @@
 #include "ManifestDatabaseWriter.h"
 #include "catalogue/BackupModel.h"
 #include "items/ImageItem.h"
+#include "platform/ThumbnailCacheFile.h"
 #include "platform/ThumbnailDiskCache.h"
 #include "ui/thumbnails/ImageBrowserView.h"
 #include "ui/thumbnails/ImageItemListModel.h"
 #include "ui/thumbnails/Thumbnail.h"
 #include "ui/thumbnails/ThumbnailDecoder.h"
+#include "ui/thumbnails/ThumbnailDelegate.h"
 #include "ui/thumbnails/ThumbnailProvider.h"
 
 namespace {
@@ -375,6 +379,9 @@ int measureDiskCache(const fs::path& folder, float zoom) {
   std::shared_ptr<ThumbnailDiskCache> disk = ThumbnailDiskCache::open(cacheFolder);
   if (!disk) return 1;
   std::vector<int> shown;
+  // Where the screen draws each of those thumbnails, and the pixel format of the window.
+  std::vector<QRect> squares;
+  QImage::Format windowFormat = QImage::Format_ARGB32_Premultiplied;
   int edge = 0;
   {
     ui::ImageBrowserView view;
@@ -382,6 +389,11 @@ int measureDiskCache(const fs::path& folder, float zoom) {
     view.thumbnailProvider().setDiskCache(disk);
     const double first = firstScreenMilliseconds(view, *backup, Clock::now(), &shown);
     edge = view.thumbnailProvider().pixelEdge();
+    for (int index : shown) {
+      squares.push_back(
+          ui::ThumbnailDelegate::imageRect(view.visualRect(view.modelIndexOfItem(static_cast<std::size_t>(index)))));
+    }
+    windowFormat = view.viewport()->grab().toImage().format();
     view.thumbnailProvider().waitForDone();
     std::printf("(d) first screen with an empty disk cache (decoding and writing): %.0f ms; %.1f MB on disk\n", first,
                 static_cast<double>(disk->heldBytes()) / (1024 * 1024));
@@ -410,9 +422,40 @@ int measureDiskCache(const fs::path& folder, float zoom) {
     for (std::thread& reader : readers) reader.join();
     return millisecondsSince(start);
   };
+  // The least a first screen can cost: the same files read, and their pixels drawn once where the
+  // grid draws them, on a blank image the size of the window in the window's own pixel format.
+  int drawn = 0;
+  auto readAndDrawThem = [&] {
+    const auto start = Clock::now();
+    QImage window(kWindowWidth, kWindowHeight, windowFormat);
+    window.fill(Qt::white);
+    QPainter painter(&window);
+    std::vector<char> buffer;
+    drawn = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      std::ifstream in(files[i], std::ios::binary | std::ios::ate);
+      buffer.resize(static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg())));
+      in.seekg(0);
+      in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      const ByteView bytes(reinterpret_cast<const std::byte*>(buffer.data()), buffer.size());
+      const auto header = ThumbnailCacheFile::parseAny(bytes, buffer.size());
+      if (!header) continue;
+      const auto width = static_cast<int>(header->width);
+      const auto height = static_cast<int>(header->height);
+      const QImage tile(reinterpret_cast<const uchar*>(buffer.data() + header->pixelOffset), width, height, width * 4,
+                        header->format == 2 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+      const QRect& square = squares[i];
+      painter.drawImage(QPoint(square.x() + (square.width() - width) / 2, square.y() + (square.height() - height) / 2),
+                        tile);
+      ++drawn;
+    }
+    painter.end();
+    return millisecondsSince(start);
+  };
   std::vector<double> runs;
   std::vector<double> oneThread;
   std::vector<double> allThreads;
+  std::vector<double> readAndDrawn;
   std::vector<double> taking;
   for (int run = 0; run < 7; ++run) {
     {
@@ -435,6 +478,7 @@ int measureDiskCache(const fs::path& folder, float zoom) {
     view.thumbnailProvider().waitForDone();
     oneThread.push_back(readThem(1));
     allThreads.push_back(readThem(cores));
+    readAndDrawn.push_back(readAndDrawThem());
   }
   const double ours = median(runs);
   std::printf(
@@ -445,6 +489,10 @@ int measureDiskCache(const fs::path& folder, float zoom) {
       "    turn of its event loop: %.1f ms\n",
       files.size(), ours, *std::min_element(runs.begin(), runs.end()), files.size(), median(oneThread),
       median(allThreads), cores, ours / median(oneThread), cores, ours / median(allThreads), median(taking));
+  std::printf(
+      "    reading those files and drawing them once into a blank %d x %d image (%d drawn): %.1f ms; ratio to that:\n"
+      "    %.2f\n",
+      kWindowWidth, kWindowHeight, drawn, median(readAndDrawn), ours / median(readAndDrawn));
   fs::remove_all(cacheFolder.parent_path().parent_path());
   return 0;
 }

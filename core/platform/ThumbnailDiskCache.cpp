@@ -98,7 +98,8 @@ std::optional<std::filesystem::path> ThumbnailDiskCache::userFolder() {
 }
 
 std::unique_ptr<ThumbnailDiskCache> ThumbnailDiskCache::open(const std::filesystem::path& folder,
-                                                             std::uint64_t boundBytes) {
+                                                             std::uint64_t boundBytes, Listing listing,
+                                                             ListedHook listed) {
   if (!folder.is_absolute() || !folder.has_parent_path() || folder.filename().empty()) return nullptr;
   // The user's cache folder itself may be anything the user made it (a link to another disk);
   // from there on, each folder is ours and is checked.
@@ -112,19 +113,50 @@ std::unique_ptr<ThumbnailDiskCache> ThumbnailDiskCache::open(const std::filesyst
   FileDescriptor cacheFolder = privateFolderAt(productFolder.get(), folder.filename().string());
   if (!cacheFolder) return nullptr;
   std::unique_ptr<ThumbnailDiskCache> cache(new ThumbnailDiskCache(folder, std::move(cacheFolder), boundBytes));
-  cache->index();
+  if (listing == Listing::AtOnce) {
+    cache->index(listed);
+  } else {
+    // The cache outlives the thread: its destructor joins it.
+    cache->lister_ = std::thread([raw = cache.get(), hook = std::move(listed)] { raw->index(hook); });
+  }
   return cache;
 }
 
 std::unique_ptr<ThumbnailDiskCache> ThumbnailDiskCache::openForUser(std::uint64_t boundBytes) {
   const auto folder = userFolder();
-  return folder ? open(*folder, boundBytes) : nullptr;
+  return folder ? open(*folder, boundBytes, Listing::InBackground) : nullptr;
 }
 
 ThumbnailDiskCache::ThumbnailDiskCache(std::filesystem::path folder, FileDescriptor descriptor, std::uint64_t bound)
-    : folder_(std::move(folder)), folderFd_(std::move(descriptor)), bound_(bound) {}
+    : folder_(std::move(folder)),
+      folderFd_(std::move(descriptor)),
+      bound_(bound),
+      temporaryPrefix_(std::string(kTemporaryPrefix) + randomName().substr(0, 8) + "-") {}
 
-void ThumbnailDiskCache::index() {
+ThumbnailDiskCache::~ThumbnailDiskCache() {
+  stopping_ = true;
+  if (lister_.joinable()) lister_.join();
+}
+
+void ThumbnailDiskCache::waitUntilListed() const {
+  std::unique_lock lock(mutex_);
+  listedChanged_.wait(lock, [this] { return listed_; });
+}
+
+void ThumbnailDiskCache::index(const ListedHook& listed) {
+  // However the listing ends, the cache counts as listed: nobody waits for it forever.
+  struct Done {
+    ThumbnailDiskCache& cache;
+    ~Done() {
+      {
+        std::lock_guard lock(cache.mutex_);
+        cache.listed_ = true;
+        // A listing cut short by the cache's end knows too little to choose what goes.
+        if (!cache.stopping_) cache.evictWithinBound();
+      }
+      cache.listedChanged_.notify_all();
+    }
+  } done{*this};
   const int listing = ::dup(folderFd_.get());
   if (listing < 0) return;
   DIR* folder = ::fdopendir(listing);
@@ -139,11 +171,12 @@ void ThumbnailDiskCache::index() {
   };
   std::vector<Found> found;
   while (const dirent* entry = ::readdir(folder)) {
+    if (stopping_) break;
     const std::string name = entry->d_name;
     struct stat status {};
     if (::fstatat(folderFd_.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
     // What an interrupted run left under a temporary name goes; anything else not ours stays, unread.
-    if (name.rfind(kTemporaryPrefix, 0) == 0 && S_ISREG(status.st_mode)) {
+    if (name.rfind(kTemporaryPrefix, 0) == 0 && name.rfind(temporaryPrefix_, 0) != 0 && S_ISREG(status.st_mode)) {
       ::unlinkat(folderFd_.get(), name.c_str(), 0);
       continue;
     }
@@ -152,10 +185,19 @@ void ThumbnailDiskCache::index() {
                      std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec});
   }
   ::closedir(folder);
+  if (listed) listed();
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.modified < b.modified; });
   std::lock_guard lock(mutex_);
-  for (const Found& file : found) note(file.name, file.bytes);
-  evictWithinBound();
+  auto tick = -static_cast<std::int64_t>(found.size());
+  for (const Found& file : found) {
+    const std::int64_t used = tick++;
+    // Read or written during the listing: what this run knows of it is newer than the listing.
+    auto [it, added] = held_.try_emplace(file.name);
+    if (!added) continue;
+    it->second.bytes = file.bytes;
+    it->second.used = used;
+    heldBytes_ += file.bytes;
+  }
 }
 
 std::string ThumbnailDiskCache::nameOf(const std::string& keyText) {
@@ -177,7 +219,8 @@ void ThumbnailDiskCache::note(const std::string& name, std::uint64_t bytes) {
 }
 
 void ThumbnailDiskCache::evictWithinBound() {
-  if (heldBytes_ <= bound_) return;
+  // Until the listing is counted, the files known are the ones used now, the last that should go.
+  if (!listed_ || heldBytes_ <= bound_) return;
   std::vector<std::pair<std::int64_t, std::string>> byAge;
   byAge.reserve(held_.size());
   for (const auto& [name, held] : held_) byAge.emplace_back(held.used, name);
@@ -193,12 +236,18 @@ void ThumbnailDiskCache::evictWithinBound() {
 
 bool ThumbnailDiskCache::contains(const ThumbnailKey& key) const {
   const std::string name = nameOf(key.text());
-  std::lock_guard lock(mutex_);
-  return held_.count(name) != 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (held_.count(name) != 0) return true;
+    if (listed_) return false;
+  }
+  struct stat status {};
+  return ::fstatat(folderFd_.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode);
 }
 
 std::uint64_t ThumbnailDiskCache::heldBytes() const {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  listedChanged_.wait(lock, [this] { return listed_; });
   return heldBytes_;
 }
 
@@ -242,7 +291,7 @@ bool ThumbnailDiskCache::write(const ThumbnailKey& key, std::uint32_t width, std
   const std::string name = nameOf(text);
   const Bytes header = ThumbnailCacheFile::header(text, width, height, format);
   const std::size_t pixelBytes = std::size_t{width} * height * 4;
-  const std::string temporary = kTemporaryPrefix + randomName();
+  const std::string temporary = temporaryPrefix_ + randomName();
   FileDescriptor file(
       ::openat(folderFd_.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!file) return false;

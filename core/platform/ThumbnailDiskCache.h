@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -8,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/FileDescriptor.h"
@@ -39,9 +42,25 @@ struct ThumbnailKey {
 // The folder is outside input too: a file that is no regular file of this user's, larger than a
 // tile can be, or whose header does not check out against its own key and size is a miss.
 // Safe on any thread.
+//
+// What earlier runs left is counted by listing the folder, which for a full cache is thousands of
+// files: the window's cache does that on a thread of its own, so that starting never waits for it.
+// Meanwhile reads and writes work as they would after it (a file not counted yet is looked for on
+// disk), and nothing is evicted until the count is whole, so that what is used now never goes
+// before what an earlier run left unused.
 class ThumbnailDiskCache {
  public:
   static constexpr std::uint64_t kDefaultBoundBytes = std::uint64_t{512} * 1024 * 1024;
+
+  enum class Listing {
+    // Before open() returns.
+    AtOnce,
+    // On a thread of the cache's own, which its destructor ends.
+    InBackground,
+  };
+  // Called on the listing thread once the folder is listed, before what it found is counted (a
+  // test holds the listing there to use the cache meanwhile).
+  using ListedHook = std::function<void()>;
 
   // "$XDG_CACHE_HOME/Fotolode/thumbnails" where that is an absolute path, else
   // "$HOME/.cache/Fotolode/thumbnails"; none without either.
@@ -49,15 +68,20 @@ class ThumbnailDiskCache {
   // The cache in `folder` (made where missing, its parent too); none where it cannot be made or
   // is not a folder of this user's alone.
   static std::unique_ptr<ThumbnailDiskCache> open(const std::filesystem::path& folder,
-                                                  std::uint64_t boundBytes = kDefaultBoundBytes);
-  // The cache in userFolder().
+                                                  std::uint64_t boundBytes = kDefaultBoundBytes,
+                                                  Listing listing = Listing::AtOnce, ListedHook listed = {});
+  // The cache in userFolder(), its folder listed in the background.
   static std::unique_ptr<ThumbnailDiskCache> openForUser(std::uint64_t boundBytes = kDefaultBoundBytes);
+  ~ThumbnailDiskCache();
+  ThumbnailDiskCache(const ThumbnailDiskCache&) = delete;
+  ThumbnailDiskCache& operator=(const ThumbnailDiskCache&) = delete;
 
   // Gives room for the pixels of a width by height tile in `format` (four bytes a pixel, rows
   // without gaps), or none to refuse it.
   using Destination = std::function<std::byte*(std::uint32_t width, std::uint32_t height, std::uint32_t format)>;
 
-  // Whether a file for `key` is known, from what this cache has seen (no disk access).
+  // Whether a file for `key` is known, from what this cache has seen (no disk access once the
+  // folder is listed; until then, a file not counted yet is looked for).
   bool contains(const ThumbnailKey& key) const;
   // Reads the thumbnail of `key` into what `destination` gives; false on a miss.
   bool read(const ThumbnailKey& key, const Destination& destination);
@@ -69,7 +93,10 @@ class ThumbnailDiskCache {
   // Where the thumbnail of `key` is kept (a benchmark reads the files themselves).
   std::filesystem::path fileOf(const ThumbnailKey& key) const { return folder_ / nameOf(key.text()); }
   std::uint64_t boundBytes() const { return bound_; }
+  // What the files hold together; waits until the folder is listed, for a whole answer.
   std::uint64_t heldBytes() const;
+  // Waits until what earlier runs left is counted, and the cache evicted to its bound.
+  void waitUntilListed() const;
 
  private:
   struct Held {
@@ -77,7 +104,7 @@ class ThumbnailDiskCache {
     std::int64_t used = 0;
   };
   ThumbnailDiskCache(std::filesystem::path folder, FileDescriptor descriptor, std::uint64_t bound);
-  void index();
+  void index(const ListedHook& listed);
   void note(const std::string& name, std::uint64_t bytes);
   void evictWithinBound();
   static std::string nameOf(const std::string& keyText);
@@ -88,8 +115,17 @@ class ThumbnailDiskCache {
   mutable std::mutex mutex_;
   std::unordered_map<std::string, Held> held_;
   std::uint64_t heldBytes_ = 0;
-  // Ticks of use, newest highest; files found at start take their modification time's order.
+  // Ticks of use, newest highest, counting up from zero; files the listing finds take negative
+  // ticks in their modification time's order, older than anything used in this run.
   std::int64_t clock_ = 0;
+  bool listed_ = false;
+  mutable std::condition_variable listedChanged_;
+  // This cache's own temporary files start with it: the listing, which may run while a write is
+  // under way, clears only those that are not its own (what an interrupted run left).
+  std::string temporaryPrefix_;
+  std::atomic<bool> stopping_{false};
+  // Last, so that it ends before the members it uses.
+  std::thread lister_;
 };
 
 }  // namespace fotolode

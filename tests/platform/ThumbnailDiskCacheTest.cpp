@@ -2,6 +2,8 @@
 
 #include <fstream>
 #include <functional>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -223,6 +225,92 @@ TEST_F(AThumbnailDiskCache, LeavesNoPartialFileAndClearsWhatAnInterruptedRunLeft
     EXPECT_NE(file.filename().string().rfind(".partial-", 0), 0u) << file;
   }
   EXPECT_EQ(cache->heldBytes(), fileBytesOf(keyOf(1)));
+}
+
+class AListingOfEarlierRuns : public AThumbnailDiskCache,
+                              public ::testing::WithParamInterface<ThumbnailDiskCache::Listing> {};
+
+TEST_P(AListingOfEarlierRuns, CountsWhatTheyKeptAndClearsWhatTheyLeftHalfWritten) {
+  {
+    auto first = open();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first->write(keyOf(1), kSide, kSide, 1, pixelsOf(1).data()));
+  }
+  std::ofstream(folder() / ".partial-abandoned") << "half a thumbnail";
+  auto cache = ThumbnailDiskCache::open(folder(), ThumbnailDiskCache::kDefaultBoundBytes, GetParam());
+  ASSERT_TRUE(cache);
+  EXPECT_TRUE(cache->contains(keyOf(1)));
+  EXPECT_FALSE(cache->contains(keyOf(2)));
+  cache->waitUntilListed();
+  EXPECT_FALSE(fs::exists(folder() / ".partial-abandoned"));
+  EXPECT_EQ(cache->heldBytes(), fileBytesOf(keyOf(1)));
+  EXPECT_TRUE(cache->contains(keyOf(1)));
+  EXPECT_EQ(readBack(*cache, keyOf(1)), pixelsOf(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, AListingOfEarlierRuns,
+                         ::testing::Values(ThumbnailDiskCache::Listing::AtOnce,
+                                           ThumbnailDiskCache::Listing::InBackground),
+                         [](const auto& row) {
+                           return std::string(row.param == ThumbnailDiskCache::Listing::AtOnce ? "AtOnce"
+                                                                                               : "InBackground");
+                         });
+
+// Holds a background listing once the folder is listed and before what it found is counted; lets
+// it go at the latest when the test ends, so that the cache's destructor never waits for it.
+class HeldListing {
+ public:
+  HeldListing() : released_(release_.get_future().share()) {}
+  ~HeldListing() { letGo(); }
+  ThumbnailDiskCache::ListedHook hook() {
+    return [this, released = released_] {
+      listedOn_.set_value(std::this_thread::get_id());
+      released.wait();
+    };
+  }
+  // The thread the listing ran on, once it is held.
+  std::thread::id heldOn() { return listedOn_.get_future().get(); }
+  void letGo() {
+    if (!letGo_) release_.set_value();
+    letGo_ = true;
+  }
+
+ private:
+  std::promise<void> release_;
+  std::shared_future<void> released_;
+  std::promise<std::thread::id> listedOn_;
+  bool letGo_ = false;
+};
+
+TEST_F(AThumbnailDiskCache, ListsOffTheCallersThreadAndMeanwhileReadsWritesAndKeepsItsBoundAfter) {
+  const std::uint64_t each = fileBytesOf(keyOf(1));
+  {
+    auto earlier = open(each * 3);
+    ASSERT_TRUE(earlier);
+    for (int photo = 1; photo <= 3; ++photo)
+      ASSERT_TRUE(earlier->write(keyOf(photo), kSide, kSide, 1, pixelsOf(photo).data()));
+  }
+  HeldListing held;
+  auto cache = ThumbnailDiskCache::open(folder(), each * 3, ThumbnailDiskCache::Listing::InBackground, held.hook());
+  ASSERT_TRUE(cache);
+  EXPECT_NE(held.heldOn(), std::this_thread::get_id());
+  // While the listing is held: what an earlier run left is found and read, new tiles are kept,
+  // and nothing is evicted on a count that is not whole yet.
+  EXPECT_TRUE(cache->contains(keyOf(2)));
+  EXPECT_FALSE(cache->contains(keyOf(9)));
+  EXPECT_EQ(readBack(*cache, keyOf(1)), pixelsOf(1));
+  ASSERT_TRUE(cache->write(keyOf(4), kSide, kSide, 1, pixelsOf(4).data()));
+  ASSERT_TRUE(cache->write(keyOf(3), kSide, kSide, 1, pixelsOf(5).data()));
+  EXPECT_EQ(cacheFilesIn(folder()).size(), 4u);
+  held.letGo();
+  cache->waitUntilListed();
+  // Counted once each, and the one the earlier run left and this one never used went.
+  EXPECT_EQ(cache->heldBytes(), each * 3);
+  EXPECT_EQ(cacheFilesIn(folder()).size(), 3u);
+  EXPECT_EQ(readBack(*cache, keyOf(1)), pixelsOf(1));
+  EXPECT_FALSE(readBack(*cache, keyOf(2)));
+  EXPECT_EQ(readBack(*cache, keyOf(3)), pixelsOf(5));
+  EXPECT_EQ(readBack(*cache, keyOf(4)), pixelsOf(4));
 }
 
 TEST(AThumbnailDiskCacheFolder, IsTheUsersCacheFolder) {

@@ -5,7 +5,7 @@
 namespace fotolode::ui {
 
 GridSections::GridSections(std::vector<std::size_t> shown, std::vector<TimelineSection> runs, std::size_t itemCount)
-    : shown_(std::move(shown)), runs_(std::move(runs)), rowOfItem_(itemCount, -1) {
+    : shown_(std::move(shown)), runs_(std::move(runs)), itemCount_(itemCount) {
   // A lone run of undated items needs no header to say so.
   headers_ = !(runs_.empty() || (runs_.size() == 1 && !runs_.front().month));
   firstRows_.reserve(runs_.size());
@@ -13,10 +13,8 @@ GridSections::GridSections(std::vector<std::size_t> shown, std::vector<TimelineS
   for (const TimelineSection& run : runs_) {
     firstRows_.push_back(row);
     if (headers_) ++row;
-    for (std::size_t position = run.first; position < run.first + run.count && position < shown_.size(); ++position) {
-      if (shown_[position] < rowOfItem_.size()) rowOfItem_[shown_[position]] = row;
-      ++row;
-    }
+    const std::size_t end = std::min(run.first + run.count, shown_.size());
+    row += static_cast<int>(end > run.first ? end - run.first : 0);
   }
   rowCount_ = row;
 }
@@ -44,7 +42,19 @@ std::optional<std::size_t> GridSections::itemAt(int row) const {
 }
 
 std::optional<int> GridSections::rowOfItem(std::size_t item) const {
-  if (item >= rowOfItem_.size() || rowOfItem_[item] < 0) return std::nullopt;
+  if (item >= itemCount_) return std::nullopt;
+  if (rowOfItem_.empty()) {
+    rowOfItem_.assign(itemCount_, -1);
+    for (std::size_t section = 0; section < runs_.size(); ++section) {
+      const TimelineSection& run = runs_[section];
+      int row = firstItemRowOf(section);
+      for (std::size_t position = run.first; position < run.first + run.count && position < shown_.size(); ++position) {
+        if (shown_[position] < rowOfItem_.size()) rowOfItem_[shown_[position]] = row;
+        ++row;
+      }
+    }
+  }
+  if (rowOfItem_[item] < 0) return std::nullopt;
   return rowOfItem_[item];
 }
 

@@ -12,7 +12,8 @@ namespace fotolode::ui {
 // A header row is an item of no photo; every other row is one item, known by its index into the
 // backup's imageItems(). Where every item shown is undated there is one run and no header, so a
 // backup without dates shows its items as plain rows. Lookups cost O(log months) from a row and
-// O(1) from an item, so a grid of any size answers as fast.
+// O(1) from an item, so a grid of any size answers as fast; the map from items to rows is made
+// when first asked, so that showing a backup costs no work per item here.
 class GridSections {
  public:
   GridSections() = default;
@@ -42,8 +43,9 @@ class GridSections {
   std::vector<std::size_t> shown_;
   std::vector<TimelineSection> runs_;
   std::vector<int> firstRows_;
-  // By item index: its row, or -1.
-  std::vector<int> rowOfItem_;
+  std::size_t itemCount_ = 0;
+  // By item index: its row, or -1; empty until asked for.
+  mutable std::vector<int> rowOfItem_;
   bool headers_ = false;
   int rowCount_ = 0;
 };

@@ -24,6 +24,7 @@ namespace texts = grid_texts;
 ImageItemListModel::ImageItemListModel(ThumbnailProvider& provider, QObject* parent)
     : QAbstractListModel(parent), provider_(provider), monthNames_(localMonthNames()) {
   connect(&provider_, &ThumbnailProvider::thumbnailReady, this, &ImageItemListModel::thumbnailArrived);
+  connect(&provider_, &ThumbnailProvider::thumbnailsReady, this, &ImageItemListModel::thumbnailsArrived);
 }
 
 ItemQuery::MonthNames ImageItemListModel::localMonthNames() {
@@ -92,11 +93,7 @@ void ImageItemListModel::applyQuery() {
   std::vector<TimelineSection> runs = timeline_.sections(shown);
   shownPhotos_ = static_cast<std::size_t>(std::count_if(
       shown.begin(), shown.end(), [this](std::size_t index) { return records_[index]->kind != MediaKind::Video; }));
-  titles_.clear();
-  titles_.reserve(runs.size());
-  for (const TimelineSection& run : runs) {
-    titles_.push_back(run.month ? QString::fromStdString(ItemTimeline::monthTitle(*run.month)) : toQt(texts::kNoDate));
-  }
+  titles_.assign(runs.size(), std::nullopt);
   sections_ = GridSections(std::move(shown), std::move(runs), records_.size());
 }
 
@@ -115,7 +112,13 @@ QString ImageItemListModel::uniquePath(int row) const {
 }
 
 QString ImageItemListModel::sectionTitle(std::size_t section) const {
-  return section < titles_.size() ? titles_[section] : QString();
+  if (section >= titles_.size() || section >= sections_.sectionCount()) return QString();
+  std::optional<QString>& title = titles_[section];
+  if (!title) {
+    const auto& month = sections_.section(section).month;
+    title = month ? QString::fromStdString(ItemTimeline::monthTitle(*month)) : toQt(texts::kNoDate);
+  }
+  return *title;
 }
 
 std::vector<const ImageItem*> ImageItemListModel::itemsAtRows(const std::vector<std::unique_ptr<ImageItem>>& photos,
@@ -294,9 +297,13 @@ Qt::ItemFlags ImageItemListModel::flags(const QModelIndex& index) const {
 
 // The row comes back with the thumbnail; the path check drops one asked for by a backup shown
 // before this one, or for a row that a new query has moved.
-void ImageItemListModel::thumbnailArrived(const QString& uniquePath, int row) {
+bool ImageItemListModel::showsAt(int row, const QString& uniquePath) const {
   const ImageItem* photo = item(row);
-  if (!photo || QString::fromStdString(photo->imageUID()) != uniquePath) {
+  return photo && QString::fromStdString(photo->imageUID()) == uniquePath;
+}
+
+void ImageItemListModel::thumbnailArrived(const QString& uniquePath, int row) {
+  if (!showsAt(row, uniquePath)) {
     // Asked for before a new query moved the rows: its cell, wherever it is now, is drawn again
     // with every other on screen (the view repaints once for all of them).
     if (sections_.rowCount() > 0) {
@@ -306,6 +313,26 @@ void ImageItemListModel::thumbnailArrived(const QString& uniquePath, int row) {
   }
   QModelIndex changed = index(row);
   emit dataChanged(changed, changed, {ThumbnailRole, ThumbnailStateRole});
+}
+
+// Tiles that arrive together (read from disk for a new screen) are one change over the rows
+// they span: the view repaints once, instead of once per tile.
+void ImageItemListModel::thumbnailsArrived(const QStringList& uniquePaths, const QList<int>& rows) {
+  if (sections_.rowCount() == 0) return;
+  int first = sections_.rowCount();
+  int last = -1;
+  for (qsizetype i = 0; i < uniquePaths.size() && i < rows.size(); ++i) {
+    const int row = rows[i];
+    if (!showsAt(row, uniquePaths[i])) {
+      // As for one tile: a row a new query moved is drawn again with every other.
+      first = 0;
+      last = sections_.rowCount() - 1;
+      break;
+    }
+    first = std::min(first, row);
+    last = std::max(last, row);
+  }
+  if (last >= first) emit dataChanged(index(first), index(last), {ThumbnailRole, ThumbnailStateRole});
 }
 
 }  // namespace fotolode::ui

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include <QAbstractListModel>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "items/ItemQuery.h"
 #include "items/ItemTimeline.h"
@@ -130,6 +132,9 @@ class ImageItemListModel : public QAbstractListModel {
 
  private:
   void thumbnailArrived(const QString& uniquePath, int row);
+  void thumbnailsArrived(const QStringList& uniquePaths, const QList<int>& rows);
+  // Whether the row still shows the photo asked for under that row.
+  bool showsAt(int row, const QString& uniquePath) const;
   void rebuild();
   void applyQuery();
 
@@ -142,7 +147,8 @@ class ImageItemListModel : public QAbstractListModel {
   ItemQuery query_;
   ItemQuery::MonthNames monthNames_;
   GridSections sections_;
-  std::vector<QString> titles_;
+  // Made as a header is first drawn: a backup of many months costs nothing more to show.
+  mutable std::vector<std::optional<QString>> titles_;
   std::size_t shownPhotos_ = 0;
   MimeDataMaker mimeDataMaker_;
 };

@@ -1,7 +1,9 @@
 #include "ui/thumbnails/ThumbnailDelegate.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -37,6 +39,32 @@ QString ThumbnailDelegate::caption(const QString& name, const QFontMetrics& metr
   return metrics.elidedText(name, Qt::ElideLeft, width);
 }
 
+const QStaticText& ThumbnailDelegate::captionOf(const QString& name, const QFont& font, int width) const {
+  // Bounded: a few screens' worth of names, then it starts over.
+  constexpr qsizetype kLargestCount = 4096;
+  if (width != captionWidth_ || font != captionFont_ || captions_.size() >= kLargestCount) {
+    captions_.clear();
+    captionWidth_ = width;
+    captionFont_ = font;
+  }
+  auto found = captions_.find(name);
+  if (found != captions_.end()) return found.value();
+  auto laidOut = [&font](const QString& shown) {
+    QStaticText text(shown);
+    text.setTextFormat(Qt::PlainText);
+    text.setPerformanceHint(QStaticText::AggressiveCaching);
+    text.prepare(QTransform(), font);
+    return text;
+  };
+  // Most names fit whole: laid out once, they need no eliding, which would lay them out again.
+  QStaticText text = laidOut(name);
+  if (std::ceil(text.size().width()) > width) {
+    const QString elided = caption(name, QFontMetrics(font), width);
+    if (elided != name) text = laidOut(elided);
+  }
+  return captions_.insert(name, text).value();
+}
+
 QSize ThumbnailDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   if (index.data(ImageItemListModel::HeaderRole).toBool()) {
     return {option.rect.width(), headerHeight(QFontMetrics(option.font).height())};
@@ -58,8 +86,9 @@ void ThumbnailDelegate::paintHeader(QPainter* painter, const QRect& rect, const 
                     QFontMetrics(bold).elidedText(title, Qt::ElideRight, text.width()));
   QColor rule = palette.color(QPalette::Mid);
   rule.setAlpha(90);
-  painter->setPen(QPen(rule, 1));
-  painter->drawLine(rect.left() + kMargin, rect.bottom(), rect.right() - kMargin, rect.bottom());
+  // The rule as the one-pixel row it is: a stroked line goes through the rasterizer, whose worker
+  // threads cost more to wake than the row costs to fill.
+  painter->fillRect(QRect(rect.left() + kMargin, rect.bottom(), std::max(0, rect.width() - 2 * kMargin), 1), rule);
   painter->restore();
 }
 
@@ -121,9 +150,10 @@ void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
   const QFontMetrics metrics(option.font);
   const QRect text = textRect(cell, metrics.height());
-  const QString name = caption(index.data(Qt::DisplayRole).toString(), metrics, text.width());
+  const QStaticText& name = captionOf(index.data(Qt::DisplayRole).toString(), option.font, text.width());
+  const QSizeF nameSize = name.size();
   if (selected) {
-    const int width = std::min(text.width(), metrics.horizontalAdvance(name) + 8);
+    const int width = std::min(text.width(), static_cast<int>(std::ceil(nameSize.width())) + 8);
     const QRect pill(text.x() + (text.width() - width) / 2, text.y(), width, text.height());
     painter->setPen(Qt::NoPen);
     painter->setBrush(palette.color(QPalette::Highlight));
@@ -133,7 +163,10 @@ void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setPen(palette.color(QPalette::Text));
   }
   painter->setFont(option.font);
-  painter->drawText(text, Qt::AlignHCenter | Qt::AlignVCenter, name);
+  // Centred in the line as drawText centres it.
+  painter->drawStaticText(
+      QPointF(text.x() + (text.width() - nameSize.width()) / 2.0, text.y() + (text.height() - nameSize.height()) / 2.0),
+      name);
 
   if (option.state.testFlag(QStyle::State_HasFocus)) {
     QPen focus(palette.color(QPalette::Highlight), 1, Qt::DotLine);
@@ -175,36 +208,142 @@ void ThumbnailDelegate::paintVideoPlaceholder(QPainter* painter, const QRect& sq
   painter->drawPath(play);
 }
 
+namespace {
+
+const QColor kBadge(0, 0, 0, 150);
+const QColor kInk(255, 255, 255, 235);
+
+QPen inkLine(int edge) {
+  return QPen(kInk, std::max<qreal>(1.2, edge / 11.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+void paintBadgeBackground(QPainter* painter, const QRectF& rect) {
+  painter->setPen(Qt::NoPen);
+  painter->setBrush(kBadge);
+  painter->drawRoundedRect(rect, rect.height() / 3.0, rect.height() / 3.0);
+}
+
+// One square badge of `edge` at the origin, its symbol in white: the same at every tile of a size,
+// so it is drawn once and copied after.
+void paintSquareBadge(QPainter* painter, int mark, int edge) {
+  const QRectF box(0, 0, edge, edge);
+  paintBadgeBackground(painter, box);
+  const QPen line = inkLine(edge);
+  const QRectF r = box.adjusted(edge * 0.2, edge * 0.2, -edge * 0.2, -edge * 0.2);
+  painter->setPen(line);
+  painter->setBrush(Qt::NoBrush);
+  switch (mark) {
+    case ImageItemListModel::LivePhoto: {
+      const QPointF c = box.center();
+      painter->drawEllipse(c, edge * 0.32, edge * 0.32);
+      painter->setPen(QPen(kInk, line.widthF() * 0.8, Qt::DotLine));
+      painter->drawEllipse(c, edge * 0.42, edge * 0.42);
+      painter->setPen(Qt::NoPen);
+      painter->setBrush(kInk);
+      painter->drawEllipse(c, edge * 0.12, edge * 0.12);
+      break;
+    }
+    case ImageItemListModel::OnlyInOlderBackups: {
+      // A clock with its hand turned back: the photo is in the past's backups alone.
+      const QPointF c = r.center();
+      // Most of a circle, open at the upper left where the arrow turns back.
+      painter->drawArc(r, 130 * 16, -320 * 16);
+      painter->drawLine(c, QPointF(c.x(), r.top() + r.height() * 0.22));
+      painter->drawLine(c, QPointF(c.x() + r.width() * 0.22, c.y()));
+      const QPointF tip(r.left() + r.width() * 0.05, r.top() + r.height() * 0.12);
+      painter->drawLine(tip, QPointF(tip.x(), tip.y() + r.height() * 0.3));
+      painter->drawLine(tip, QPointF(tip.x() + r.width() * 0.3, tip.y()));
+      break;
+    }
+    case ImageItemListModel::Favourite: {
+      QPainterPath heart;
+      heart.moveTo(r.center().x(), r.bottom());
+      heart.cubicTo(r.left() - r.width() * 0.1, r.center().y(), r.left() + r.width() * 0.15, r.top() - r.height() * 0.1,
+                    r.center().x(), r.top() + r.height() * 0.3);
+      heart.cubicTo(r.right() - r.width() * 0.15, r.top() - r.height() * 0.1, r.right() + r.width() * 0.1,
+                    r.center().y(), r.center().x(), r.bottom());
+      painter->setPen(Qt::NoPen);
+      painter->setBrush(kInk);
+      painter->drawPath(heart);
+      break;
+    }
+    case ImageItemListModel::Edited:
+      // Three sliders, the symbol of an adjusted photo.
+      for (int i = 0; i < 3; ++i) {
+        const qreal ly = r.top() + r.height() * (0.15 + 0.35 * i);
+        painter->setPen(line);
+        painter->drawLine(QPointF(r.left(), ly), QPointF(r.right(), ly));
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(kInk);
+        painter->drawEllipse(QPointF(r.left() + r.width() * (i == 1 ? 0.7 : 0.3), ly), edge * 0.1, edge * 0.1);
+      }
+      break;
+    case ImageItemListModel::RecentlyDeleted: {
+      // A waste bin: a lid and a body.
+      painter->drawLine(QPointF(r.left(), r.top() + r.height() * 0.18),
+                        QPointF(r.right(), r.top() + r.height() * 0.18));
+      painter->drawLine(QPointF(r.center().x() - r.width() * 0.15, r.top()),
+                        QPointF(r.center().x() + r.width() * 0.15, r.top()));
+      QPainterPath body;
+      body.moveTo(r.left() + r.width() * 0.12, r.top() + r.height() * 0.3);
+      body.lineTo(r.left() + r.width() * 0.22, r.bottom());
+      body.lineTo(r.right() - r.width() * 0.22, r.bottom());
+      body.lineTo(r.right() - r.width() * 0.12, r.top() + r.height() * 0.3);
+      painter->drawPath(body);
+      break;
+    }
+    case ImageItemListModel::Hidden: {
+      // An eye, struck through.
+      QPainterPath eye;
+      eye.moveTo(r.left(), r.center().y());
+      eye.quadTo(r.center().x(), r.top() - r.height() * 0.2, r.right(), r.center().y());
+      eye.quadTo(r.center().x(), r.bottom() + r.height() * 0.2, r.left(), r.center().y());
+      painter->drawPath(eye);
+      painter->drawEllipse(r.center(), r.width() * 0.14, r.width() * 0.14);
+      painter->drawLine(r.topRight(), r.bottomLeft());
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+const QImage& ThumbnailDelegate::badgeOf(int mark, int edge, qreal ratio) const {
+  if (ratio != badgeRatio_) {
+    badges_.clear();
+    badgeRatio_ = ratio;
+  }
+  const quint64 key = (quint64(static_cast<quint32>(edge)) << 32) | static_cast<quint32>(mark);
+  auto found = badges_.find(key);
+  if (found != badges_.end()) return found.value();
+  const int pixels = static_cast<int>(std::ceil(edge * ratio));
+  QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    paintSquareBadge(&painter, mark, edge);
+  }
+  return badges_.insert(key, image).value();
+}
+
 // Small white symbols on a dark, rounded badge, readable on any picture: the Live Photo's rings
 // at the top left, the flags' symbols along the bottom left, a video's length at the bottom
-// right.
+// right. The square badges are drawn once per size and copied onto each tile: a screen of Live
+// Photos would otherwise draw three antialiased rings per tile on every frame.
 void ThumbnailDelegate::paintMarks(QPainter* painter, const QRect& picture, int marks, const QString& duration,
-                                   const QFont& font) {
+                                   const QFont& font) const {
   painter->save();
-  const QColor badge(0, 0, 0, 150);
-  const QColor ink(255, 255, 255, 235);
   const int edge = std::clamp(picture.height() / 7, 12, 22);
   const int pad = std::max(2, edge / 6);
-  auto badgeAt = [&](const QRectF& rect) {
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(badge);
-    painter->drawRoundedRect(rect, rect.height() / 3.0, rect.height() / 3.0);
-  };
-  const QPen line(ink, std::max<qreal>(1.2, edge / 11.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  const qreal ratio = std::max<qreal>(devicePixelRatioOf(painter), 1.0);
+  auto badgeAt = [&](int mark, int x, int y) { painter->drawImage(QPointF(x, y), badgeOf(mark, edge, ratio)); };
 
-  if (marks & ImageItemListModel::LivePhoto) {
-    const QRectF box(picture.left() + pad, picture.top() + pad, edge, edge);
-    badgeAt(box);
-    const QPointF c = box.center();
-    painter->setPen(line);
-    painter->setBrush(Qt::NoBrush);
-    painter->drawEllipse(c, edge * 0.32, edge * 0.32);
-    painter->setPen(QPen(ink, line.widthF() * 0.8, Qt::DotLine));
-    painter->drawEllipse(c, edge * 0.42, edge * 0.42);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(ink);
-    painter->drawEllipse(c, edge * 0.12, edge * 0.12);
-  }
+  if (marks & ImageItemListModel::LivePhoto)
+    badgeAt(ImageItemListModel::LivePhoto, picture.left() + pad, picture.top() + pad);
 
   if (marks & ImageItemListModel::Video) {
     QFont small = font;
@@ -214,86 +353,23 @@ void ThumbnailDelegate::paintMarks(QPainter* painter, const QRect& picture, int 
     const QString text = duration.isEmpty() ? QStringLiteral("▶") : duration;
     const int width = metrics.horizontalAdvance(text) + 2 * pad + 2;
     const QRectF box(picture.right() - pad - width + 1, picture.bottom() - pad - edge + 1, width, edge);
-    badgeAt(box);
+    paintBadgeBackground(painter, box);
     painter->setFont(small);
-    painter->setPen(ink);
+    painter->setPen(kInk);
     painter->drawText(box, Qt::AlignCenter, text);
   }
 
   if (marks & ImageItemListModel::OnlyInOlderBackups) {
-    // A clock with its hand turned back, top right: the photo is in the past's backups alone.
-    const QRectF box(picture.right() - pad - edge + 1, picture.top() + pad, edge, edge);
-    badgeAt(box);
-    const QRectF r = box.adjusted(edge * 0.2, edge * 0.2, -edge * 0.2, -edge * 0.2);
-    const QPointF c = r.center();
-    painter->setPen(line);
-    painter->setBrush(Qt::NoBrush);
-    // Most of a circle, open at the upper left where the arrow turns back.
-    painter->drawArc(r, 130 * 16, -320 * 16);
-    painter->drawLine(c, QPointF(c.x(), r.top() + r.height() * 0.22));
-    painter->drawLine(c, QPointF(c.x() + r.width() * 0.22, c.y()));
-    const QPointF tip(r.left() + r.width() * 0.05, r.top() + r.height() * 0.12);
-    painter->drawLine(tip, QPointF(tip.x(), tip.y() + r.height() * 0.3));
-    painter->drawLine(tip, QPointF(tip.x() + r.width() * 0.3, tip.y()));
+    badgeAt(ImageItemListModel::OnlyInOlderBackups, picture.right() - pad - edge + 1, picture.top() + pad);
   }
 
   int x = picture.left() + pad;
-  const qreal y = picture.bottom() - pad - edge + 1;
-  auto nextBox = [&]() {
-    const QRectF box(x, y, edge, edge);
+  const int y = picture.bottom() - pad - edge + 1;
+  for (int mark : {ImageItemListModel::Favourite, ImageItemListModel::Edited, ImageItemListModel::RecentlyDeleted,
+                   ImageItemListModel::Hidden}) {
+    if (!(marks & mark)) continue;
+    badgeAt(mark, x, y);
     x += edge + pad;
-    badgeAt(box);
-    painter->setPen(line);
-    painter->setBrush(Qt::NoBrush);
-    return box.adjusted(edge * 0.2, edge * 0.2, -edge * 0.2, -edge * 0.2);
-  };
-  if (marks & ImageItemListModel::Favourite) {
-    const QRectF r = nextBox();
-    QPainterPath heart;
-    heart.moveTo(r.center().x(), r.bottom());
-    heart.cubicTo(r.left() - r.width() * 0.1, r.center().y(), r.left() + r.width() * 0.15, r.top() - r.height() * 0.1,
-                  r.center().x(), r.top() + r.height() * 0.3);
-    heart.cubicTo(r.right() - r.width() * 0.15, r.top() - r.height() * 0.1, r.right() + r.width() * 0.1, r.center().y(),
-                  r.center().x(), r.bottom());
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(ink);
-    painter->drawPath(heart);
-  }
-  if (marks & ImageItemListModel::Edited) {
-    // Three sliders, the symbol of an adjusted photo.
-    const QRectF r = nextBox();
-    for (int i = 0; i < 3; ++i) {
-      const qreal ly = r.top() + r.height() * (0.15 + 0.35 * i);
-      painter->setPen(line);
-      painter->drawLine(QPointF(r.left(), ly), QPointF(r.right(), ly));
-      painter->setPen(Qt::NoPen);
-      painter->setBrush(ink);
-      painter->drawEllipse(QPointF(r.left() + r.width() * (i == 1 ? 0.7 : 0.3), ly), edge * 0.1, edge * 0.1);
-    }
-  }
-  if (marks & ImageItemListModel::RecentlyDeleted) {
-    // A waste bin: a lid and a body.
-    const QRectF r = nextBox();
-    painter->drawLine(QPointF(r.left(), r.top() + r.height() * 0.18), QPointF(r.right(), r.top() + r.height() * 0.18));
-    painter->drawLine(QPointF(r.center().x() - r.width() * 0.15, r.top()),
-                      QPointF(r.center().x() + r.width() * 0.15, r.top()));
-    QPainterPath body;
-    body.moveTo(r.left() + r.width() * 0.12, r.top() + r.height() * 0.3);
-    body.lineTo(r.left() + r.width() * 0.22, r.bottom());
-    body.lineTo(r.right() - r.width() * 0.22, r.bottom());
-    body.lineTo(r.right() - r.width() * 0.12, r.top() + r.height() * 0.3);
-    painter->drawPath(body);
-  }
-  if (marks & ImageItemListModel::Hidden) {
-    // An eye, struck through.
-    const QRectF r = nextBox();
-    QPainterPath eye;
-    eye.moveTo(r.left(), r.center().y());
-    eye.quadTo(r.center().x(), r.top() - r.height() * 0.2, r.right(), r.center().y());
-    eye.quadTo(r.center().x(), r.bottom() + r.height() * 0.2, r.left(), r.center().y());
-    painter->drawPath(eye);
-    painter->drawEllipse(r.center(), r.width() * 0.14, r.width() * 0.14);
-    painter->drawLine(r.topRight(), r.bottomLeft());
   }
   painter->restore();
 }

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QFont>
+#include <QHash>
+#include <QImage>
 #include <QSize>
+#include <QStaticText>
+#include <QString>
 #include <QStyledItemDelegate>
 
 namespace fotolode::ui {
@@ -40,10 +45,21 @@ class ThumbnailDelegate : public QStyledItemDelegate {
   static void paintPlaceholder(QPainter* painter, const QRect& square, const QPalette& palette);
   static void paintVideoPlaceholder(QPainter* painter, const QRect& square);
   static void paintBroken(QPainter* painter, const QRect& square, const QPalette& palette);
-  static void paintMarks(QPainter* painter, const QRect& picture, int marks, const QString& duration,
-                         const QFont& font);
+  void paintMarks(QPainter* painter, const QRect& picture, int marks, const QString& duration, const QFont& font) const;
+  // The square badge of one mark at that edge, drawn for that pixel ratio once and kept.
+  const QImage& badgeOf(int mark, int edge, qreal ratio) const;
+
+  // A name's caption as it is drawn, elided and laid out once for the font and the width: laying
+  // text out costs many times what drawing laid-out text does, and a screen of cells is drawn
+  // again on every scroll step.
+  const QStaticText& captionOf(const QString& name, const QFont& font, int width) const;
 
   QSize cellSize_{160, 180};
+  mutable QHash<QString, QStaticText> captions_;
+  mutable QHash<quint64, QImage> badges_;
+  mutable qreal badgeRatio_ = 0;
+  mutable QFont captionFont_;
+  mutable int captionWidth_ = -1;
 };
 
 }  // namespace fotolode::ui

@@ -157,59 +157,72 @@ Thumbnail ThumbnailProvider::thumbnail(const QString& uniquePath) {
   return {ThumbnailState::Ready, entry->image};
 }
 
-void ThumbnailProvider::request(const std::vector<ThumbnailRequest>& requests) {
-  std::deque<ThumbnailJob> jobs;
-  const PhotoSource* lastSource = nullptr;
-  bool lastMayKeep = false;
+std::optional<ThumbnailJob> ThumbnailProvider::jobOf(const ThumbnailRequest& request, bool onScreen) {
+  const ImageItem* item = request.item;
+  if (!item) return std::nullopt;
+  QString uniquePath = QString::fromStdString(item->imageUID());
+  if (const Entry* entry = cache_.object(uniquePath); entry && (entry->broken || entry->edge >= pixelEdge_)) {
+    return std::nullopt;
+  }
   {
     std::lock_guard lock(queue_->mutex);
-    // Walked from the least wanted to the most wanted: looking a photo up marks it recently
-    // used, so the cells on screen end up the last the cache would let go.
-    for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
-      const ImageItem* item = it->item;
-      if (!item) continue;
-      QString uniquePath = QString::fromStdString(item->imageUID());
-      if (const Entry* entry = cache_.object(uniquePath); entry && (entry->broken || entry->edge >= pixelEdge_)) {
-        continue;
-      }
-      if (auto running = queue_->inFlight.constFind(uniquePath);
-          running != queue_->inFlight.cend() && running.value() >= pixelEdge_) {
-        continue;
-      }
-      ThumbnailJob job{item, std::move(uniquePath), pixelEdge_, it->tag, nullptr, std::nullopt, 0, it->onScreen};
-      if (disk_) {
-        // Asked once per backup of the request, not per photo.
-        if (&item->delegate() != lastSource) {
-          lastSource = &item->delegate();
-          lastMayKeep = backupMayKeepThumbnails(*item);
-        }
-        if (lastMayKeep) job.diskKey = diskKeyOf(*item, pixelEdge_);
-        if (job.diskKey) job.disk = disk_;
-      }
-      // Only the screen is ordered by cost; off it, the distance alone counts, and the worker
-      // looks on disk anyway.
-      if (job.onScreen) job.cost = makingCostOf(*item, job.diskKey && disk_->contains(*job.diskKey));
-      jobs.push_front(std::move(job));
+    if (auto running = queue_->inFlight.constFind(uniquePath);
+        running != queue_->inFlight.cend() && running.value() >= pixelEdge_) {
+      return std::nullopt;
     }
   }
+  ThumbnailJob job{item, std::move(uniquePath), pixelEdge_, request.tag, nullptr, std::nullopt, 0, onScreen};
+  if (disk_) {
+    if (&item->delegate() != lastSource_) {
+      lastSource_ = &item->delegate();
+      lastMayKeep_ = backupMayKeepThumbnails(*item);
+    }
+    if (lastMayKeep_) job.diskKey = diskKeyOf(*item, pixelEdge_);
+    if (job.diskKey) job.disk = disk_;
+  }
+  // Only the screen is ordered by cost; off it, the distance alone counts, and the worker
+  // looks on disk anyway.
+  if (onScreen) job.cost = makingCostOf(*item, job.diskKey && disk_->contains(*job.diskKey));
+  return job;
+}
+
+void ThumbnailProvider::request(const std::vector<ThumbnailRequest>& requests) {
+  lastSource_ = nullptr;
+  std::deque<ThumbnailJob> jobs;
+  pending_.clear();
+  nextPending_ = 0;
+  // Walked from the least wanted to the most wanted: looking a photo up marks it recently
+  // used, so the cells on screen end up the last the cache would let go. Those off screen wait
+  // as they were asked, to become work only once the workers get near them.
+  for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
+    if (!it->onScreen) {
+      if (it->item) pending_.push_back(*it);
+      continue;
+    }
+    if (auto job = jobOf(*it, true)) jobs.push_front(std::move(*job));
+  }
+  std::reverse(pending_.begin(), pending_.end());
   // The cheap tiles on screen first, then the dear ones on screen, each kind in the order asked,
   // then those off screen by their distance from it (the order asked): a screen that mixes kinds
   // fills with every tile on disk and every JPEG before the first HEIC or video holds a worker,
   // and no tile a few screens away comes before one on screen.
-  std::stable_sort(jobs.begin(), jobs.end(), [](const ThumbnailJob& a, const ThumbnailJob& b) {
-    if (a.onScreen != b.onScreen) return a.onScreen;
-    return a.onScreen && a.cost < b.cost;
-  });
+  std::stable_sort(jobs.begin(), jobs.end(),
+                   [](const ThumbnailJob& a, const ThumbnailJob& b) { return a.cost < b.cost; });
   // The tiles on screen that the disk keeps are read here and now: a worker would first have to
   // start, and its result wait for a turn of the loop, which costs more than the small read.
   std::deque<ThumbnailJob> left;
+  QStringList readPaths;
+  QList<int> readTags;
   int readHere = 0;
   for (ThumbnailJob& job : jobs) {
-    if (job.onScreen && job.cost == 0 && job.disk && readHere < kReadAtOnce) {
+    if (job.cost == 0 && job.disk && readHere < kReadAtOnce) {
       ++readHere;
       QImage image = readFromDisk(*job.disk, *job.diskKey);
       if (!image.isNull()) {
-        store(job.uniquePath, image, job.edge, job.tag);
+        if (keep(job.uniquePath, image, job.edge)) {
+          readPaths.push_back(job.uniquePath);
+          readTags.push_back(job.tag);
+        }
         continue;
       }
       // Gone or damaged on disk: decoded instead, still ahead of the dear tiles on screen.
@@ -217,27 +230,67 @@ void ThumbnailProvider::request(const std::vector<ThumbnailRequest>& requests) {
     }
     left.push_back(std::move(job));
   }
+  const bool screenDone = left.empty();
   {
     std::lock_guard lock(queue_->mutex);
     queue_->jobs = std::move(left);
+  }
+  if (screenDone) {
+    // The whole screen came from disk: what lies off it starts on the next turn of the loop, once
+    // the screen is drawn, so that starting the workers never delays it.
+    if (!pending_.empty()) QMetaObject::invokeMethod(this, &ThumbnailProvider::topUp, Qt::QueuedConnection);
+  } else {
+    topUp();
+  }
+  if (!readPaths.isEmpty()) emit thumbnailsReady(readPaths, readTags);
+}
+
+void ThumbnailProvider::topUp() {
+  // Enough work queued that no worker waits for this thread to hand it more, however busy it is
+  // between two results.
+  const std::size_t enough = static_cast<std::size_t>(std::max(8, pool_.maxThreadCount() * 4));
+  std::size_t queued = 0;
+  {
+    std::lock_guard lock(queue_->mutex);
+    queued = queue_->jobs.size();
+  }
+  std::vector<ThumbnailJob> more;
+  while (queued + more.size() < enough && nextPending_ < pending_.size()) {
+    if (auto job = jobOf(pending_[nextPending_++], false)) more.push_back(std::move(*job));
+  }
+  if (nextPending_ == pending_.size()) {
+    pending_.clear();
+    nextPending_ = 0;
+  }
+  if (!more.empty()) {
+    std::lock_guard lock(queue_->mutex);
+    for (ThumbnailJob& job : more) queue_->jobs.push_back(std::move(job));
   }
   startWorkers();
 }
 
 void ThumbnailProvider::cancelAll() {
+  pending_.clear();
+  nextPending_ = 0;
   std::lock_guard lock(queue_->mutex);
   queue_->jobs.clear();
 }
 
 void ThumbnailProvider::waitForDone() {
+  // The results are queued to this thread; delivering them hands the workers the next photos
+  // asked for, until none is left.
+  do {
+    topUp();
+    pool_.waitForDone();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  } while (queuedCount() > 0);
   pool_.waitForDone();
-  // The results are queued to this thread; deliver them now.
   QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 int ThumbnailProvider::queuedCount() const {
   std::lock_guard lock(queue_->mutex);
-  return static_cast<int>(queue_->jobs.size());
+  return static_cast<int>(queue_->jobs.size() + (pending_.size() - nextPending_));
 }
 
 void ThumbnailProvider::setMaxWorkers(int workers) {
@@ -284,13 +337,9 @@ void ThumbnailProvider::startWorkers() {
   }
 }
 
-void ThumbnailProvider::store(const QString& uniquePath, const QImage& image, int edge, int tag) {
-  {
-    std::lock_guard lock(queue_->mutex);
-    queue_->inFlight.remove(uniquePath);
-  }
+bool ThumbnailProvider::keep(const QString& uniquePath, const QImage& image, int edge) {
   if (const Entry* existing = cache_.object(uniquePath); existing && !existing->broken && existing->edge > edge) {
-    return;
+    return false;
   }
   auto entry = std::make_unique<Entry>();
   entry->broken = image.isNull();
@@ -298,7 +347,19 @@ void ThumbnailProvider::store(const QString& uniquePath, const QImage& image, in
   entry->edge = edge;
   const qint64 cost = costOf(image);
   cache_.insert(uniquePath, entry.release(), cost);
-  emit thumbnailReady(uniquePath, tag);
+  return true;
+}
+
+void ThumbnailProvider::store(const QString& uniquePath, const QImage& image, int edge, int tag) {
+  {
+    std::lock_guard lock(queue_->mutex);
+    queue_->inFlight.remove(uniquePath);
+  }
+  // Kept before the worker is handed more: a photo asked for again off screen meanwhile is then
+  // found cached, not decoded a second time.
+  const bool kept = keep(uniquePath, image, edge);
+  topUp();
+  if (kept) emit thumbnailReady(uniquePath, tag);
 }
 
 }  // namespace fotolode::ui

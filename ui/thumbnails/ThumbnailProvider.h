@@ -2,25 +2,28 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QCache>
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 
 #include "ui/thumbnails/DecodeBudgets.h"
 #include "ui/thumbnails/Thumbnail.h"
+#include "ui/thumbnails/ThumbnailQueue.h"
 
 namespace fotolode {
 class ImageItem;
+class PhotoSource;
 class ThumbnailDiskCache;
 }  // namespace fotolode
 
 namespace fotolode::ui {
-
-struct ThumbnailQueue;
 
 // One photo wanted, with a number of the caller's (its row, say) handed back when it is ready,
 // and whether its cell is on screen now (a caller that does not say means every one it asks for).
@@ -62,12 +65,15 @@ class ThumbnailProvider : public QObject {
   // edge or being decoded: the photos on screen first, the cheapest of them first (kept on disk,
   // then stills that decode at a reduced scale, then HEICs and videos), then the rest in the
   // order asked. Tiles on screen that the disk keeps are read at once, on this thread (a bounded
-  // number of small files), and are ready when this returns. The items must stay alive until
-  // they are decoded, the queue is cancelled or the provider goes.
+  // number of small files), and are ready when this returns (one thumbnailsReady for them all).
+  // Those off screen become work only as the workers get to them, so that a request costs what
+  // its screen costs, however far ahead it asks. The items must stay alive until they are
+  // decoded, the queue is cancelled or the provider goes.
   void request(const std::vector<ThumbnailRequest>& requests);
   void cancelAll();
-  // Waits until the queue is empty and no worker runs (tests and benchmarks).
+  // Waits until every photo asked for is done and no worker runs (tests and benchmarks).
   void waitForDone();
+  // The photos asked for and not taken by a worker yet (some may turn out to be cached already).
   int queuedCount() const;
   // At most this many photos decoded at once; one per core unless told.
   void setMaxWorkers(int workers);
@@ -88,6 +94,9 @@ class ThumbnailProvider : public QObject {
  signals:
   // A thumbnail, or the broken state, is now in the cache.
   void thumbnailReady(const QString& uniquePath, int tag);
+  // Several, read together from disk, are now in the cache: one signal, so that the grid draws
+  // them in one go instead of once per tile.
+  void thumbnailsReady(const QStringList& uniquePaths, const QList<int>& tags);
   // From a worker thread; delivered queued to the provider's own thread.
   void decoded(const QString& uniquePath, const QImage& image, int edge, int tag);
 
@@ -99,10 +108,22 @@ class ThumbnailProvider : public QObject {
   };
 
   void startWorkers();
+  // Stores a thumbnail; true where the cache took it (a larger one already there stays).
+  bool keep(const QString& uniquePath, const QImage& image, int edge);
   void store(const QString& uniquePath, const QImage& image, int edge, int tag);
+  // Turns the next photos asked for off screen into work, as far as keeps every worker busy.
+  void topUp();
+  // The job of a photo, or none where it is cached at this edge or being decoded already.
+  std::optional<ThumbnailJob> jobOf(const ThumbnailRequest& request, bool onScreen);
 
   QCache<QString, Entry> cache_;
   int pixelEdge_ = 256;
+  // The photos off screen of the last request that are not work yet, in the order asked.
+  std::vector<ThumbnailRequest> pending_;
+  std::size_t nextPending_ = 0;
+  // Asked once per backup of a request, not per photo.
+  const PhotoSource* lastSource_ = nullptr;
+  bool lastMayKeep_ = false;
   std::shared_ptr<ThumbnailQueue> queue_;
   std::shared_ptr<ThumbnailDiskCache> disk_;
   // Shared with the workers, which may outlast a request but never the pool.

@@ -1,9 +1,15 @@
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDate>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLocale>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QStyleOptionViewItem>
 #include <QTime>
 
 #include "BackupFixture.h"
@@ -13,6 +19,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/thumbnails/ImageBrowserView.h"
 #include "ui/thumbnails/ImageItemListModel.h"
+#include "ui/thumbnails/Thumbnail.h"
 #include "ui/thumbnails/ThumbnailDelegate.h"
 
 namespace fotolode::ui {
@@ -127,6 +134,109 @@ TEST(ATilesCaption, KeepsTheEndOfTheNameAndTheAccessibleNameWhole) {
   EXPECT_TRUE(shown.endsWith(QStringLiteral("0042.JPG"))) << shown.toStdString();
   EXPECT_EQ(ThumbnailDelegate::caption(name, metrics, 10000), name);
 }
+
+// One cell, as a delegate draws it into a picture of its own; with `marks` (none is 0), over a ready
+// thumbnail, else before its thumbnail arrives.
+QImage cellDrawnBy(const ThumbnailDelegate& delegate, const QString& name, QSize cell, const QFont& font,
+                   std::optional<int> marks = std::nullopt) {
+  QStandardItemModel model(1, 1);
+  model.setData(model.index(0, 0), name, Qt::DisplayRole);
+  if (marks) {
+    QImage thumbnail(400, 300, QImage::Format_RGB32);
+    thumbnail.fill(QColor(200, 120, 40));
+    model.setData(model.index(0, 0), static_cast<int>(ThumbnailState::Ready), Model::ThumbnailStateRole);
+    model.setData(model.index(0, 0), thumbnail, Model::ThumbnailRole);
+    model.setData(model.index(0, 0), *marks, Model::MarksRole);
+    model.setData(model.index(0, 0), QStringLiteral("0:42"), Model::DurationRole);
+  }
+  QImage image(cell, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  QStyleOptionViewItem option;
+  option.rect = QRect(QPoint(0, 0), cell);
+  option.font = font;
+  option.palette = QApplication::palette();
+  delegate.paint(&painter, option, model.index(0, 0));
+  return image;
+}
+
+struct CaptionCase {
+  const char* name;
+  QString before;
+  QString after;
+  int widthBefore;
+  int widthAfter;
+  int pointsBefore;
+  int pointsAfter;
+};
+
+void PrintTo(const CaptionCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ATilesCaptionDrawnBefore : public ::testing::TestWithParam<CaptionCase> {};
+
+// A caption is laid out once and kept; whatever changed since, the cell shows what a delegate that
+// never drew before shows.
+TEST_P(ATilesCaptionDrawnBefore, NeverShowsInACellThatChanged) {
+  const CaptionCase& row = GetParam();
+  QFont before = QApplication::font();
+  before.setPointSize(row.pointsBefore);
+  QFont after = QApplication::font();
+  after.setPointSize(row.pointsAfter);
+  ThumbnailDelegate used;
+  cellDrawnBy(used, row.before, QSize(row.widthBefore, row.widthBefore + 24), before);
+  ThumbnailDelegate fresh;
+  const QSize cell(row.widthAfter, row.widthAfter + 24);
+  EXPECT_EQ(cellDrawnBy(used, row.after, cell, after), cellDrawnBy(fresh, row.after, cell, after));
+}
+
+const QString kLongName = QStringLiteral("IMG_20230615_123456_0042.JPG");
+
+INSTANTIATE_TEST_SUITE_P(Changes, ATilesCaptionDrawnBefore,
+                         ::testing::Values(CaptionCase{"ANarrowerCell", kLongName, kLongName, 400, 80, 10, 10},
+                                           CaptionCase{"AWiderCell", kLongName, kLongName, 80, 400, 10, 10},
+                                           CaptionCase{"ALargerFont", kLongName, kLongName, 160, 160, 8, 16},
+                                           CaptionCase{"AnotherName", kLongName, QStringLiteral("IMG_0001.HEIC"), 160,
+                                                       160, 10, 10}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct BadgeCase {
+  const char* name;
+  int marks;
+  int edgeBefore;
+  int edgeAfter;
+};
+
+void PrintTo(const BadgeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ATilesMarksDrawnBefore : public ::testing::TestWithParam<BadgeCase> {};
+
+// The badges are drawn once per size and kept; a tile of another size shows what a delegate that
+// never drew before shows.
+TEST_P(ATilesMarksDrawnBefore, ShowAsADelegateThatNeverDrewShowsThem) {
+  const BadgeCase& row = GetParam();
+  const QFont font = QApplication::font();
+  ThumbnailDelegate used;
+  cellDrawnBy(used, kLongName, QSize(row.edgeBefore, row.edgeBefore + 24), font, row.marks);
+  ThumbnailDelegate fresh;
+  const QSize cell(row.edgeAfter, row.edgeAfter + 24);
+  const QImage shown = cellDrawnBy(used, kLongName, cell, font, row.marks);
+  EXPECT_EQ(shown, cellDrawnBy(fresh, kLongName, cell, font, row.marks));
+  // The marks are on it: the tile differs from the same tile without them.
+  EXPECT_NE(shown, cellDrawnBy(fresh, kLongName, cell, font, 0));
+}
+
+constexpr int kEveryMark = Model::Video | Model::LivePhoto | Model::Favourite | Model::Edited | Model::RecentlyDeleted |
+                           Model::Hidden | Model::OnlyInOlderBackups;
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ATilesMarksDrawnBefore,
+                         ::testing::Values(BadgeCase{"LivePhotoLarger", Model::LivePhoto, 110, 256},
+                                           BadgeCase{"EveryMarkSmaller", kEveryMark, 256, 110},
+                                           BadgeCase{"EveryMarkTheSameSize", kEveryMark, 160, 160}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace fotolode::ui

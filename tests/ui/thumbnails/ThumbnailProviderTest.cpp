@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -141,6 +144,84 @@ TEST_F(AThumbnailProvider, DecodesAgainOnlyForALargerEdge) {
   EXPECT_EQ(photos_.decoder->readOrder().size(), 1u);
   EXPECT_EQ(thumbnailOf(provider, photos_, 0).image.size(), QSize(70, 52));
 }
+
+// The screen's photos and then, off screen, many more than the workers are handed at once.
+std::vector<ThumbnailRequest> screenThenFarAhead(PhotoBackup& photos, int onScreen) {
+  std::vector<ThumbnailRequest> requests = itemsOf(photos, 0, static_cast<int>(photos.items().size()));
+  for (std::size_t i = static_cast<std::size_t>(onScreen); i < requests.size(); ++i) requests[i].onScreen = false;
+  return requests;
+}
+
+TEST(AThumbnailProviderAskedFarAhead, DecodesEveryPhotoOffScreenInTheOrderAskedAfterTheScreen) {
+  PhotoBackup photos(40);
+  ThumbnailProvider provider;
+  provider.setPixelEdge(64);
+  provider.setMaxWorkers(1);
+  provider.request(screenThenFarAhead(photos, 3));
+  provider.waitForDone();
+  std::vector<std::string> expected;
+  for (const auto& item : photos.items()) expected.push_back(item->imageUID());
+  EXPECT_EQ(photos.decoder->readOrder(), expected);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(thumbnailOf(provider, photos, i).state, ThumbnailState::Ready) << i;
+  EXPECT_EQ(provider.queuedCount(), 0);
+}
+
+TEST(AThumbnailProviderAskedFarAhead, DecodesNoPhotoOffScreenThatIsCachedByTheTimeItsTurnComes) {
+  PhotoBackup photos(40);
+  ThumbnailProvider provider;
+  provider.setPixelEdge(64);
+  provider.setMaxWorkers(1);
+  provider.request(itemsOf(photos, 30, 40));
+  provider.waitForDone();
+  photos.decoder->forgetReads();
+  provider.request(screenThenFarAhead(photos, 1));
+  provider.waitForDone();
+  const std::vector<std::string> reads = photos.decoder->readOrder();
+  EXPECT_EQ(reads.size(), 30u);
+  for (int i = 30; i < 40; ++i) {
+    EXPECT_EQ(std::count(reads.begin(), reads.end(), photos.items()[static_cast<std::size_t>(i)]->imageUID()), 0) << i;
+  }
+}
+
+struct DroppedCase {
+  const char* name;
+  // What drops the photos off screen asked for before; gives the photo asked for since, if any.
+  std::function<std::optional<int>(ThumbnailProvider&, PhotoBackup&)> drop;
+};
+
+class AThumbnailProviderFarAhead : public ::testing::TestWithParam<DroppedCase> {};
+
+// Photos asked for off screen that are not work yet go with the rest of the queue.
+TEST_P(AThumbnailProviderFarAhead, LetsThePhotosOffScreenGoWithTheQueue) {
+  PhotoBackup photos(40);
+  ThumbnailProvider provider;
+  provider.setPixelEdge(64);
+  provider.setMaxWorkers(1);
+  photos.decoder->holdReads();
+  provider.request(screenThenFarAhead(photos, 1));
+  // The one worker has taken photo 0 and waits.
+  photos.decoder->waitUntilHeld();
+  const std::optional<int> since = GetParam().drop(provider, photos);
+  photos.decoder->releaseReads();
+  provider.waitForDone();
+  std::vector<std::string> expected{photos.items()[0]->imageUID()};
+  if (since) expected.push_back(photos.items()[static_cast<std::size_t>(*since)]->imageUID());
+  EXPECT_EQ(photos.decoder->readOrder(), expected);
+  EXPECT_EQ(provider.queuedCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drops, AThumbnailProviderFarAhead,
+                         ::testing::Values(DroppedCase{"ANewRequest",
+                                                       [](ThumbnailProvider& provider, PhotoBackup& photos) {
+                                                         provider.request(itemsOf(photos, 39, 40));
+                                                         return std::optional<int>(39);
+                                                       }},
+                                           DroppedCase{"Cancelling",
+                                                       [](ThumbnailProvider& provider, PhotoBackup&) {
+                                                         provider.cancelAll();
+                                                         return std::optional<int>();
+                                                       }}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A backup that keeps each photo in a file of its own, as the current layouts do. Reading a
 // photo's bytes whole is counted and gives nothing, so a test sees that no worker does it.

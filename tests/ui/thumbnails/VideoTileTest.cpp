@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QSignalSpy>
 
 #include "BackupFixture.h"
 #include "EncryptedBackupWriter.h"
@@ -322,6 +323,35 @@ TEST_F(AThumbnailProviderWithADiskCache, LetsTheGridDrawItsFirstScreenFromDiskAt
     EXPECT_EQ(static_cast<ThumbnailState>(index.data(ImageItemListModel::ThumbnailStateRole).toInt()),
               ThumbnailState::Ready)
         << item;
+  }
+  view.thumbnailProvider().waitForDone();
+}
+
+// The tiles of a screen read from disk together reach the grid as one change, so that it draws
+// them in one go rather than once per tile.
+TEST_F(AThumbnailProviderWithADiskCache, HandsTheGridTheTilesReadTogetherAsOneChange) {
+  auto backup = BackupModel::create(folder());
+  ImageBrowserView view;
+  view.resize(500, 400);
+  view.setZoomValue(0.3f);
+  view.show();
+  QApplication::processEvents();
+  tilesOfARun(view.thumbnailProvider().pixelEdge());
+  view.thumbnailProvider().setDiskCache(ThumbnailDiskCache::open(cacheFolder()));
+  QSignalSpy one(&view.thumbnailProvider(), &ThumbnailProvider::thumbnailReady);
+  QSignalSpy together(&view.thumbnailProvider(), &ThumbnailProvider::thumbnailsReady);
+  QSignalSpy changed(&view.photoModel(), &QAbstractItemModel::dataChanged);
+  view.setBackup(backup.get());
+  EXPECT_EQ(one.count(), 0);
+  ASSERT_EQ(together.count(), 1);
+  EXPECT_EQ(together.at(0).at(0).toStringList().size(), 2);
+  ASSERT_EQ(changed.count(), 1);
+  const int first = changed.at(0).at(0).value<QModelIndex>().row();
+  const int last = changed.at(0).at(1).value<QModelIndex>().row();
+  for (std::size_t item = 0; item < backup->imageItems().size(); ++item) {
+    const int row = view.modelIndexOfItem(item).row();
+    EXPECT_LE(first, row);
+    EXPECT_GE(last, row);
   }
   view.thumbnailProvider().waitForDone();
 }
