@@ -4,6 +4,9 @@
 #include <mutex>
 #include <set>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "BackupFixture.h"
 #include "ManifestDatabaseWriter.h"
 #include "TemporaryFolder.h"
@@ -407,6 +410,27 @@ TEST_P(AManifestDatabaseReadInRanges, VisitsEachRowOnceAsTheWholeReadDoes) {
     joined.insert(joined.end(), byRange[range].begin(), byRange[range].end());
   }
   EXPECT_EQ(joined, whole);
+
+  // A catalogue held by descriptor alone, as a decrypted copy is, opens its ranges' connections
+  // through that descriptor.
+  const int descriptor = ::open((backup.path() / "Manifest.db").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(descriptor, 0);
+  {
+    auto held = ManifestDatabase::openDescriptor(descriptor);
+    ASSERT_TRUE(held);
+    std::vector<std::vector<std::pair<std::int64_t, std::string>>> heldByRange(ManifestDatabase::kMostRanges);
+    auto heldCount = held->forEachRegularFileInRanges(
+        "CameraRollDomain", "Media/DCIM/", rows, GetParam().ranges, [](const std::vector<std::size_t>&) {},
+        [&](std::size_t range, const ManifestDatabaseEntry& entry) {
+          std::lock_guard lock(guard);
+          heldByRange[range].emplace_back(entry.rowid, std::string(entry.relativePath));
+        });
+    ASSERT_TRUE(heldCount);
+    std::vector<std::pair<std::int64_t, std::string>> heldJoined;
+    for (const auto& range : heldByRange) heldJoined.insert(heldJoined.end(), range.begin(), range.end());
+    EXPECT_EQ(heldJoined, whole);
+  }
+  ::close(descriptor);
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogues, AManifestDatabaseReadInRanges,
