@@ -236,7 +236,8 @@ Result<std::size_t, ManifestDatabaseFailure> ManifestDatabase::forEachRegularFil
   std::vector<std::string> starts(ranges + 1);
   std::vector<std::size_t> offsets(ranges + 1, rows);
   std::vector<std::size_t> alike(ranges + 1, 0);
-  std::vector<bool> found(ranges + 1, false);
+  // One byte each rather than a packed std::vector<bool>: each finder thread sets its own.
+  std::vector<char> found(ranges + 1, 0);
   std::vector<std::optional<ManifestDatabaseFailure>> failures(ranges);
   starts[0] = pathPrefix;
   starts[ranges] = *end;
@@ -276,7 +277,7 @@ Result<std::size_t, ManifestDatabaseFailure> ManifestDatabase::forEachRegularFil
           return;
         }
         alike[range] = static_cast<std::size_t>(std::max<sqlite3_int64>(sqlite3_column_int64(same.get(), 0), 1));
-        found[range] = true;
+        found[range] = 1;
       });
     }
   }
