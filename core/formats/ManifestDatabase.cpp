@@ -232,7 +232,7 @@ Result<std::size_t, ManifestDatabaseFailure> ManifestDatabase::forEachRegularFil
 
   // Where each range begins: the path at an evenly spaced row of the index, and how many rows hold
   // that very path; the first begins at the prefix, the last ends where the prefix's paths do. The
-  // paths are the catalogue's, so they are bound as values, never made part of the statement.
+  // paths are the catalogue's, so they are bound as values, never written into the statement.
   std::vector<std::string> starts(ranges + 1);
   std::vector<std::size_t> offsets(ranges + 1, rows);
   std::vector<std::size_t> alike(ranges + 1, 0);
