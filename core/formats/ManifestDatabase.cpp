@@ -1,9 +1,12 @@
 #include "formats/ManifestDatabase.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include <unistd.h>
@@ -57,6 +60,45 @@ std::optional<std::string> rangeEnd(const std::string& prefix) {
 
 }  // namespace
 
+Result<std::size_t, ManifestDatabaseFailure> ManifestDatabase::visitRange(
+    sqlite3* database, const std::string& domain, const std::string& low, const std::string& high,
+    const std::atomic<bool>* stop, const std::function<void(const ManifestDatabaseEntry&)>& visit) {
+  // Flags 1 is a regular file. The prefix is a range of the path index, compared as bytes (LIKE
+  // would ignore case and read wildcards out of the prefix); the unary "+" keeps SQLite, which has
+  // no statistics for these files, from walking the far larger flags or domain index instead.
+  Statement statement(database, kRegularFilesQuery);
+  // A database without the Files table, or bytes behind a valid header that are no database.
+  if (!statement.get()) return ManifestDatabaseFailure{ManifestDatabaseError::NotADatabase, sqlite3_errmsg(database)};
+  sqlite3_bind_text(statement.get(), 1, domain.data(), static_cast<int>(domain.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(statement.get(), 2, low.data(), static_cast<int>(low.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(statement.get(), 3, high.data(), static_cast<int>(high.size()), SQLITE_TRANSIENT);
+
+  std::size_t visited = 0;
+  int status = SQLITE_ROW;
+  while ((status = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    // Another range failed: this one's rows are of no use.
+    if (stop && stop->load(std::memory_order_relaxed)) return visited;
+    ManifestDatabaseEntry entry;
+    entry.fileID = columnView(statement.get(), 0);
+    if (!isDigest(entry.fileID)) continue;
+    entry.relativePath = columnView(statement.get(), 1);
+    const void* blob = sqlite3_column_blob(statement.get(), 2);
+    auto length = static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), 2));
+    auto file = BackedUpFileRecord::decodeView(ByteView(static_cast<const std::byte*>(blob), blob ? length : 0));
+    if (!file) continue;
+    entry.file = *file;
+    entry.rowid = sqlite3_column_int64(statement.get(), 3);
+    // The texts asked for above stay valid: SQLite keeps a column's converted value until the next
+    // step, and the blob is asked for after them, never converting a text in place.
+    visit(entry);
+    ++visited;
+  }
+  if (status != SQLITE_DONE) {
+    return ManifestDatabaseFailure{ManifestDatabaseError::Unreadable, sqlite3_errmsg(database)};
+  }
+  return visited;
+}
+
 std::string ManifestDatabase::immutableUri(const std::filesystem::path& path) {
   std::string uri = "file:";
   for (unsigned char c : std::filesystem::absolute(path).string()) {
@@ -88,7 +130,9 @@ Result<ManifestDatabase, ManifestDatabaseFailure> ManifestDatabase::open(const s
   if (asText(*head) != kSqliteMagic) {
     return ManifestDatabaseFailure{ManifestDatabaseError::NotADatabase, "not an SQLite database"};
   }
-  return openUri(immutableUri(path), nullptr);
+  auto database = openUri(immutableUri(path), nullptr);
+  if (database) database->path_ = path;
+  return database;
 }
 
 Result<ManifestDatabase, ManifestDatabaseFailure> ManifestDatabase::openDescriptor(int descriptor) {
@@ -102,7 +146,14 @@ Result<ManifestDatabase, ManifestDatabaseFailure> ManifestDatabase::openDescript
   if (std::string_view(head, static_cast<std::size_t>(got)) != kSqliteMagic) {
     return ManifestDatabaseFailure{ManifestDatabaseError::NotADatabase, "not an SQLite database"};
   }
-  return openUri("file:/proc/self/fd/" + std::to_string(descriptor) + "?mode=ro&immutable=1", descriptorDatabaseVfs());
+  auto database =
+      openUri("file:/proc/self/fd/" + std::to_string(descriptor) + "?mode=ro&immutable=1", descriptorDatabaseVfs());
+  if (database) database->descriptor_ = descriptor;
+  return database;
+}
+
+Result<ManifestDatabase, ManifestDatabaseFailure> ManifestDatabase::openedAgain() const {
+  return descriptor_ >= 0 ? openDescriptor(descriptor_) : open(path_);
 }
 
 Result<ManifestDatabase, ManifestDatabaseFailure> ManifestDatabase::openUri(const std::string& uri, const char* vfs) {
@@ -119,12 +170,16 @@ Result<ManifestDatabase, ManifestDatabaseFailure> ManifestDatabase::openUri(cons
 }
 
 ManifestDatabase::ManifestDatabase(ManifestDatabase&& other) noexcept
-    : database_(std::exchange(other.database_, nullptr)) {}
+    : database_(std::exchange(other.database_, nullptr)),
+      path_(std::move(other.path_)),
+      descriptor_(std::exchange(other.descriptor_, -1)) {}
 
 ManifestDatabase& ManifestDatabase::operator=(ManifestDatabase&& other) noexcept {
   if (this != &other) {
     sqlite3_close(database_);
     database_ = std::exchange(other.database_, nullptr);
+    path_ = std::move(other.path_);
+    descriptor_ = std::exchange(other.descriptor_, -1);
   }
   return *this;
 }
@@ -136,42 +191,133 @@ ManifestDatabase::~ManifestDatabase() {
 Result<std::size_t, ManifestDatabaseFailure> ManifestDatabase::forEachRegularFile(
     const std::string& domain, const std::string& pathPrefix,
     const std::function<void(const ManifestDatabaseEntry&)>& visit) const {
-  // Flags 1 is a regular file. The prefix is a range of the path index, compared as bytes (LIKE
-  // would ignore case and read wildcards out of the prefix); the unary "+" keeps SQLite, which has
-  // no statistics for these files, from walking the far larger flags or domain index instead.
   auto end = rangeEnd(pathPrefix);
   if (!end) {
     return ManifestDatabaseFailure{ManifestDatabaseError::NotADatabase, "no range of paths begins with that prefix"};
   }
-  Statement statement(database_, kRegularFilesQuery);
-  // A database without the Files table, or bytes behind a valid header that are no database.
-  if (!statement.get()) return ManifestDatabaseFailure{ManifestDatabaseError::NotADatabase, sqlite3_errmsg(database_)};
-  sqlite3_bind_text(statement.get(), 1, domain.data(), static_cast<int>(domain.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_text(statement.get(), 2, pathPrefix.data(), static_cast<int>(pathPrefix.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_text(statement.get(), 3, end->data(), static_cast<int>(end->size()), SQLITE_TRANSIENT);
+  return visitRange(database_, domain, pathPrefix, *end, nullptr, visit);
+}
 
-  std::size_t visited = 0;
-  int status = SQLITE_ROW;
-  while ((status = sqlite3_step(statement.get())) == SQLITE_ROW) {
-    ManifestDatabaseEntry entry;
-    entry.fileID = columnView(statement.get(), 0);
-    if (!isDigest(entry.fileID)) continue;
-    entry.relativePath = columnView(statement.get(), 1);
-    const void* blob = sqlite3_column_blob(statement.get(), 2);
-    auto length = static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), 2));
-    auto file = BackedUpFileRecord::decodeView(ByteView(static_cast<const std::byte*>(blob), blob ? length : 0));
-    if (!file) continue;
-    entry.file = *file;
-    entry.rowid = sqlite3_column_int64(statement.get(), 3);
-    // The texts asked for above stay valid: SQLite keeps a column's converted value until the next
-    // step, and the blob is asked for after them, never converting a text in place.
-    visit(entry);
-    ++visited;
+Result<std::size_t, ManifestDatabaseFailure> ManifestDatabase::forEachRegularFileInRanges(
+    const std::string& domain, const std::string& pathPrefix, std::size_t rows, std::size_t ranges,
+    const std::function<void(const std::vector<std::size_t>& atMost)>& plan,
+    const std::function<void(std::size_t range, const ManifestDatabaseEntry&)>& visit) const {
+  auto end = rangeEnd(pathPrefix);
+  if (!end) {
+    return ManifestDatabaseFailure{ManifestDatabaseError::NotADatabase, "no range of paths begins with that prefix"};
   }
-  if (status != SQLITE_DONE) {
-    return ManifestDatabaseFailure{ManifestDatabaseError::Unreadable, sqlite3_errmsg(database_)};
+  ranges = std::clamp<std::size_t>(std::min(ranges, rows), 1, kMostRanges);
+  // Each further range its own connection: a connection is used by one thread at a time.
+  std::vector<ManifestDatabase> others;
+  for (std::size_t range = 1; range < ranges; ++range) {
+    auto another = openedAgain();
+    if (!another) break;
+    // Each range's rows are read once; only the index and the table's upper pages come back, and a
+    // small cache holds them: the ranges together keep to about one connection's memory.
+    sqlite3_exec(another->database_, "PRAGMA cache_size = -512", nullptr, nullptr, nullptr);
+    others.push_back(std::move(*another));
   }
-  return visited;
+  ranges = others.size() + 1;
+  // A catalogue without the table fails here as the one range would.
+  {
+    Statement check(database_, kRegularFilesQuery);
+    if (!check.get()) return ManifestDatabaseFailure{ManifestDatabaseError::NotADatabase, sqlite3_errmsg(database_)};
+  }
+  auto connection = [&](std::size_t range) { return range == 0 ? database_ : others[range - 1].database_; };
+  if (ranges == 1) {
+    plan({rows});
+    return visitRange(database_, domain, pathPrefix, *end, nullptr,
+                      [&](const ManifestDatabaseEntry& entry) { visit(0, entry); });
+  }
+
+  // Where each range begins: the path at an evenly spaced row of the index, and how many rows hold
+  // that very path; the first begins at the prefix, the last ends where the prefix's paths do. The
+  // paths are the catalogue's, so they are bound as values, never written into the statement.
+  std::vector<std::string> starts(ranges + 1);
+  std::vector<std::size_t> offsets(ranges + 1, rows);
+  std::vector<std::size_t> alike(ranges + 1, 0);
+  // One byte each rather than a packed std::vector<bool>: each finder thread sets its own.
+  std::vector<char> found(ranges + 1, 0);
+  std::vector<std::optional<ManifestDatabaseFailure>> failures(ranges);
+  starts[0] = pathPrefix;
+  starts[ranges] = *end;
+  offsets[0] = 0;
+  {
+    std::vector<std::jthread> finders;
+    for (std::size_t range = 1; range < ranges; ++range) {
+      offsets[range] = rows / ranges * range + std::min(range, rows % ranges);
+      finders.emplace_back([&, range] {
+        sqlite3* database = connection(range);
+        Statement at(database,
+                     "SELECT relativePath FROM Files WHERE relativePath >= ?1 AND relativePath < ?2 "
+                     "ORDER BY relativePath LIMIT 1 OFFSET ?3");
+        Statement same(database, "SELECT count(*) FROM Files WHERE relativePath = ?1");
+        if (!at.get() || !same.get()) {
+          failures[range] = ManifestDatabaseFailure{ManifestDatabaseError::NotADatabase, sqlite3_errmsg(database)};
+          return;
+        }
+        sqlite3_bind_text(at.get(), 1, pathPrefix.data(), static_cast<int>(pathPrefix.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(at.get(), 2, end->data(), static_cast<int>(end->size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(at.get(), 3, static_cast<sqlite3_int64>(offsets[range]));
+        const int status = sqlite3_step(at.get());
+        if (status == SQLITE_DONE) {
+          // Fewer rows than counted: this range and those after it begin at the end.
+          starts[range] = *end;
+          return;
+        }
+        if (status != SQLITE_ROW) {
+          failures[range] = ManifestDatabaseFailure{ManifestDatabaseError::Unreadable, sqlite3_errmsg(database)};
+          return;
+        }
+        starts[range] = std::string(columnView(at.get(), 0));
+        sqlite3_bind_text(same.get(), 1, starts[range].data(), static_cast<int>(starts[range].size()),
+                          SQLITE_TRANSIENT);
+        if (sqlite3_step(same.get()) != SQLITE_ROW) {
+          failures[range] = ManifestDatabaseFailure{ManifestDatabaseError::Unreadable, sqlite3_errmsg(database)};
+          return;
+        }
+        alike[range] = static_cast<std::size_t>(std::max<sqlite3_int64>(sqlite3_column_int64(same.get(), 0), 1));
+        found[range] = 1;
+      });
+    }
+  }
+  for (auto& failure : failures) {
+    if (failure) return *failure;
+  }
+  // A range ends before the row its successor begins at, so it holds at most the rows up to that
+  // offset; it begins at its path's first row, at most `alike - 1` rows before its own offset.
+  std::vector<std::size_t> atMost(ranges, 0);
+  for (std::size_t range = 0; range < ranges; ++range) {
+    if (range > 0 && !found[range]) continue;
+    const std::size_t upTo = range + 1 < ranges && found[range + 1] ? offsets[range + 1] : rows;
+    const std::size_t from = range == 0 ? 0 : offsets[range] + 1 - std::min(alike[range], offsets[range] + 1);
+    atMost[range] = upTo > from ? upTo - from : 0;
+  }
+  plan(atMost);
+
+  std::vector<std::size_t> visited(ranges, 0);
+  std::atomic<bool> stop = false;
+  {
+    std::vector<std::jthread> readers;
+    for (std::size_t range = 0; range < ranges; ++range) {
+      readers.emplace_back([&, range] {
+        auto read = visitRange(connection(range), domain, starts[range], starts[range + 1], &stop,
+                               [&](const ManifestDatabaseEntry& entry) { visit(range, entry); });
+        if (read) {
+          visited[range] = *read;
+        } else {
+          failures[range] = read.error();
+          stop = true;
+        }
+      });
+    }
+  }
+  for (auto& failure : failures) {
+    if (failure) return *failure;
+  }
+  std::size_t total = 0;
+  for (std::size_t count : visited) total += count;
+  return total;
 }
 
 std::optional<std::size_t> ManifestDatabase::rowsUnderAtMost(const std::string& pathPrefix) const {

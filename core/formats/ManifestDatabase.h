@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -82,6 +83,20 @@ class ManifestDatabase {
       const std::string& domain, const std::string& pathPrefix,
       const std::function<void(const ManifestDatabaseEntry&)>& visit) const;
 
+  // The same rows as forEachRegularFile(), read at once in up to `ranges` (at most kMostRanges)
+  // consecutive ranges of the path index, each by a connection of its own on a thread of its own:
+  // one thread reading the rows' pages is the whole of a large catalogue's load. `rows` is how many
+  // rows of the index lie under the prefix (rowsUnderAtMost), from which the ranges are cut at
+  // evenly spaced rows of the index. `plan` is told first, on this thread, at most how many rows
+  // each range may visit; then `visit` is given each row with its range's number, on that range's
+  // thread, ranges in the index's order one after another. Any range's failure is the read's, and
+  // every thread has ended by the time this returns. How many were visited.
+  Result<std::size_t, ManifestDatabaseFailure> forEachRegularFileInRanges(
+      const std::string& domain, const std::string& pathPrefix, std::size_t rows, std::size_t ranges,
+      const std::function<void(const std::vector<std::size_t>& atMost)>& plan,
+      const std::function<void(std::size_t range, const ManifestDatabaseEntry&)>& visit) const;
+  static constexpr std::size_t kMostRanges = 4;
+
   // At least as many as the rows of any domain whose relative path starts with `pathPrefix`, read
   // from the path index alone: room for a list of them made at once. None where it cannot be told.
   std::optional<std::size_t> rowsUnderAtMost(const std::string& pathPrefix) const;
@@ -99,7 +114,17 @@ class ManifestDatabase {
  private:
   explicit ManifestDatabase(sqlite3* database) : database_(database) {}
   static Result<ManifestDatabase, ManifestDatabaseFailure> openUri(const std::string& uri, const char* vfs);
+  // The rows of `domain` with paths from `low` up to (not including) `high`; stops early once `stop`
+  // is set.
+  static Result<std::size_t, ManifestDatabaseFailure> visitRange(
+      sqlite3* database, const std::string& domain, const std::string& low, const std::string& high,
+      const std::atomic<bool>* stop, const std::function<void(const ManifestDatabaseEntry&)>& visit);
+  // Another connection to the same database, opened as this one was.
+  Result<ManifestDatabase, ManifestDatabaseFailure> openedAgain() const;
   sqlite3* database_ = nullptr;
+  // How this one was opened: by path (checked as ever) or by a descriptor this process holds.
+  std::filesystem::path path_;
+  int descriptor_ = -1;
 };
 
 }  // namespace fotolode

@@ -6,7 +6,9 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -214,13 +216,19 @@ void iOS5BackupReader::readManifestDatabase(const std::optional<std::filesystem:
   std::size_t rowCount = libraryRows.size();
   libraryRows = {};
   if (handOver) {
-    if (auto atMost = database->rowsUnderAtMost(std::string(kOriginalsPrefix))) originalsTaker_->expect(*atMost);
-    auto handed = database->forEachRegularFile(std::string(kCameraRollDomain), std::string(kOriginalsPrefix),
-                                               [&](const ManifestDatabaseEntry& entry) {
-                                                 if (entry.file.size == 0) return;
-                                                 originalsTaker_->take(entry);
-                                                 ++originalsHandedOver_;
-                                               });
+    const std::size_t rows = database->rowsUnderAtMost(std::string(kOriginalsPrefix)).value_or(0);
+    const std::size_t ranges = std::min<std::size_t>(
+        {ManifestDatabase::kMostRanges, std::max(1u, std::thread::hardware_concurrency()), rows / kRowsPerRange});
+    std::vector<std::size_t> handedInRange(ManifestDatabase::kMostRanges, 0);
+    auto handed = database->forEachRegularFileInRanges(
+        std::string(kCameraRollDomain), std::string(kOriginalsPrefix), rows, ranges,
+        [&](const std::vector<std::size_t>& atMost) { originalsTaker_->expect(atMost); },
+        [&](std::size_t range, const ManifestDatabaseEntry& entry) {
+          if (entry.file.size == 0) return;
+          originalsTaker_->take(range, entry);
+          ++handedInRange[range];
+        });
+    for (std::size_t count : handedInRange) originalsHandedOver_ += count;
     if (!handed) {
       // What was handed over is no catalogue's.
       originalsHandedOver_ = 0;

@@ -50,11 +50,15 @@ class iOS5BackupReader {
     // originals in the catalogue after all, as for a library that is read, which looks its files
     // up by path.
     std::function<bool(const Catalogue& libraryFiles)> keepOriginals;
-    // At least as many originals as will be handed over, before the first.
-    std::function<void(std::size_t atMost)> expect;
-    // One original, in the path index's order; its rowid gives the catalogue's.
-    std::function<void(const ManifestDatabaseEntry&)> take;
+    // Before the first original: the originals are read in consecutive ranges of the path index
+    // at once, and each range hands over at most as many as given here for it.
+    std::function<void(const std::vector<std::size_t>& atMost)> expect;
+    // One original with its range's number, on that range's own thread; within a range in the
+    // path index's order. Its rowid gives the catalogue's.
+    std::function<void(std::size_t range, const ManifestDatabaseEntry&)> take;
   };
+  // The fewest rows of the path index worth a range, and a thread, of their own.
+  static constexpr std::size_t kRowsPerRange = 2048;
   // Set before records() is first called. A Manifest.mbdb is read as ever; a failed read of the
   // originals leaves the catalogue empty, and whatever was handed over is then of no use.
   void handOriginalsTo(OriginalsTaker taker) { originalsTaker_ = std::move(taker); }

@@ -1,6 +1,8 @@
 #include "formats/iOS5Decoder.h"
 
+#include <algorithm>
 #include <deque>
+#include <iterator>
 #include <unordered_map>
 
 #include <malloc.h>
@@ -80,10 +82,9 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::recordsOfCatalogue() {
   std::vector<std::int64_t> additionRowids;
   // Every unique path begins with the backup folder and one separator: joined once, then copied.
   const std::string folderPrefix = uniquePath(backupPath_, "");
-  // Made in place in its list, as a catalogue record of the same row would make it (recordFor
-  // below), with no copy of a text it does not keep.
-  auto addRecordOfEntry = [&](std::vector<MediaRecord>& list, const ManifestDatabaseEntry& entry, MediaKind kind) {
-    MediaRecord& record = list.emplace_back();
+  // Made in place, as a catalogue record of the same row would make it (recordFor below), with no
+  // copy of a text it does not keep.
+  auto fillRecordOfEntry = [&](MediaRecord& record, const ManifestDatabaseEntry& entry, MediaKind kind) {
     record.kind = kind;
     std::string_view devicePath = entry.relativePath;
     while (!devicePath.empty() && devicePath.front() == '/') devicePath.remove_prefix(1);
@@ -94,6 +95,19 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::recordsOfCatalogue() {
     record.date = RecordDictionary::dateFromStamp(RecordDictionary::stampOf(entry.file.lastModified));
     record.access = BackupFileBytes{entry.contentLocation(), std::string(asText(entry.file.encryptionKey)), false};
   };
+  // The originals are read in ranges of the path index at once, each on its own thread: each range
+  // fills a stretch of `photos` of its own, made at once beforehand, so that the photos need no
+  // second list to be joined in; what a stretch has no room for waits in its range's own lists.
+  struct alignas(64) RangeOriginals {
+    std::size_t start = 0;
+    std::size_t room = 0;
+    std::size_t filled = 0;
+    std::vector<MediaRecord> beyond;
+    std::vector<std::int64_t> beyondRowids;
+    std::vector<MediaRecord> additions;
+    std::vector<std::int64_t> additionRowids;
+  };
+  std::vector<RangeOriginals> ranges;
   reader().handOriginalsTo(iOS5BackupReader::OriginalsTaker{
       [&](const iOS5BackupReader::Catalogue& libraryFiles) {
         // Kept exactly where the library is read below (keepsCatalogue).
@@ -101,21 +115,35 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::recordsOfCatalogue() {
         const RecordDictionary* library = found == libraryFiles.end() ? nullptr : libraryOf(found->second);
         return library && !(encrypted_ && !unlocked());
       },
-      [&](std::size_t atMost) {
+      [&](const std::vector<std::size_t>& atMost) {
         // Room for every original at once: a list grown by doubling would hold the largest ones
         // twice on the way.
-        photos.reserve(atMost);
-        photoRowids.reserve(atMost);
+        ranges.resize(atMost.size());
+        std::size_t room = 0;
+        for (std::size_t range = 0; range < atMost.size(); ++range) {
+          ranges[range].start = room;
+          ranges[range].room = atMost[range];
+          room += atMost[range];
+        }
+        photos.resize(room);
+        photoRowids.resize(room);
       },
-      [&](const ManifestDatabaseEntry& entry) {
+      [&](std::size_t range, const ManifestDatabaseEntry& entry) {
         // The path index may have been built to compare otherwise than as bytes.
         if (!entry.relativePath.starts_with(kOriginalsPrefix)) return;
+        RangeOriginals& mine = ranges[range];
         if (auto kind = mediaKindOf(LayoutFamily::ManifestDatabase, entry.relativePath)) {
-          addRecordOfEntry(photos, entry, *kind);
-          photoRowids.push_back(entry.rowid);
+          if (mine.filled < mine.room) {
+            const std::size_t at = mine.start + mine.filled++;
+            fillRecordOfEntry(photos[at], entry, *kind);
+            photoRowids[at] = entry.rowid;
+          } else {
+            fillRecordOfEntry(mine.beyond.emplace_back(), entry, *kind);
+            mine.beyondRowids.push_back(entry.rowid);
+          }
         } else if (auto extra = additionalMediaKindOf(LayoutFamily::ManifestDatabase, entry.relativePath)) {
-          addRecordOfEntry(additions, entry, *extra);
-          additionRowids.push_back(entry.rowid);
+          fillRecordOfEntry(mine.additions.emplace_back(), entry, *extra);
+          mine.additionRowids.push_back(entry.rowid);
         }
       }});
   // Held here rather than by the reader, so that its records can go as they are used.
@@ -129,6 +157,24 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::recordsOfCatalogue() {
                            "password"};
   }
   const bool handedOver = reader().originalsHandedOver() > 0;
+  // The ranges' stretches closed up, in the ranges' order, then what did not fit them.
+  std::size_t closed = 0;
+  for (RangeOriginals& range : ranges) {
+    for (std::size_t i = 0; i < range.filled; ++i, ++closed) {
+      if (closed == range.start + i) continue;
+      photos[closed] = std::move(photos[range.start + i]);
+      photoRowids[closed] = photoRowids[range.start + i];
+    }
+  }
+  photos.erase(photos.begin() + static_cast<std::ptrdiff_t>(closed), photos.end());
+  photoRowids.resize(closed);
+  for (RangeOriginals& range : ranges) {
+    std::move(range.beyond.begin(), range.beyond.end(), std::back_inserter(photos));
+    photoRowids.insert(photoRowids.end(), range.beyondRowids.begin(), range.beyondRowids.end());
+    std::move(range.additions.begin(), range.additions.end(), std::back_inserter(additions));
+    additionRowids.insert(additionRowids.end(), range.additionRowids.begin(), range.additionRowids.end());
+  }
+  ranges = {};
   auto cameraRoll = records.find(std::string(kCameraRollDomain));
   if (cameraRoll == records.end() && !handedOver) return std::nullopt;
   // In the catalogue's order, as the records of a catalogue would have been listed.

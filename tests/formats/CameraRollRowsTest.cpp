@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -165,6 +167,99 @@ TEST(ACurrentBackupWithoutOriginals, GivesAnEmptyListRatherThanNone) {
   // A Camera Roll with files but no photos is an empty list, not a failure to list.
   ASSERT_TRUE(decoder.media());
   EXPECT_TRUE(decoder.media()->empty());
+}
+
+// Enough originals for the load to read them in several ranges of the path index at once, with
+// the same path in several rows and domains, Live Photos' videos, sidecars and empty files spread
+// over them, written out of the paths' order.
+std::vector<DatabaseRow> manyOriginals(std::size_t count) {
+  std::vector<DatabaseRow> rows;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t n = (i * 7919) % count;
+    const std::string stem = "Media/DCIM/" + std::to_string(100 + n % 5) + "APPLE/IMG_" + std::to_string(n);
+    DatabaseRow photo = fileRow(stem + (n % 2 ? ".HEIC" : ".JPG"), 100 + n);
+    photo.lastModified = utcDate(2021, 1, 17) + std::chrono::seconds(n);
+    rows.push_back(photo);
+    if (n % 5 == 0) rows.push_back(fileRow(stem + ".MOV", 50 + n));
+    if (n % 11 == 0) rows.push_back(fileRow(stem + ".AAE"));
+    if (n % 13 == 0) rows.push_back(fileRow(stem + "_empty.JPG", 0));
+    if (n % 17 == 0) {
+      DatabaseRow other = photo;
+      other.domain = "MediaDomain";
+      rows.push_back(other);
+    }
+  }
+  return rows;
+}
+
+std::vector<Listed> listingOf(const std::filesystem::path& folder) {
+  iOS5Decoder decoder(folder);
+  decoder.loadContents();
+  std::vector<Listed> listed;
+  auto media = decoder.media();
+  if (!media) return listed;
+  for (std::size_t index : media->listing()) {
+    const MediaRecord& record = media->records()[index];
+    const auto* file = std::get_if<BackupFileBytes>(&record.access);
+    listed.push_back({record.uniquePath.substr(folder.string().size() + 1), record.kind, record.size.value_or(0),
+                      record.date.value_or(TimePoint{}), file && file->storedKey && !file->storedKey->empty(),
+                      record.liveVideo != nullptr});
+  }
+  return listed;
+}
+
+// Read in several ranges at once as its rows are read, or whole for a photo library that is no
+// database: one list, in the catalogue's order.
+TEST(ACurrentBackupsManyOriginals, BecomeTheSameListWhicheverWayTheyAreRead) {
+  fixtures::TemporaryFolder root;
+  const std::vector<DatabaseRow> rows = manyOriginals(9000);
+  fixtures::BackupFixture inRanges(root.path() / "inRanges");
+  inRanges.info(fixtures::infoPlist("iPhone", "17.2", utcDate(2024, 1, 5)));
+  fixtures::writeManifestDatabase(inRanges.path(), rows);
+  fixtures::BackupFixture whole(root.path() / "whole");
+  whole.info(fixtures::infoPlist("iPhone", "17.2", utcDate(2024, 1, 5)));
+  std::vector<DatabaseRow> withLibrary = rows;
+  DatabaseRow library = fileRow("Media/PhotoData/Photos.sqlite");
+  library.content = toBytes("no database");
+  withLibrary.push_back(library);
+  fixtures::writeManifestDatabase(whole.path(), withLibrary);
+
+  LogCapture log;
+  const std::vector<Listed> read = listingOf(inRanges.path());
+  const std::vector<Listed> kept = listingOf(whole.path());
+  // Each photo once, every fifth with its video.
+  EXPECT_EQ(read.size(), 9000u);
+  EXPECT_EQ(std::count_if(read.begin(), read.end(), [](const Listed& one) { return one.withVideo; }), 9000 / 5);
+  EXPECT_EQ(read, kept);
+  // The catalogue's order is the order the rows were written in.
+  std::vector<std::string> expected;
+  for (const DatabaseRow& row : rows) {
+    const bool still = row.relativePath.ends_with(".HEIC") || row.relativePath.ends_with(".JPG");
+    if (row.domain == "CameraRollDomain" && row.size > 0 && still) expected.push_back(row.relativePath);
+  }
+  std::vector<std::string> stills;
+  for (const Listed& listed : read) {
+    if (listed.kind == MediaKind::Photo) stills.push_back(listed.path);
+  }
+  EXPECT_EQ(stills, expected);
+}
+
+// Damage anywhere among many originals, in whichever range it falls, lists none of them.
+TEST(ACurrentBackupsManyOriginalsEndingInDamage, ListsNone) {
+  fixtures::TemporaryFolder root;
+  fixtures::BackupFixture backup(root.path() / "backup");
+  backup.info(fixtures::infoPlist("iPhone", "17.2", utcDate(2024, 1, 5)));
+  std::vector<DatabaseRow> rows;
+  std::vector<DatabaseRow> missing;
+  for (int i = 0; i < 9000; ++i) {
+    (i == 6500 ? missing : rows).push_back(fileRow("Media/DCIM/100APPLE/IMG_" + std::to_string(10000 + i) + ".JPG"));
+  }
+  fixtures::writeManifestDatabaseWithDanglingPathIndex(backup.path(), rows, missing);
+  LogCapture log;
+  iOS5Decoder decoder(backup.path());
+  decoder.loadContents();
+  EXPECT_EQ(decoder.media(), nullptr);
+  EXPECT_EQ(decoder.loadOutcome().status, LoadStatus::CatalogueDamaged);
 }
 
 }  // namespace

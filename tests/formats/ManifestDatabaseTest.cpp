@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <set>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "BackupFixture.h"
 #include "ManifestDatabaseWriter.h"
@@ -300,6 +304,186 @@ TEST(AFileArchive, IsViewedWithTheFieldsItDecodesTo) {
   // Inside the archive's own bytes, not a copy of them.
   EXPECT_GE(view->encryptionKey.data(), archive.data());
   EXPECT_LE(view->encryptionKey.data() + view->encryptionKey.size(), archive.data() + archive.size());
+}
+
+// Catalogues read in ranges of the path index at once, each against the same catalogue read whole:
+// the ranges' edges fall on rows that share their path with others, on the first and last rows,
+// or beyond the rows there are.
+struct RangesCase {
+  const char* name;
+  std::vector<DatabaseRow> rows;
+  std::size_t ranges;
+  // Added to the index's true count of rows under the prefix, as a count that is off would be.
+  long countOff = 0;
+};
+
+class AManifestDatabaseReadInRanges : public ::testing::TestWithParam<RangesCase> {};
+
+DatabaseRow rowWithID(std::string path, int number, std::string domain = "CameraRollDomain") {
+  DatabaseRow r = row(std::move(path), 1, std::move(domain));
+  std::string id = std::to_string(number);
+  r.fileID = std::string(40 - id.size(), 'a') + id;
+  return r;
+}
+
+// The same path again and again, in several domains and as folders, so that every evenly spaced
+// row of the index lies inside a run of rows of one path.
+std::vector<DatabaseRow> runsOfOnePath() {
+  std::vector<DatabaseRow> rows;
+  int number = 0;
+  for (int run = 0; run < 5; ++run) {
+    const std::string path = "Media/DCIM/100APPLE/IMG_000" + std::to_string(run) + ".JPG";
+    for (int copy = 0; copy < 5; ++copy) {
+      rows.push_back(rowWithID(path, ++number, copy % 2 ? "CameraRollDomain" : "MediaDomain"));
+    }
+    rows.push_back(row("Media/DCIM/10" + std::to_string(run) + "APPLE", 2));
+  }
+  return rows;
+}
+
+std::vector<DatabaseRow> onePathOnly() {
+  std::vector<DatabaseRow> rows;
+  for (int number = 0; number < 11; ++number) rows.push_back(rowWithID("Media/DCIM/100APPLE/IMG_0001.JPG", number));
+  return rows;
+}
+
+std::vector<DatabaseRow> plainPhotos(int count) {
+  std::vector<DatabaseRow> rows;
+  for (int i = count; i > 0; --i) {
+    rows.push_back(row("Media/DCIM/" + std::to_string(100 + i % 3) + "APPLE/IMG_" + std::to_string(i) + ".HEIC"));
+    if (i % 4 == 0) rows.push_back(row("Library/Caches/" + std::to_string(i), 1, "AppDomain-x"));
+  }
+  // Paths just beside the prefix's range, and paths that only look like those in it.
+  rows.push_back(row("Media/DCIM"));
+  rows.push_back(row("Media/DCIM0/IMG_1.JPG"));
+  rows.push_back(row("media/dcim/100APPLE/IMG_1.JPG"));
+  rows.push_back(row("Media/DCIM/"));
+  rows.push_back(row("Media/DCIM/100APPLE/IMG_1.HEIC ", 1, "CameraRollDomain"));
+  DatabaseRow badBlob = row("Media/DCIM/100APPLE/IMG_bad.JPG");
+  badBlob.rawBlob = toBytes("not an archive");
+  rows.push_back(badBlob);
+  return rows;
+}
+
+TEST_P(AManifestDatabaseReadInRanges, VisitsEachRowOnceAsTheWholeReadDoes) {
+  TemporaryFolder backup;
+  fixtures::writeManifestDatabase(backup.path(), GetParam().rows);
+  auto database = ManifestDatabase::open(backup.path() / "Manifest.db");
+  ASSERT_TRUE(database);
+  std::vector<std::pair<std::int64_t, std::string>> whole;
+  auto wholeCount = database->forEachRegularFile(
+      "CameraRollDomain", "Media/DCIM/",
+      [&](const ManifestDatabaseEntry& entry) { whole.emplace_back(entry.rowid, std::string(entry.relativePath)); });
+  ASSERT_TRUE(wholeCount);
+  auto counted = database->rowsUnderAtMost("Media/DCIM/");
+  ASSERT_TRUE(counted);
+  const auto rows = static_cast<std::size_t>(static_cast<long>(*counted) + GetParam().countOff);
+
+  std::vector<std::size_t> atMost;
+  std::mutex guard;
+  std::vector<std::vector<std::pair<std::int64_t, std::string>>> byRange(ManifestDatabase::kMostRanges);
+  auto count = database->forEachRegularFileInRanges(
+      "CameraRollDomain", "Media/DCIM/", rows, GetParam().ranges,
+      [&](const std::vector<std::size_t>& plan) { atMost = plan; },
+      [&](std::size_t range, const ManifestDatabaseEntry& entry) {
+        std::lock_guard lock(guard);
+        ASSERT_LT(range, byRange.size());
+        byRange[range].emplace_back(entry.rowid, std::string(entry.relativePath));
+      });
+  ASSERT_TRUE(count);
+  EXPECT_EQ(*count, *wholeCount);
+  ASSERT_FALSE(atMost.empty());
+  // As many ranges as asked, within the most allowed and the rows counted.
+  EXPECT_EQ(atMost.size(),
+            std::clamp<std::size_t>(std::min(GetParam().ranges, rows), 1, ManifestDatabase::kMostRanges));
+
+  // The ranges one after another give the whole read's rows in its order, none twice.
+  std::vector<std::pair<std::int64_t, std::string>> joined;
+  for (std::size_t range = 0; range < byRange.size(); ++range) {
+    if (range >= atMost.size()) {
+      EXPECT_TRUE(byRange[range].empty());
+    }
+    // Where the count is true, no range hands over more than it was said to.
+    if (GetParam().countOff == 0 && range < atMost.size()) {
+      EXPECT_LE(byRange[range].size(), atMost[range]);
+    }
+    joined.insert(joined.end(), byRange[range].begin(), byRange[range].end());
+  }
+  EXPECT_EQ(joined, whole);
+
+  // A catalogue held by descriptor alone, as a decrypted copy is, opens its ranges' connections
+  // through that descriptor.
+  const int descriptor = ::open((backup.path() / "Manifest.db").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(descriptor, 0);
+  {
+    auto held = ManifestDatabase::openDescriptor(descriptor);
+    ASSERT_TRUE(held);
+    std::vector<std::vector<std::pair<std::int64_t, std::string>>> heldByRange(ManifestDatabase::kMostRanges);
+    auto heldCount = held->forEachRegularFileInRanges(
+        "CameraRollDomain", "Media/DCIM/", rows, GetParam().ranges, [](const std::vector<std::size_t>&) {},
+        [&](std::size_t range, const ManifestDatabaseEntry& entry) {
+          std::lock_guard lock(guard);
+          heldByRange[range].emplace_back(entry.rowid, std::string(entry.relativePath));
+        });
+    ASSERT_TRUE(heldCount);
+    std::vector<std::pair<std::int64_t, std::string>> heldJoined;
+    for (const auto& range : heldByRange) heldJoined.insert(heldJoined.end(), range.begin(), range.end());
+    EXPECT_EQ(heldJoined, whole);
+  }
+  ::close(descriptor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogues, AManifestDatabaseReadInRanges,
+                         ::testing::Values(RangesCase{"RunsOfOnePathAtEveryEdge", runsOfOnePath(), 4},
+                                           RangesCase{"RunsOfOnePathInThreeRanges", runsOfOnePath(), 3},
+                                           RangesCase{"OnePathOnly", onePathOnly(), 4},
+                                           RangesCase{"MoreRangesThanRows", plainPhotos(2), 4},
+                                           RangesCase{"ManyPhotosInFourRanges", plainPhotos(203), 4},
+                                           RangesCase{"ManyPhotosInOneRange", plainPhotos(203), 1},
+                                           RangesCase{"NoRangeAsked", plainPhotos(20), 0},
+                                           RangesCase{"MoreRangesThanAllowed", plainPhotos(40), 9},
+                                           RangesCase{"ACountTooLow", plainPhotos(60), 4, -50},
+                                           RangesCase{"ACountTooHigh", plainPhotos(60), 4, 1000},
+                                           RangesCase{"NoRowsAtAll", {}, 4}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A failure in any range is the read's, with the reason the whole read gives.
+TEST(AManifestDatabase, ReadInRangesFailsAsTheWholeReadDoes) {
+  TemporaryFolder backup;
+  std::vector<DatabaseRow> rows;
+  std::vector<DatabaseRow> missing;
+  for (int i = 0; i < 40; ++i) {
+    (i % 7 == 3 ? missing : rows).push_back(row("Media/DCIM/100APPLE/IMG_" + std::to_string(1000 + i) + ".JPG"));
+  }
+  fixtures::writeManifestDatabaseWithDanglingPathIndex(backup.path(), rows, missing);
+  auto database = ManifestDatabase::open(backup.path() / "Manifest.db");
+  ASSERT_TRUE(database);
+  auto whole = database->forEachRegularFile("CameraRollDomain", "Media/DCIM/", [](const ManifestDatabaseEntry&) {});
+  ASSERT_FALSE(whole);
+  const std::size_t counted = database->rowsUnderAtMost("Media/DCIM/").value_or(0);
+  for (std::size_t ranges : {1u, 2u, 4u}) {
+    auto read = database->forEachRegularFileInRanges(
+        "CameraRollDomain", "Media/DCIM/", counted, ranges, [](const std::vector<std::size_t>&) {},
+        [](std::size_t, const ManifestDatabaseEntry&) {});
+    ASSERT_FALSE(read) << ranges;
+    EXPECT_EQ(read.error().kind, whole.error().kind) << ranges;
+    EXPECT_EQ(read.error().reason, whole.error().reason) << ranges;
+  }
+}
+
+TEST(AManifestDatabase, ReadInRangesWithoutItsTableSaysWhatTheWholeReadSays) {
+  TemporaryFolder backup;
+  fixtures::writeSqliteDatabase(backup.path() / "Manifest.db", "CREATE TABLE Other (x);");
+  auto database = ManifestDatabase::open(backup.path() / "Manifest.db");
+  ASSERT_TRUE(database);
+  auto whole = database->forEachRegularFile("CameraRollDomain", "Media/DCIM/", [](const ManifestDatabaseEntry&) {});
+  auto read = database->forEachRegularFileInRanges(
+      "CameraRollDomain", "Media/DCIM/", 100, 4, [](const std::vector<std::size_t>&) {},
+      [](std::size_t, const ManifestDatabaseEntry&) {});
+  ASSERT_FALSE(whole);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().kind, whole.error().kind);
+  EXPECT_EQ(read.error().reason, whole.error().reason);
 }
 
 }  // namespace

@@ -113,8 +113,10 @@ TEST_P(AManifestDatabaseCatalogueWithATaker, HandsOverOrKeepsTheOriginals) {
         for (const RecordDictionary& record : libraryFiles.at("CameraRollDomain")) shown.push_back(record.path());
         return GetParam().keepOriginals;
       },
-      [&](std::size_t atMost) { expected = atMost; },
-      [&](const ManifestDatabaseEntry& entry) { handed.emplace_back(entry.relativePath); }});
+      [&](const std::vector<std::size_t>& atMost) {
+        for (std::size_t count : atMost) expected += count;
+      },
+      [&](std::size_t, const ManifestDatabaseEntry& entry) { handed.emplace_back(entry.relativePath); }});
   const auto& records = reader.records();
   std::vector<std::string> kept;
   for (const RecordDictionary& record : records.at("CameraRollDomain")) kept.push_back(record.path());
