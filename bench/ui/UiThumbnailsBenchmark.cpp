@@ -369,7 +369,7 @@ int measureFirstScreen(const fs::path& folder, float zoom) {
 
 // (d) The first screen of a backup whose thumbnails a run before kept on disk, with the
 // thumbnails in memory gone (a new window), beside reading the very files the screen needs.
-int measureDiskCache(const fs::path& folder, float zoom) {
+int measureDiskCache(const fs::path& folder, float zoom, int profileRuns) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   std::unique_ptr<BackupModel> backup = BackupModel::create(folder);
   if (!backup) return 1;
@@ -397,6 +397,21 @@ int measureDiskCache(const fs::path& folder, float zoom) {
     view.thumbnailProvider().waitForDone();
     std::printf("(d) first screen with an empty disk cache (decoding and writing): %.0f ms; %.1f MB on disk\n", first,
                 static_cast<double>(disk->heldBytes()) / (1024 * 1024));
+  }
+  if (profileRuns > 0) {
+    // Only the measured part, over and over, so that a profiler sees it rather than the set-up.
+    std::vector<double> runs;
+    for (int run = 0; run < profileRuns; ++run) {
+      ui::ImageBrowserView view;
+      showWindow(view, zoom);
+      view.thumbnailProvider().setDiskCache(disk);
+      runs.push_back(firstScreenMilliseconds(view, *backup, Clock::now()));
+      view.thumbnailProvider().cancelAll();
+      view.thumbnailProvider().waitForDone();
+    }
+    std::printf("(d) first screen from the disk cache, %d runs: median %.2f ms\n", profileRuns, median(runs));
+    fs::remove_all(cacheFolder.parent_path().parent_path());
+    return 0;
   }
   std::vector<fs::path> files;
   for (int index : shown) {
@@ -760,7 +775,8 @@ int main(int argc, char** argv) {
     const fs::path folder = argv[3];
     const float zoom = std::strtof(argv[4], nullptr);
     if (what == "first-screen") return measureFirstScreen(folder, zoom);
-    if (what == "disk-cache") return measureDiskCache(folder, zoom);
+    // A sixth argument repeats only the measured part that many times, for a profiler.
+    if (what == "disk-cache") return measureDiskCache(folder, zoom, argc > 5 ? std::atoi(argv[5]) : 0);
     if (what == "video") return measureVideoTiles(folder, zoom);
     return measureScroll(folder, zoom);
   }

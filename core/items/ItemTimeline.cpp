@@ -75,31 +75,56 @@ std::optional<TimePoint> ItemTimeline::timeOf(const MediaRecord& record) {
 }
 
 ItemTimeline::ItemTimeline(const std::vector<const MediaRecord*>& records) : months_(records.size()) {
-  std::vector<std::pair<Millis, std::size_t>> dated;
-  std::vector<std::size_t> undated;
-  dated.reserve(records.size());
-  for (std::size_t index = 0; index < records.size(); ++index) {
-    const MediaRecord* record = records[index];
-    const std::optional<TimePoint> time = record ? timeOf(*record) : std::nullopt;
-    if (time) dated.emplace_back(millisOf(*time), index);
-    else undated.push_back(index);
-  }
-  // Pairs compare by time, then by index: equal times keep the list's order.
-  std::sort(dated.begin(), dated.end());
   order_.reserve(records.size());
   std::map<std::string, ZoneMonths> zones;
   ZoneMonths local{CalendarMonth::calendarIn(std::nullopt), std::nullopt, 0, 0};
-  for (const auto& [at, index] : dated) {
-    order_.push_back(index);
+  auto monthOf = [&](std::size_t index, Millis at) {
     const std::optional<std::string>& zone = records[index]->timeZone;
-    if (!zone) {
-      months_[index] = local.monthOf(at);
-      continue;
-    }
+    if (!zone) return local.monthOf(at);
     auto found = zones.find(*zone);
     if (found == zones.end())
       found = zones.emplace(*zone, ZoneMonths{CalendarMonth::calendarIn(zone), std::nullopt, 0, 0}).first;
-    months_[index] = found->second.monthOf(at);
+    return found->second.monthOf(at);
+  };
+  // A catalogue lists its items mostly in the order they were taken: while each dated item is no
+  // older than the one before, it is already in its place, and the list needs no sort and no copy
+  // of its times.
+  std::vector<std::size_t> undated;
+  std::size_t index = 0;
+  Millis latest = 0;
+  for (; index < records.size(); ++index) {
+    const MediaRecord* record = records[index];
+    const std::optional<TimePoint> time = record ? timeOf(*record) : std::nullopt;
+    if (!time) {
+      undated.push_back(index);
+      continue;
+    }
+    const Millis at = millisOf(*time);
+    if (!order_.empty() && at < latest) break;
+    latest = at;
+    order_.push_back(index);
+    months_[index] = monthOf(index, at);
+  }
+  if (index < records.size()) {
+    // Out of order after all: the dated items so far, and the rest, sorted by (time, index) pairs,
+    // which keeps equal times in the list's order.
+    std::vector<std::pair<Millis, std::size_t>> dated;
+    dated.reserve(records.size() - undated.size());
+    for (std::size_t earlier : order_) dated.emplace_back(millisOf(*timeOf(*records[earlier])), earlier);
+    for (; index < records.size(); ++index) {
+      const MediaRecord* record = records[index];
+      const std::optional<TimePoint> time = record ? timeOf(*record) : std::nullopt;
+      if (!time) {
+        undated.push_back(index);
+        continue;
+      }
+      const Millis at = millisOf(*time);
+      dated.emplace_back(at, index);
+      months_[index] = monthOf(index, at);
+    }
+    std::sort(dated.begin(), dated.end());
+    order_.clear();
+    for (const auto& pair : dated) order_.push_back(pair.second);
   }
   // An item whose month no calendar could tell sorts by its time still, but heads no month.
   order_.insert(order_.end(), undated.begin(), undated.end());

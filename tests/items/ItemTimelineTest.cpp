@@ -58,6 +58,19 @@ TEST_P(AnItemTimeline, OrdersByTheTimeTakenNewestLastAndCutsRunsByMonth) {
   EXPECT_EQ(runs, c.runs);
 }
 
+// Whichever way the order was found, every dated item knows the month its own zone's clock showed.
+TEST_P(AnItemTimeline, KnowsEachItemsMonthOnTheClockOfItsZone) {
+  const TimelineCase& c = GetParam();
+  const ItemTimeline timeline(pointersTo(c.records));
+  ASSERT_EQ(timeline.months().size(), c.records.size());
+  for (std::size_t index = 0; index < c.records.size(); ++index) {
+    const std::optional<TimePoint> time = ItemTimeline::timeOf(c.records[index]);
+    const std::optional<CalendarMonth> expected =
+        time ? CalendarMonth::of(*time, c.records[index].timeZone) : std::nullopt;
+    EXPECT_EQ(monthText(timeline.months()[index]), monthText(expected)) << "item " << index;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, AnItemTimeline,
     ::testing::Values(
@@ -102,7 +115,36 @@ INSTANTIATE_TEST_SUITE_P(
                      {libraryRecord("jan", utcDate(2024, 1, 3)), libraryRecord("dec", utcDate(2023, 12, 31, 23, 59)),
                       libraryRecord("dec2", utcDate(2023, 12, 1)), libraryRecord("feb", utcDate(2024, 2, 29))},
                      {2, 1, 0, 3},
-                     {{"2023-12", 2}, {"2024-01", 1}, {"2024-02", 1}}}),
+                     {{"2023-12", 2}, {"2024-01", 1}, {"2024-02", 1}}},
+        // A list already in time order is taken as it is: equal times, undated items between the
+        // dated ones and zones of their own must come out as a sort would put them.
+        TimelineCase{"AlreadyOrderedWithEqualTimesAndUndated",
+                     {libraryRecord("u1"), libraryRecord("a", utcDate(2023, 1, 1)), libraryRecord("u2"),
+                      libraryRecord("b", utcDate(2023, 1, 1)), libraryRecord("c", utcDate(2023, 2, 1)),
+                      libraryRecord("d", utcDate(2023, 2, 1))},
+                     {1, 3, 4, 5, 0, 2},
+                     {{"2023-01", 2}, {"2023-02", 2}, {"none", 2}}},
+        TimelineCase{"AlreadyOrderedInSeveralZones",
+                     {inZone(libraryRecord("tokyo", utcDate(2023, 6, 30, 14, 0)), "Asia/Tokyo"),
+                      inZone(libraryRecord("newyork", utcDate(2023, 7, 1, 2, 0)), "America/New_York"),
+                      inZone(libraryRecord("tokyo2", utcDate(2023, 7, 1, 3, 0)), "Asia/Tokyo"),
+                      inZone(libraryRecord("newyork2", utcDate(2023, 7, 1, 5, 0)), "America/New_York")},
+                     {0, 1, 2, 3},
+                     {{"2023-06", 2}, {"2023-07", 2}}},
+        // In order for a while, then one older than those before it: everything is sorted after
+        // all, the items seen first as well.
+        TimelineCase{
+            "OrderedUntilALateOlderItem",
+            {libraryRecord("a", utcDate(2023, 3, 1)), libraryRecord("u"), libraryRecord("b", utcDate(2023, 3, 1)),
+             libraryRecord("c", utcDate(2023, 5, 1)), libraryRecord("old", utcDate(2023, 1, 1)),
+             libraryRecord("d", utcDate(2023, 3, 1)), libraryRecord("e", utcDate(2023, 6, 1))},
+            {4, 0, 2, 5, 3, 6, 1},
+            {{"2023-01", 1}, {"2023-03", 3}, {"2023-05", 1}, {"2023-06", 1}, {"none", 1}}},
+        TimelineCase{"OnlyTheLastOutOfOrder",
+                     {libraryRecord("a", utcDate(2023, 3, 1)), libraryRecord("b", utcDate(2023, 4, 1)),
+                      libraryRecord("first", utcDate(2023, 2, 28))},
+                     {2, 0, 1},
+                     {{"2023-02", 1}, {"2023-03", 1}, {"2023-04", 1}}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AnItemTimelineMonthTitle, IsWrittenInTheLocale) {
