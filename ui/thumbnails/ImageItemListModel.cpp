@@ -82,17 +82,24 @@ void ImageItemListModel::setMonthNames(const ItemQuery::MonthNames& names) {
 void ImageItemListModel::rebuild() {
   records_.clear();
   records_.reserve(items_.size());
-  for (const ImageItem* item : items_) records_.push_back(&item->record());
+  allPhotos_ = 0;
+  for (const ImageItem* item : items_) {
+    records_.push_back(&item->record());
+    if (records_.back()->kind != MediaKind::Video) ++allPhotos_;
+  }
   timeline_ = ItemTimeline(records_);
   applyQuery();
 }
 
 void ImageItemListModel::applyQuery() {
+  const bool all = query_.passesAll();
   std::vector<std::size_t> shown =
-      query_.passesAll() ? timeline_.order() : query_.matching(records_, timeline_, monthNames_, onlyInOlderBackups_);
+      all ? timeline_.order() : query_.matching(records_, timeline_, monthNames_, onlyInOlderBackups_);
   std::vector<TimelineSection> runs = timeline_.sections(shown);
-  shownPhotos_ = static_cast<std::size_t>(std::count_if(
-      shown.begin(), shown.end(), [this](std::size_t index) { return records_[index]->kind != MediaKind::Video; }));
+  shownPhotos_ =
+      all ? allPhotos_ : static_cast<std::size_t>(std::count_if(shown.begin(), shown.end(), [this](std::size_t index) {
+        return records_[index]->kind != MediaKind::Video;
+      }));
   titles_.assign(runs.size(), std::nullopt);
   sections_ = GridSections(std::move(shown), std::move(runs), records_.size());
 }

@@ -150,6 +150,8 @@ class ImageItemListModel : public QAbstractListModel {
   // Made as a header is first drawn: a backup of many months costs nothing more to show.
   mutable std::vector<std::optional<QString>> titles_;
   std::size_t shownPhotos_ = 0;
+  // The photos among all the items, counted once where the records are gathered anyway.
+  std::size_t allPhotos_ = 0;
   MimeDataMaker mimeDataMaker_;
 };
 

@@ -165,6 +165,26 @@ TEST_F(ASectionedGrid, SpeaksInItemIndexesThroughAFilter) {
   EXPECT_EQ(clicked.at(0).at(0).value<std::size_t>(), 4u);
 }
 
+// The counts the window shows follow the filter: every item unfiltered, only the shown ones else.
+TEST_F(ASectionedGrid, CountsThePhotosAndVideosShown) {
+  const auto* model = static_cast<const ImageItemListModel*>(view_.model());
+  EXPECT_EQ(model->shownPhotoCount(), 4u);
+  EXPECT_EQ(model->shownVideoCount(), 1u);
+  ItemQuery videos;
+  videos.show = ItemQuery::Show::Videos;
+  view_.setQuery(videos);
+  EXPECT_EQ(model->shownPhotoCount(), 0u);
+  EXPECT_EQ(model->shownVideoCount(), 1u);
+  ItemQuery photos;
+  photos.show = ItemQuery::Show::Photos;
+  view_.setQuery(photos);
+  EXPECT_EQ(model->shownPhotoCount(), 4u);
+  EXPECT_EQ(model->shownVideoCount(), 0u);
+  view_.setQuery(ItemQuery{});
+  EXPECT_EQ(model->shownPhotoCount(), 4u);
+  EXPECT_EQ(model->shownVideoCount(), 1u);
+}
+
 TEST_F(ASectionedGrid, SelectsWithShiftAndAClickEveryItemBetweenInTheGridsOrder) {
   auto click = [&](std::size_t item, Qt::KeyboardModifiers modifiers = {}) {
     QTest::mouseClick(view_.viewport(), Qt::LeftButton, modifiers,
