@@ -1,6 +1,9 @@
 #include "ui/thumbnails/ThumbnailProvider.h"
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -210,14 +213,19 @@ void ThumbnailProvider::request(const std::vector<ThumbnailRequest>& requests) {
                    [](const ThumbnailJob& a, const ThumbnailJob& b) { return a.cost < b.cost; });
   // The tiles on screen that the disk keeps are read here and now: a worker would first have to
   // start, and its result wait for a turn of the loop, which costs more than the small read.
+  std::vector<std::size_t> fromDisk;
+  for (std::size_t position = 0; position < jobs.size() && fromDisk.size() < kReadAtOnce; ++position) {
+    if (jobs[position].cost == 0 && jobs[position].disk) fromDisk.push_back(position);
+  }
+  const std::vector<QImage> read = readAllFromDisk(jobs, fromDisk);
   std::deque<ThumbnailJob> left;
   QStringList readPaths;
   QList<int> readTags;
-  int readHere = 0;
-  for (ThumbnailJob& job : jobs) {
-    if (job.cost == 0 && job.disk && readHere < kReadAtOnce) {
-      ++readHere;
-      QImage image = readFromDisk(*job.disk, *job.diskKey);
+  std::size_t readHere = 0;
+  for (std::size_t position = 0; position < jobs.size(); ++position) {
+    ThumbnailJob& job = jobs[position];
+    if (readHere < fromDisk.size() && fromDisk[readHere] == position) {
+      const QImage& image = read[readHere++];
       if (!image.isNull()) {
         if (keep(job.uniquePath, image, job.edge)) {
           readPaths.push_back(job.uniquePath);
@@ -243,6 +251,35 @@ void ThumbnailProvider::request(const std::vector<ThumbnailRequest>& requests) {
     topUp();
   }
   if (!readPaths.isEmpty()) emit thumbnailsReady(readPaths, readTags);
+}
+
+std::vector<QImage> ThumbnailProvider::readAllFromDisk(const std::deque<ThumbnailJob>& jobs,
+                                                       const std::vector<std::size_t>& positions) {
+  std::vector<QImage> images(positions.size());
+  std::atomic<std::size_t> next{0};
+  auto readSome = [&] {
+    for (std::size_t i = next++; i < positions.size(); i = next++) {
+      const ThumbnailJob& job = jobs[positions[i]];
+      images[i] = readFromDisk(*job.disk, *job.diskKey);
+    }
+  };
+  // A screen's files are read a few at once, this thread among the readers: each read waits on
+  // opening and touching a file more than on copying it, and helpers too many would cost more to
+  // start than they save.
+  const std::size_t helpers = std::min<std::size_t>(kDiskReadHelpers, positions.size() / kFilesPerDiskReader);
+  std::vector<std::jthread> readers;
+  readers.reserve(helpers);
+  for (std::size_t helper = 0; helper < helpers; ++helper) {
+    try {
+      readers.emplace_back(readSome);
+    } catch (const std::system_error&) {
+      // No thread to be had: those already started and this one read what is left.
+      break;
+    }
+  }
+  readSome();
+  readers.clear();
+  return images;
 }
 
 void ThumbnailProvider::topUp() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -45,7 +47,11 @@ class ThumbnailProvider : public QObject {
   static constexpr qint64 kDefaultBudgetBytes = qint64{256} * 1024 * 1024;
   // At most this many tiles of a request are read from disk on the caller's thread: a screen's
   // worth at the smallest cells, so the window's thread never waits long.
-  static constexpr int kReadAtOnce = 400;
+  static constexpr std::size_t kReadAtOnce = 400;
+  // Helpers that read the screen's files from the disk cache beside the GUI thread, one for
+  // every so many files.
+  static constexpr std::size_t kDiskReadHelpers = 3;
+  static constexpr std::size_t kFilesPerDiskReader = 12;
 
   explicit ThumbnailProvider(qint64 budgetBytes = kDefaultBudgetBytes, QObject* parent = nullptr);
   // Drops the queue and waits for the photos being decoded.
@@ -115,6 +121,10 @@ class ThumbnailProvider : public QObject {
   void topUp();
   // The job of a photo, or none where it is cached at this edge or being decoded already.
   std::optional<ThumbnailJob> jobOf(const ThumbnailRequest& request, bool onScreen);
+  // The tiles of the jobs at `positions` read from the disk cache, in that order; a null image
+  // for one gone or damaged.
+  static std::vector<QImage> readAllFromDisk(const std::deque<ThumbnailJob>& jobs,
+                                             const std::vector<std::size_t>& positions);
 
   QCache<QString, Entry> cache_;
   int pixelEdge_ = 256;
