@@ -304,6 +304,48 @@ TEST_F(AThumbnailProviderWithADiskCache, HasTheTilesOnScreenReadyWhenTheRequestR
   provider.waitForDone();
 }
 
+// A screen of many tiles on disk is read by several threads at once: each tile still reaches its
+// own item, and one the disk lacks is decoded instead.
+TEST(AThumbnailProviderReadingAScreenFromDisk, GivesEachItemItsOwnTile) {
+  fixtures::TemporaryFolder root;
+  const fs::path folder = root.path() / "backup";
+  std::vector<BackupFile> files;
+  constexpr int kTiles = 60;
+  for (int i = 0; i < kTiles; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "Media/DCIM/100APPLE/IMG_%04d.JPG", i);
+    files.push_back({name, jpegOf(Qt::red, Qt::blue)});
+  }
+  writePlainBackup(folder, files);
+  auto backup = BackupModel::create(folder);
+  ASSERT_TRUE(backup);
+  ASSERT_EQ(backup->imageItems().size(), static_cast<std::size_t>(kTiles));
+  ThumbnailProvider provider;
+  provider.setDiskCache(ThumbnailDiskCache::open(root.path() / "cache" / "Fotolode" / "thumbnails"));
+  ASSERT_TRUE(provider.diskCache());
+  provider.setPixelEdge(32);
+  // Every item but the last gets a flat tile of a grey of its own on disk.
+  auto greyOf = [](std::size_t i) { return static_cast<std::uint32_t>(0xff000000u | (i * 4) * 0x010101u); };
+  for (std::size_t i = 0; i + 1 < backup->imageItems().size(); ++i) {
+    const MediaRecord& record = backup->imageItems()[i]->record();
+    ASSERT_TRUE(record.size && record.date);
+    const std::vector<std::uint32_t> pixels(32 * 24, greyOf(i));
+    ASSERT_TRUE(provider.diskCache()->write({folder.string(), record.uniquePath, *record.size, *record.date, 32}, 32,
+                                            24, 1, reinterpret_cast<const std::byte*>(pixels.data())));
+  }
+  provider.request(everyItemOf(*backup));
+  for (std::size_t i = 0; i + 1 < backup->imageItems().size(); ++i) {
+    const Thumbnail tile = provider.thumbnail(QString::fromStdString(backup->imageItems()[i]->imageUID()));
+    ASSERT_EQ(tile.state, ThumbnailState::Ready) << i;
+    ASSERT_EQ(tile.image.size(), QSize(32, 24)) << i;
+    EXPECT_EQ(tile.image.pixel(16, 12), greyOf(i)) << i;
+  }
+  provider.waitForDone();
+  const Thumbnail decoded = provider.thumbnail(QString::fromStdString(backup->imageItems().back()->imageUID()));
+  ASSERT_EQ(decoded.state, ThumbnailState::Ready);
+  EXPECT_TRUE(near(testing::colourAt(decoded.image, 0.2, 0.5), QColor(Qt::red)));
+}
+
 // The grid shown on a backup opened again has its screen's tiles the moment it takes the backup,
 // before any turn of the event loop.
 TEST_F(AThumbnailProviderWithADiskCache, LetsTheGridDrawItsFirstScreenFromDiskAtOnce) {
