@@ -91,7 +91,11 @@ Result<iOS5MBDBReader, ReadFailure> iOS5MBDBReader::openStreamed(const std::file
   if (!opened) return failureOf(opened.error(), mbdbFilePath);
   if (opened->size() > ReadOnlyFile::kDefaultLimit) return failureOf(FileReadError::TooLarge, mbdbFilePath);
   auto file = std::make_shared<const ReadOnlyFile>(std::move(*opened));
+  // No further than the size the file had when opened, as a read of the whole file goes: a file
+  // that grows meanwhile gives no more records than one read at once.
   Source source = [file](std::byte* into, std::size_t count, std::uint64_t offset) -> std::optional<std::size_t> {
+    if (offset >= file->size()) return std::size_t{0};
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, file->size() - offset));
     while (true) {
       ssize_t got = ::pread(file->descriptor(), into, count, static_cast<off_t>(offset));
       if (got >= 0) return static_cast<std::size_t>(got);

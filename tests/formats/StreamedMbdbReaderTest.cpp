@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -134,6 +136,32 @@ TEST(AStreamedReader, NamesAFileThatFailsToReadMidwayDamagedRatherThanCutShort) 
   }
   EXPECT_EQ(reader->outcome().status, LoadStatus::CatalogueDamaged);
   EXPECT_EQ(reader->outcome().file, std::filesystem::path("/backup/Manifest.mbdb"));
+}
+
+TEST(AStreamedReader, ReadsNoFurtherThanTheSizeTheFileHadWhenOpened) {
+  fixtures::TemporaryFolder folder;
+  const MbdbWriter writer = mixedCatalogue();
+  fixtures::BackupFixture(folder.path()).file("Manifest.mbdb", writer.bytes());
+  const std::filesystem::path file = folder.path() / "Manifest.mbdb";
+  auto whole = iOS5MBDBReader::open(file);
+  ASSERT_TRUE(whole);
+  const Pass expected = passOver(*whole, false);
+  auto streamed = iOS5MBDBReader::openStreamed(file, 64);
+  ASSERT_TRUE(streamed);
+  // Another whole record lands at the end while the pass is under way.
+  MbdbWriter more;
+  more.record(inDomain("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0003.JPG"));
+  const Bytes added(more.bytes().begin() + static_cast<std::ptrdiff_t>(iOS5MBDBReader::kHeaderSize),
+                    more.bytes().end());
+  std::filesystem::resize_file(file, writer.size() + added.size());
+  {
+    std::FILE* out = std::fopen(file.c_str(), "r+b");
+    ASSERT_NE(out, nullptr);
+    std::fseek(out, static_cast<long>(writer.size()), SEEK_SET);
+    ASSERT_EQ(std::fwrite(added.data(), 1, added.size(), out), added.size());
+    std::fclose(out);
+  }
+  EXPECT_EQ(passOver(*streamed, false), expected);
 }
 
 // The file's failures before any record, as open() gives them.
