@@ -167,6 +167,15 @@ double mbdbParse(const std::filesystem::path& file) {
   return records > 0 ? seconds : -1;
 }
 
+// Every backup of these layouts carries a Manifest.plist (whether it is encrypted, its keybag);
+// without one the load looks for it under each spelling it may have, which is no cost of a real
+// backup's listing. A work folder written before it was added gets it here.
+void writeManifestPlistIfMissing(const std::filesystem::path& folder) {
+  if (std::filesystem::exists(folder / "Manifest.plist")) return;
+  fixtures::BackupFixture backup(folder);
+  fixtures::writeManifestPlist(backup, PropertyList(false));
+}
+
 int listMbdb(int argc, char** argv) {
   const int records = argc > 2 ? std::atoi(argv[2]) : 200000;
   const int photos = argc > 3 ? std::atoi(argv[3]) : 14000;
@@ -175,6 +184,7 @@ int listMbdb(int argc, char** argv) {
   const std::string tool = argc > 5 ? argv[5] : FOTOLODE_CLI_PATH;
   const std::filesystem::path folder = work / "backup";
   if (!std::filesystem::exists(folder / "Manifest.mbdb")) writeMbdbBackup(folder, records, photos);
+  writeManifestPlistIfMissing(folder);
   const std::filesystem::path file = folder / "Manifest.mbdb";
   std::cout << "Manifest.mbdb: " << std::filesystem::file_size(file) / 1024 << " KB\n";
 
@@ -254,6 +264,7 @@ int main(int argc, char** argv) {
     }
     fixtures::writeManifestDatabase(folder, table, false);
   }
+  writeManifestPlistIfMissing(folder);
 
   // The same rows in the same order as the load gives them: the catalogue's.
   std::string query = std::string(ManifestDatabase::kRegularFilesQuery) + " ORDER BY rowid";

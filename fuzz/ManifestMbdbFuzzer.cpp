@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "formats/iOS5MBDBReader.h"
@@ -44,6 +47,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (kept.nextEntryOfDomain(domain)) std::abort();
   if (kept.outcome().status != everything.outcome().status || kept.outcome().reason != everything.outcome().reason) {
     std::abort();
+  }
+
+  // Read through a small window, wherever its edges fall and however few bytes each read gives,
+  // both passes give what they give over the whole buffer, at the same positions, ending the same.
+  if (size < fotolode::iOS5MBDBReader::kHeaderSize) return 0;
+  const std::size_t window = 1 + (size > 6 ? data[5] % 97 : 0);
+  const std::size_t perRead = 1 + (size > 4 ? data[4] % 13 : 0);
+  fotolode::iOS5MBDBReader::Source source = [data, size, perRead](std::byte* into, std::size_t count,
+                                                                  std::uint64_t offset) -> std::optional<std::size_t> {
+    if (offset >= size) return std::size_t{0};
+    const std::size_t given = std::min({count, perRead, size - static_cast<std::size_t>(offset)});
+    std::memcpy(into, data + offset, given);
+    return given;
+  };
+  for (bool oneDomain : {false, true}) {
+    fotolode::iOS5MBDBReader whole(fotolode::Bytes(bytes, bytes + size));
+    auto streamed = fotolode::iOS5MBDBReader::streamed(source, {}, window);
+    if (!streamed) continue;  // a buffer that does not begin with the magic
+    while (true) {
+      auto expected = oneDomain ? whole.nextEntryOfDomain(domain) : whole.nextEntry();
+      auto got = oneDomain ? streamed->nextEntryOfDomain(domain) : streamed->nextEntry();
+      if (bool(expected) != bool(got) || whole.position() != streamed->position()) std::abort();
+      if (!expected) break;
+      if (got->path() != expected->path() || got->domain() != expected->domain() || got->keys() != expected->keys()) {
+        std::abort();
+      }
+    }
+    if (streamed->outcome().status != whole.outcome().status || streamed->outcome().reason != whole.outcome().reason) {
+      std::abort();
+    }
   }
   return 0;
 }

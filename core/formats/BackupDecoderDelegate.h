@@ -1,8 +1,8 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,7 +37,10 @@ class BackupDecoderDelegate {
 
   // The list the last load or unlock published; none before. Readers keep the list they took for
   // as long as they read it: a later publication never changes it.
-  std::shared_ptr<const MediaList> media() const { return media_.load(); }
+  std::shared_ptr<const MediaList> media() const {
+    std::lock_guard lock(mediaMutex_);
+    return media_;
+  }
   // The bytes of a record of this backup, read with the keys of the list published now. Virtual
   // for test decoders that count reads.
   virtual MediaContent open(const MediaRecord& record) const;
@@ -78,7 +81,14 @@ class BackupDecoderDelegate {
 
  protected:
   // Replaces the published list in one step; none takes it back until the next load.
-  void publish(std::shared_ptr<const MediaList> list) { media_.store(std::move(list)); }
+  void publish(std::shared_ptr<const MediaList> list) {
+    {
+      std::lock_guard lock(mediaMutex_);
+      media_.swap(list);
+    }
+    // The list replaced is let go here, outside the lock: freeing a large one must not keep its
+    // readers waiting.
+  }
 
  private:
   // The record of a unique path in the list published now, with the list that keeps it alive.
@@ -88,7 +98,11 @@ class BackupDecoderDelegate {
   };
   Found find(const std::string& uniquePath) const;
 
-  std::atomic<std::shared_ptr<const MediaList>> media_;
+  // A mutex rather than std::atomic<std::shared_ptr>: libstdc++ 12's atomic load lets its lock go
+  // with a relaxed store, which orders the reader's look at the pointer before nothing, so a
+  // publish right after could overwrite it unordered (ThreadSanitizer reports it).
+  mutable std::mutex mediaMutex_;
+  std::shared_ptr<const MediaList> media_;
 };
 
 }  // namespace fotolode

@@ -176,7 +176,9 @@ void onSeveralThreads(
     }
   };
   constexpr std::size_t kItemsPerThread = 256;
-  constexpr std::size_t kMostThreads = 8;
+  // The pass waits mostly on the system's lookups, which scale with cores: over 14,000 small files
+  // 12 threads took four fifths of the time 8 took; more gave nothing that could be told apart.
+  constexpr std::size_t kMostThreads = 12;
   const std::size_t threads = std::clamp<std::size_t>(
       std::min<std::size_t>(std::thread::hardware_concurrency(), count / kItemsPerThread), 1, kMostThreads);
   std::vector<std::jthread> helpers;

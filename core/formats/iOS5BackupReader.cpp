@@ -136,7 +136,8 @@ const iOS5BackupReader::Catalogue& iOS5BackupReader::records() {
     return records_;
   }
   originalsTaker_.reset();
-  auto mbdb = iOS5MBDBReader::open(*catalogue.file);
+  // Streamed: the records are copied out as they are read, so the file need never be held whole.
+  auto mbdb = iOS5MBDBReader::openStreamed(*catalogue.file);
   if (!mbdb) {
     outcome_ = mbdb.error().outcome();
     return records_;

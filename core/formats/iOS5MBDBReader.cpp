@@ -1,6 +1,8 @@
 #include "formats/iOS5MBDBReader.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -55,25 +57,106 @@ bool isHexValued(std::string_view propertyName) {
   return propertyName == "com.apple.assetsd.UUID" || propertyName == "com.apple.installd.static_usage";
 }
 
+ReadFailure failureOf(FileReadError error, const std::filesystem::path& mbdbFilePath) {
+  auto kind = error == FileReadError::NotFound ? ReadFailure::Kind::Missing : ReadFailure::Kind::Damaged;
+  return ReadFailure{kind, mbdbFilePath, describe(error)};
+}
+
+// Why the first bytes of a file (all of it, where it is shorter) cannot begin a catalogue.
+std::optional<ReadFailure> headerFailure(ByteView bytes, const std::filesystem::path& mbdbFilePath) {
+  if (bytes.empty()) return ReadFailure{ReadFailure::Kind::Damaged, mbdbFilePath, "the file is empty"};
+  if (bytes.size() < iOS5MBDBReader::kHeaderSize) {
+    return ReadFailure{ReadFailure::Kind::Damaged, mbdbFilePath, "the file ends inside its header"};
+  }
+  if (asText(bytes.first(iOS5MBDBReader::kMagic.size())) != iOS5MBDBReader::kMagic) {
+    return ReadFailure{ReadFailure::Kind::Damaged, mbdbFilePath, "the file does not begin with \"mbdb\""};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Result<iOS5MBDBReader, ReadFailure> iOS5MBDBReader::open(const std::filesystem::path& mbdbFilePath) {
   auto contents = readWhole(mbdbFilePath);
-  if (!contents) {
-    auto kind = contents.error() == FileReadError::NotFound ? ReadFailure::Kind::Missing : ReadFailure::Kind::Damaged;
-    return ReadFailure{kind, mbdbFilePath, describe(contents.error())};
-  }
-  const ByteView bytes(contents->bytes.get(), contents->size);
-  if (bytes.empty()) return ReadFailure{ReadFailure::Kind::Damaged, mbdbFilePath, "the file is empty"};
-  if (bytes.size() < kHeaderSize) {
-    return ReadFailure{ReadFailure::Kind::Damaged, mbdbFilePath, "the file ends inside its header"};
-  }
-  if (asText(bytes.first(kMagic.size())) != kMagic) {
-    return ReadFailure{ReadFailure::Kind::Damaged, mbdbFilePath, "the file does not begin with \"mbdb\""};
-  }
+  if (!contents) return failureOf(contents.error(), mbdbFilePath);
+  if (auto failure = headerFailure(ByteView(contents->bytes.get(), contents->size), mbdbFilePath)) return *failure;
   iOS5MBDBReader reader(std::move(contents->bytes), contents->size);
   reader.file_ = mbdbFilePath;
   return reader;
+}
+
+Result<iOS5MBDBReader, ReadFailure> iOS5MBDBReader::openStreamed(const std::filesystem::path& mbdbFilePath,
+                                                                 std::size_t windowBytes) {
+  auto opened = ReadOnlyFile::open(mbdbFilePath);
+  if (!opened) return failureOf(opened.error(), mbdbFilePath);
+  if (opened->size() > ReadOnlyFile::kDefaultLimit) return failureOf(FileReadError::TooLarge, mbdbFilePath);
+  auto file = std::make_shared<const ReadOnlyFile>(std::move(*opened));
+  // No further than the size the file had when opened, as a read of the whole file goes: a file
+  // that grows meanwhile gives no more records than one read at once.
+  Source source = [file](std::byte* into, std::size_t count, std::uint64_t offset) -> std::optional<std::size_t> {
+    if (offset >= file->size()) return std::size_t{0};
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, file->size() - offset));
+    while (true) {
+      ssize_t got = ::pread(file->descriptor(), into, count, static_cast<off_t>(offset));
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) return std::nullopt;
+    }
+  };
+  return streamed(std::move(source), mbdbFilePath, windowBytes);
+}
+
+Result<iOS5MBDBReader, ReadFailure> iOS5MBDBReader::streamed(Source source, const std::filesystem::path& mbdbFilePath,
+                                                             std::size_t windowBytes) {
+  iOS5MBDBReader reader{Bytes{}};
+  reader.file_ = mbdbFilePath;
+  reader.source_ = std::move(source);
+  reader.sourceEnded_ = false;
+  // Room for the header at least, so that the first fill decides it.
+  reader.windowCapacity_ = std::max<std::size_t>(windowBytes, kHeaderSize);
+  reader.fileBytes_.reset(new std::byte[reader.windowCapacity_]);
+  reader.position_ = 0;
+  (void)reader.moveWindow();
+  if (reader.sourceFailed_) return failureOf(FileReadError::Unreadable, mbdbFilePath);
+  if (auto failure = headerFailure(reader.data_, mbdbFilePath)) return *failure;
+  reader.position_ = kHeaderSize;
+  return reader;
+}
+
+bool iOS5MBDBReader::moveWindow() {
+  if (sourceEnded_) return false;
+  const std::size_t kept = data_.size() - std::min<std::size_t>(position_, data_.size());
+  std::byte* window = fileBytes_.get();
+  if (kept == windowCapacity_) {
+    // One record fills the window: it grows, as far as the file goes at most, since only a record
+    // that fits is ever waited for.
+    windowCapacity_ *= 2;
+    std::unique_ptr<std::byte[]> wider(new std::byte[windowCapacity_]);
+    std::memcpy(wider.get(), data_.data() + position_, kept);
+    fileBytes_ = std::move(wider);
+    window = fileBytes_.get();
+  } else if (kept > 0) {
+    std::memmove(window, data_.data() + position_, kept);
+  }
+  windowStart_ += std::min<std::uint64_t>(position_, data_.size());
+  position_ = 0;
+  std::size_t filled = kept;
+  while (filled < windowCapacity_) {
+    auto got = source_(window + filled, windowCapacity_ - filled, windowStart_ + filled);
+    if (!got || *got == 0) {
+      sourceFailed_ = !got;
+      sourceEnded_ = true;
+      break;
+    }
+    filled += std::min(*got, windowCapacity_ - filled);
+  }
+  data_ = ByteView(window, filled);
+  return filled > kept;
+}
+
+void iOS5MBDBReader::windowOverRecord() {
+  while (!sourceEnded_ && (position_ >= data_.size() || !extentAt(position_))) {
+    if (!moveWindow()) break;
+  }
 }
 
 iOS5MBDBReader::iOS5MBDBReader(const std::filesystem::path& mbdbFilePath) : file_(mbdbFilePath) {
@@ -89,6 +172,7 @@ iOS5MBDBReader::iOS5MBDBReader(std::unique_ptr<std::byte[]> bytes, std::size_t s
     : fileBytes_(std::move(bytes)), data_(fileBytes_.get(), size) {}
 
 std::optional<RecordDictionary> iOS5MBDBReader::nextEntry() {
+  windowOverRecord();
   if (position_ >= data_.size()) return std::nullopt;
   return dictionaryFromOffset(position_);
 }
@@ -115,8 +199,11 @@ std::optional<iOS5MBDBReader::Extent> iOS5MBDBReader::extentAt(std::uint64_t off
 }
 
 std::optional<RecordDictionary> iOS5MBDBReader::nextEntryOfDomain(std::string_view domain) {
-  while (position_ < data_.size()) {
+  while (true) {
+    if (position_ >= data_.size() && !moveWindow()) break;
     auto extent = extentAt(position_);
+    // A record across the window's edge: the window moves on to hold it, and it is looked at again.
+    if (!extent && moveWindow()) continue;
     // Another domain's record that fits is passed over; anything else is parsed as nextEntry()
     // would, so that a record cut short ends the pass the same way.
     if (extent && !extent->domainProperty && asText(extent->domain) != domain) {
@@ -132,10 +219,13 @@ std::optional<RecordDictionary> iOS5MBDBReader::nextEntryOfDomain(std::string_vi
 }
 
 LoadOutcome iOS5MBDBReader::outcome() const {
+  // A file that could not be read to its end is not one cut short: what follows may be there.
+  if (sourceFailed_)
+    return ReadFailure{ReadFailure::Kind::Damaged, file_, describe(FileReadError::Unreadable)}.outcome();
   if (!cutAt_) return LoadOutcome{LoadStatus::Complete, file_, {}};
   return LoadOutcome{LoadStatus::Truncated, file_,
                      "the file ends inside record " + std::to_string(entries_ + 1) + ", which starts at byte " +
-                         std::to_string(*cutAt_) + " of " + std::to_string(data_.size())};
+                         std::to_string(*cutAt_) + " of " + std::to_string(windowStart_ + data_.size())};
 }
 
 std::optional<std::uint64_t> iOS5MBDBReader::int8fromOffset(std::uint64_t& offset) const {
@@ -235,7 +325,7 @@ std::optional<RecordDictionary> iOS5MBDBReader::dictionaryFromOffset(std::uint64
     ++entries_;
     position_ = offset;
   } else {
-    cutAt_ = start;
+    cutAt_ = windowStart_ + start;
     position_ = data_.size();
   }
   return record;

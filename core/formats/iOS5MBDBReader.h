@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,21 @@ class iOS5MBDBReader {
   // Reads the whole file; a missing or unreadable one reads as no records.
   explicit iOS5MBDBReader(const std::filesystem::path& mbdbFilePath);
   explicit iOS5MBDBReader(Bytes data);
+
+  // Where a streamed reader takes its bytes: up to `count` of them from `offset` of the file into
+  // `into`, how many it gave (none at the end), or none when the file cannot be read.
+  using Source = std::function<std::optional<std::size_t>(std::byte* into, std::size_t count, std::uint64_t offset)>;
+  static constexpr std::size_t kWindowBytes = std::size_t{256} << 10;
+  // As open(), but holds only a window of the file at a time, read again and again into the same
+  // buffer as the pass goes on: a catalogue of tens of megabytes read whole costs a fresh page,
+  // and the kernel's work to clear it, for every 4 KB of it, most of which a pass that keeps one
+  // domain never looks at. A record larger than the window widens it. Records, positions and
+  // outcomes are those of a reader over the whole file; data() holds the window only.
+  static Result<iOS5MBDBReader, ReadFailure> openStreamed(const std::filesystem::path& mbdbFilePath,
+                                                          std::size_t windowBytes = kWindowBytes);
+  // The same over any source, `mbdbFilePath` only named in failures and outcomes.
+  static Result<iOS5MBDBReader, ReadFailure> streamed(Source source, const std::filesystem::path& mbdbFilePath,
+                                                      std::size_t windowBytes = kWindowBytes);
   iOS5MBDBReader(iOS5MBDBReader&&) noexcept = default;
   iOS5MBDBReader& operator=(iOS5MBDBReader&&) noexcept = default;
 
@@ -45,7 +61,8 @@ class iOS5MBDBReader {
   // its outcome are those of nextEntry(): a record that does not fit ends it, whatever its domain.
   std::optional<RecordDictionary> nextEntryOfDomain(std::string_view domain);
   // Parses the record at `offset` and moves the position past it; none, and the position at the
-  // end, when the record does not fit in the buffer.
+  // end, when the record does not fit in the buffer. A streamed reader's `offset` is within its
+  // window (data()).
   std::optional<RecordDictionary> dictionaryFromOffset(std::uint64_t offset);
 
   // Field readers: read the field at `offset` and move `offset` past it, or give none and leave
@@ -60,7 +77,8 @@ class iOS5MBDBReader {
   std::optional<std::string> hexStringFromOffset(std::uint64_t& offset) const;
 
   ByteView data() const { return data_; }
-  std::uint64_t position() const { return position_; }
+  // Where the next record starts in the file.
+  std::uint64_t position() const { return windowStart_ + position_; }
 
   // How the pass went so far: Complete, or Truncated once a record did not fit, with the record's
   // number and where it starts. Names the file the reader was opened on.
@@ -79,6 +97,11 @@ class iOS5MBDBReader {
     std::uint64_t end = 0;
   };
   std::optional<Extent> extentAt(std::uint64_t offset) const;
+  // A streamed reader's window moved on to start at `position_`, then filled as far as it holds,
+  // widened first when what it keeps already fills it; false when no byte came.
+  bool moveWindow();
+  // Moves the window on until the record at `position_` fits in it or the file ends.
+  void windowOverRecord();
   bool fits(std::uint64_t offset, std::uint64_t count) const {
     return offset <= data_.size() && count <= data_.size() - offset;
   }
@@ -93,6 +116,13 @@ class iOS5MBDBReader {
   // Records handed out, and where the one that did not fit starts.
   std::uint64_t entries_ = 0;
   std::optional<std::uint64_t> cutAt_;
+  // A streamed reader's source, its window's size, where in the file the window starts, and
+  // whether the source has given its last byte (a reader over all its bytes has none to wait for).
+  Source source_;
+  std::size_t windowCapacity_ = 0;
+  std::uint64_t windowStart_ = 0;
+  bool sourceEnded_ = true;
+  bool sourceFailed_ = false;
   // Consecutive records mostly share a domain; they share its text too.
   std::shared_ptr<const std::string> lastDomain_;
 };
