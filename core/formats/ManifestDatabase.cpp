@@ -320,9 +320,20 @@ Result<std::size_t, ManifestDatabaseFailure> ManifestDatabase::forEachRegularFil
   return total;
 }
 
+bool ManifestDatabase::hasPathIndex() const {
+  // An index whose first column is the path, compared byte for byte as the reads compare it: one
+  // with another collation, or none, would leave SQLite to scan the whole table for each count,
+  // each range's start and each range.
+  Statement statement(database_,
+                      "SELECT 1 FROM pragma_index_list('Files') AS list, pragma_index_xinfo(list.name) AS info "
+                      "WHERE list.partial = 0 AND info.seqno = 0 AND info.name = 'relativePath' "
+                      "AND info.coll = 'BINARY' LIMIT 1");
+  return statement.get() && sqlite3_step(statement.get()) == SQLITE_ROW;
+}
+
 std::optional<std::size_t> ManifestDatabase::rowsUnderAtMost(const std::string& pathPrefix) const {
   auto end = rangeEnd(pathPrefix);
-  if (!end) return std::nullopt;
+  if (!end || !hasPathIndex()) return std::nullopt;
   Statement statement(database_, "SELECT count(*) FROM Files WHERE relativePath >= ?1 AND relativePath < ?2");
   if (!statement.get()) return std::nullopt;
   sqlite3_bind_text(statement.get(), 1, pathPrefix.data(), static_cast<int>(pathPrefix.size()), SQLITE_TRANSIENT);

@@ -98,8 +98,12 @@ class ManifestDatabase {
   static constexpr std::size_t kMostRanges = 4;
 
   // At least as many as the rows of any domain whose relative path starts with `pathPrefix`, read
-  // from the path index alone: room for a list of them made at once. None where it cannot be told.
+  // from the path index alone: room for a list of them made at once. None where it cannot be told,
+  // as in a catalogue without a path index (hasPathIndex), which is then best read in one range.
   std::optional<std::size_t> rowsUnderAtMost(const std::string& pathPrefix) const;
+  // Whether the catalogue has an index on the relative path that its reads can use, as every
+  // catalogue a device writes has.
+  bool hasPathIndex() const;
 
   // ?1 the domain, ?2 the path prefix, ?3 the prefix with its last byte raised by one. In the path
   // index's order: the rows are put in catalogue order (by rowid) once read, since SQLite's own sort

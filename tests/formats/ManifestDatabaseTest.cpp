@@ -486,5 +486,67 @@ TEST(AManifestDatabase, ReadInRangesWithoutItsTableSaysWhatTheWholeReadSays) {
   EXPECT_EQ(read.error().reason, whole.error().reason);
 }
 
+namespace {
+
+struct PathIndexCase {
+  const char* name;
+  const char* indexes;
+  bool usable;
+};
+
+class ACataloguesPathIndex : public ::testing::TestWithParam<PathIndexCase> {};
+
+}  // namespace
+
+// Without an index its reads can use, every count and every range's start would be a scan of the
+// whole table: such a catalogue is read in one go, and still gives all its rows.
+TEST_P(ACataloguesPathIndex, IsUsedForRangesOnlyWhereTheReadsCanUseIt) {
+  TemporaryFolder root;
+  const std::filesystem::path file = root.path() / "Manifest.db";
+  std::string inserts;
+  for (const char* path : {"Media/DCIM/100APPLE/IMG_0001.JPG", "Media/DCIM/100APPLE/IMG_0002.JPG"}) {
+    DatabaseRow photo = row(path);
+    photo.size = 100;
+    std::string blob;
+    for (std::byte b : fixtures::keyedArchiveOfFile(photo)) {
+      static constexpr char kDigits[] = "0123456789abcdef";
+      blob += kDigits[static_cast<unsigned>(b) >> 4];
+      blob += kDigits[static_cast<unsigned>(b) & 15];
+    }
+    inserts += "INSERT INTO Files VALUES ('" + fixtures::contentDigest("CameraRollDomain", path) +
+               "', 'CameraRollDomain', '" + path + "', 1, x'" + blob + "');";
+  }
+  fixtures::writeSqliteDatabase(file,
+                                std::string("CREATE TABLE Files (fileID TEXT PRIMARY KEY, domain TEXT, relativePath "
+                                            "TEXT, flags INTEGER, file BLOB);") +
+                                    GetParam().indexes + inserts);
+  auto database = ManifestDatabase::open(file);
+  ASSERT_TRUE(database);
+  EXPECT_EQ(database->hasPathIndex(), GetParam().usable);
+  if (GetParam().usable) {
+    EXPECT_EQ(database->rowsUnderAtMost("Media/DCIM/"), 2u);
+  } else {
+    EXPECT_EQ(database->rowsUnderAtMost("Media/DCIM/"), std::nullopt);
+  }
+  auto visited = database->forEachRegularFile("CameraRollDomain", "Media/DCIM/", [](const ManifestDatabaseEntry&) {});
+  ASSERT_TRUE(visited);
+  EXPECT_EQ(*visited, 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Indexes, ACataloguesPathIndex,
+    ::testing::Values(
+        PathIndexCase{"AsADeviceWritesIt",
+                      "CREATE INDEX FilesDomainIdx ON Files(domain);"
+                      "CREATE INDEX FilesRelativePathIdx ON Files(relativePath);",
+                      true},
+        PathIndexCase{"PathFirstOfTwoColumns", "CREATE INDEX Paths ON Files(relativePath, domain);", true},
+        PathIndexCase{"None", "", false},
+        PathIndexCase{"DomainOnly", "CREATE INDEX FilesDomainIdx ON Files(domain);", false},
+        PathIndexCase{"PathSecond", "CREATE INDEX Both ON Files(domain, relativePath);", false},
+        PathIndexCase{"PathWithoutRegardToCase", "CREATE INDEX Paths ON Files(relativePath COLLATE NOCASE);", false},
+        PathIndexCase{"PathOfSomeRowsOnly", "CREATE INDEX Paths ON Files(relativePath) WHERE flags = 2;", false}),
+    [](const ::testing::TestParamInfo<PathIndexCase>& param) { return std::string(param.param.name); });
+
 }  // namespace
 }  // namespace fotolode
