@@ -44,10 +44,13 @@ bool echoesLocked(LogSeverity severity) {
 }  // namespace
 
 std::string SystemLog::format(std::string_view pattern, std::initializer_list<LogArgument> arguments) {
+  auto next = arguments.begin();
+  return fill(pattern, [&] { return next == arguments.end() ? std::string() : (next++)->text(); });
+}
+
+std::string SystemLog::fill(std::string_view pattern, const std::function<std::string()>& nextArgument) {
   std::string line;
   line.reserve(pattern.size() + 64);
-  auto next = arguments.begin();
-  auto take = [&] { return next == arguments.end() ? std::string() : (next++)->text(); };
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     char c = pattern[i];
     if (c != '%' || i + 1 == pattern.size()) {
@@ -59,10 +62,10 @@ std::string SystemLog::format(std::string_view pattern, std::initializer_list<Lo
       line.push_back('%');
       i += 1;
     } else if (rest.front() == '@' || rest.front() == 'd' || rest.front() == 'u') {
-      line += take();
+      line += nextArgument();
       i += 1;
     } else if (rest.substr(0, 2) == "ld" || rest.substr(0, 2) == "lu") {
-      line += take();
+      line += nextArgument();
       i += 2;
     } else {
       line.push_back(c);

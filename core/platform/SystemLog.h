@@ -48,6 +48,9 @@ class SystemLog {
 
   // Fills "%@", "%d", "%ld", "%u" in order; "%%" is a percent sign.
   static std::string format(std::string_view pattern, std::initializer_list<LogArgument> arguments);
+  // The same filling, each placeholder's text asked of `nextArgument` in turn (an empty text once
+  // there are none left): one rule for every English line, logged or shown.
+  static std::string fill(std::string_view pattern, const std::function<std::string()>& nextArgument);
   // A warning or an error.
   static void write(std::string_view pattern, std::initializer_list<LogArgument> arguments);
   static void write(LogSeverity severity, std::string_view pattern, std::initializer_list<LogArgument> arguments);
