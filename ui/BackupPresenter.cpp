@@ -123,7 +123,10 @@ void BackupPresenter::loadingStarted(BackupModel* backup) {
 void BackupPresenter::loadingFinished(BackupModel* backup) {
   // A load that ran as the folder went says nothing true of the backup.
   if (state(backup) == State::Unavailable) {
-    if (backup && backup == selected_()) emit panelChanged(panelFor(State::Unavailable));
+    if (backup && backup == selected_()) {
+      emit panelChanged(panelFor(State::Unavailable));
+      refreshCentreText();
+    }
     return;
   }
   // The answer to its password is on its way: it stays as it is until then.
@@ -155,7 +158,9 @@ void BackupPresenter::unlockFinished(BackupModel* backup, bool unlocked) {
 void BackupPresenter::folderGone(BackupModel* backup) {
   if (!backup || state(backup) == State::Unavailable) return;
   setState(backup, State::Unavailable);
-  if (backup == selected_()) emit panelChanged(panelFor(State::Unavailable));
+  if (backup != selected_()) return;
+  emit panelChanged(panelFor(State::Unavailable));
+  refreshCentreText();
 }
 
 void BackupPresenter::folderReturned(BackupModel* backup) {
@@ -165,8 +170,8 @@ void BackupPresenter::folderReturned(BackupModel* backup) {
 void BackupPresenter::refreshCentreText() {
   BackupModel* backup = selected_();
   // The photos of a backup whose content is ready; none before, so the main thread never waits
-  // for a load.
-  const bool ready = backup && backup->contentReady();
+  // for a load, and none while its folder is gone, since none of them is shown or can be read.
+  const bool ready = backup && backup->contentReady() && state(backup) != State::Unavailable;
   if (shownCounts_) {
     emit centreTextChanged(countText(ready ? shownCounts_() : Counts{}));
     return;

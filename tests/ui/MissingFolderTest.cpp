@@ -68,6 +68,8 @@ TEST_F(ABackupOnADrive, SaysItsFolderHasGoneAndShowsItsPhotosAgainOnceTheFolderI
   EXPECT_EQ(window().presenter().state(backup), BackupPresenter::State::Unavailable);
   EXPECT_EQ(window().text()->text(), toQt(texts::kFolderUnavailable));
   EXPECT_TRUE(panelShown());
+  // Photos that can no longer be shown or read are not counted beneath the panel.
+  EXPECT_EQ(window().centreText()->text(), toQt(texts::kNoPhotos));
   EXPECT_TRUE(openAlerts(window().window()).empty());
   EXPECT_TRUE(window().lookingForMissingFolders());
 
@@ -76,6 +78,7 @@ TEST_F(ABackupOnADrive, SaysItsFolderHasGoneAndShowsItsPhotosAgainOnceTheFolderI
   ASSERT_TRUE(waitUntil([&] { return browserShown(); }));
   EXPECT_EQ(window().presenter().state(backup), BackupPresenter::State::Ready);
   EXPECT_EQ(window().browser()->backup(), backup);
+  EXPECT_NE(window().centreText()->text(), toQt(texts::kNoPhotos));
   EXPECT_FALSE(window().lookingForMissingFolders());
   // The tiles that failed are asked for again.
   EXPECT_TRUE(waitUntil([&] {
