@@ -230,7 +230,8 @@ void photoLibraryRowSeeds(const std::filesystem::path& folder) {
   write(folder, "climbing", asBytes(std::string(32, '\xff') + "../../etc\\passwd\\CPLAssets/x\\"));
 }
 
-// Small real movies of each codec and container, turned and not, and one that claims a huge picture.
+// Small real movies of each codec and container, turned and not, one a pixel wide (rows shorter
+// than a vector register) and one that claims a huge picture.
 void videoFrameSeeds(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
   struct Seed {
@@ -238,13 +239,15 @@ void videoFrameSeeds(const std::filesystem::path& folder) {
     fixtures::SampleVideoCodec codec;
     const char* container;
     int turn;
+    unsigned width = 32;
   };
   for (const Seed& seed : {Seed{"h264.mov", fixtures::SampleVideoCodec::H264, "mov", 0},
                            Seed{"h264-portrait.mov", fixtures::SampleVideoCodec::H264, "mov", 90},
                            Seed{"mpeg4.mp4", fixtures::SampleVideoCodec::Mpeg4, "mp4", 0},
-                           Seed{"mjpeg.mov", fixtures::SampleVideoCodec::Mjpeg, "mov", 180}}) {
+                           Seed{"mjpeg.mov", fixtures::SampleVideoCodec::Mjpeg, "mov", 180},
+                           Seed{"mjpeg-a-pixel-wide.mov", fixtures::SampleVideoCodec::Mjpeg, "mov", 0, 1}}) {
     fixtures::SampleVideo video;
-    video.width = 32;
+    video.width = seed.width;
     video.height = 16;
     video.frames = 3;
     video.codec = seed.codec;

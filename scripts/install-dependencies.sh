@@ -29,6 +29,8 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   # djpeg, the yardstick of the thumbnail benchmark
   libjpeg-turbo-progs
+  # valgrind, which watches FFmpeg's stores into our buffers (the sanitizers cannot see into it)
+  valgrind
   # The Debian package's library dependencies (dpkg-shlibdeps) and the check of its desktop entry
   dpkg-dev desktop-file-utils
   # man(1) and groff, which format and check the tool's manual page in the tests

@@ -181,7 +181,9 @@ std::optional<Bytes> sampleVideo(const SampleVideo& video) {
   if (!converter) return std::nullopt;
   bool written = true;
   for (int i = 0; i < video.frames && written; ++i) {
-    const Bytes rgb = pictureOf(video, i);
+    // swscale's vector code reads whole words past the end of a row: the picture has room after it.
+    Bytes rgb = pictureOf(video, i);
+    rgb.resize(rgb.size() + 64);
     const std::uint8_t* planes[4] = {reinterpret_cast<const std::uint8_t*>(rgb.data()), nullptr, nullptr, nullptr};
     const int strides[4] = {static_cast<int>(video.width) * 3, 0, 0, 0};
     written = av_frame_make_writable(muxer.frame) >= 0 &&

@@ -28,6 +28,8 @@ constexpr std::int64_t kProbeBytes = 1024 * 1024;
 constexpr std::int64_t kAnalyzeMicroseconds = 1'000'000;
 // Every read of the demuxer, together: far beyond the header and first packets of a real video.
 constexpr std::uint64_t kLargestBytesRead = std::uint64_t{512} * 1024 * 1024;
+// Room after each scaled row for swscale's overreaching stores (up to a vector register's width).
+constexpr std::size_t kRowSlackBytes = 64;
 
 constexpr std::array kCodecs = {AV_CODEC_ID_H264, AV_CODEC_ID_HEVC, AV_CODEC_ID_MPEG4, AV_CODEC_ID_MJPEG,
                                 AV_CODEC_ID_PRORES};
@@ -184,14 +186,22 @@ Result<VideoFrame, VideoFrameFailure> scaledFrame(const AVFrame& frame, const AV
   std::unique_ptr<SwsContext, ScalerFree> scaler(sws_getContext(
       frame.width, frame.height, format, width, height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr));
   if (!scaler) return VideoFrameFailure::Undecodable;
+  // swscale's vector code stores whole words at the end of a row, past its last pixel: the rows
+  // it writes have room after them, as FFmpeg's own pictures do, and are packed afterwards.
+  const std::size_t rowBytes = std::size_t{static_cast<std::uint32_t>(width)} * 3;
+  const std::size_t stride = (rowBytes + kRowSlackBytes + 63) / 64 * 64;
+  Bytes padded(stride * static_cast<std::size_t>(height));
+  std::uint8_t* planes[4] = {reinterpret_cast<std::uint8_t*>(padded.data()), nullptr, nullptr, nullptr};
+  int strides[4] = {static_cast<int>(stride), 0, 0, 0};
+  if (sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) != height) {
+    return VideoFrameFailure::Undecodable;
+  }
   VideoFrame out;
   out.width = static_cast<std::uint32_t>(width);
   out.height = static_cast<std::uint32_t>(height);
-  out.rgb.resize(std::size_t{out.width} * out.height * 3);
-  std::uint8_t* planes[4] = {reinterpret_cast<std::uint8_t*>(out.rgb.data()), nullptr, nullptr, nullptr};
-  int strides[4] = {width * 3, 0, 0, 0};
-  if (sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) != height) {
-    return VideoFrameFailure::Undecodable;
+  out.rgb.resize(rowBytes * out.height);
+  for (std::size_t row = 0; row < out.height; ++row) {
+    std::memcpy(&out.rgb[row * rowBytes], &padded[row * stride], rowBytes);
   }
   return turned(std::move(out), quarters);
 }
