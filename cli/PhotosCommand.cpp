@@ -118,7 +118,7 @@ int runPhotosCommand(const std::vector<std::string>& arguments, CommandStreams s
   for (const ImageItem* item : items) {
     const MediaRecord& record = item->record();
     ++(record.kind == MediaKind::Video ? videos : photos);
-    text += item->fileName();
+    text += record.name;
     text += "  ";
     text += sizeText(sizeOf(*item));
     text += "  ";

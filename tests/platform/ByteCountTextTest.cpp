@@ -21,7 +21,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, AByteCount,
                                            ByteCountCase{999, "999 bytes"}, ByteCountCase{1000, "1.0 kB"},
                                            ByteCountCase{2'100'000, "2.1 MB"}, ByteCountCase{14'000'000'000, "14 GB"},
                                            ByteCountCase{999'999, "1.0 MB"}, ByteCountCase{999'400, "999 kB"},
-                                           ByteCountCase{18'446'744'073'709'551'615u, "18 EB"}));
+                                           ByteCountCase{18'446'744'073'709'551'615u, "18 EB"},
+                                           ByteCountCase{9'949'999, "9.9 MB"}, ByteCountCase{9'950'000, "10 MB"},
+                                           ByteCountCase{1'250'000, "1.2 MB"}, ByteCountCase{1'350'000, "1.4 MB"}));
 
 }  // namespace
 }  // namespace fotolode
