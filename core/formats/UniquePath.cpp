@@ -3,13 +3,17 @@
 namespace fotolode {
 
 std::string uniquePath(const std::filesystem::path& backupFolder, std::string_view devicePath) {
-  std::string base = backupFolder.string();
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  // Made once for each of tens of thousands of records: one allocation, of the whole path.
+  std::string_view base = backupFolder.native();
+  while (base.size() > 1 && base.back() == '/') base.remove_suffix(1);
   while (!devicePath.empty() && devicePath.front() == '/') devicePath.remove_prefix(1);
   if (base.empty()) return std::string(devicePath);
-  if (base != "/") base.push_back('/');
-  base.append(devicePath);
-  return base;
+  std::string path;
+  path.reserve(base.size() + 1 + devicePath.size());
+  path.append(base);
+  if (base != "/") path.push_back('/');
+  path.append(devicePath);
+  return path;
 }
 
 std::string_view lastPathComponent(std::string_view path) {
