@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for the given number of seconds (default
-# 60) from a seed corpus made by the fixture builder. Any crash, leak or sanitizer report fails.
+# 60) from a seed corpus made by the fixture builder, then replays every input under valgrind. Any
+# crash, leak, sanitizer or valgrind report fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -41,6 +42,29 @@ rm -f build-fuzz/*.failed
 for target in build-fuzz/fuzz/fuzz_*; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
   fuzz_one "$target" &
+done
+wait
+
+# FFmpeg, libheif, libjpeg, Exiv2, SQLite and libplist are not instrumented: AddressSanitizer sees
+# none of their stores past the end of a buffer of ours, which may corrupt the heap without a word
+# until much later. Every target's inputs, seeds and all it found, are replayed by the release
+# build under valgrind, which fails on the first such store or read.
+echo "== replaying each target's inputs under valgrind, $jobs at a time"
+cmake --preset release >/dev/null
+cmake --build --preset release --target fotolode_fuzz_replays
+replay_one() {
+  local replay=$1 name
+  name=${replay#build/fuzz/replay/replay_}
+  if ! valgrind --quiet --error-exitcode=99 "$replay" "build-fuzz/corpus/$name" "$seeds/$name" \
+       >"build-fuzz/$name.replay.log" 2>&1; then
+    echo "$name's inputs under valgrind found a problem:"; tail -40 "build-fuzz/$name.replay.log"
+    touch "build-fuzz/$name.failed"; return 1
+  fi
+  echo "$name: $(tail -1 "build-fuzz/$name.replay.log")"
+}
+for replay in build/fuzz/replay/replay_fuzz_*; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  replay_one "$replay" &
 done
 wait
 if compgen -G "build-fuzz/*.failed" >/dev/null; then

@@ -29,7 +29,8 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   # djpeg, the yardstick of the thumbnail benchmark
   libjpeg-turbo-progs
-  # valgrind, which watches FFmpeg's stores into our buffers (the sanitizers cannot see into it)
+  # valgrind, which watches the stores of the libraries the sanitizers cannot see into (FFmpeg and
+  # the others) in a test and in the replay of the fuzzers' inputs
   valgrind
   # The Debian package's library dependencies (dpkg-shlibdeps) and the check of its desktop entry
   dpkg-dev desktop-file-utils
