@@ -6,6 +6,8 @@
 #include <unordered_map>
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "formats/ContentFile.h"
 
@@ -28,6 +30,17 @@ constexpr std::string_view kPhotoLibraryPath = "Media/PhotoData/Photos.sqlite";
 constexpr std::string_view kPhotoLibraryLogPath = "Media/PhotoData/Photos.sqlite-wal";
 // How many catalogue records a load lets go before it hands their memory back.
 constexpr std::size_t kRecordsBetweenReturns = std::size_t{1} << 16;
+// How many photos' room a load asks the system for at once.
+constexpr std::size_t kPhotosPrefaultedAhead = 4096;
+
+// Asks the system for the pages of a list about to be filled all at once, rather than one fault
+// each as it fills: a list of tens of thousands of photos spans thousands of pages.
+void prefault(void* start, std::size_t bytes) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto from = (reinterpret_cast<std::uintptr_t>(start) + page - 1) & ~(page - 1);
+  const auto to = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(page - 1);
+  if (to > from) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
 
 }  // namespace
 
@@ -125,6 +138,8 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::recordsOfCatalogue() {
           ranges[range].room = atMost[range];
           room += atMost[range];
         }
+        photos.reserve(room);
+        prefault(photos.data(), photos.capacity() * sizeof(MediaRecord));
         photos.resize(room);
         photoRowids.resize(room);
       },
@@ -207,6 +222,15 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::recordsOfCatalogue() {
   // Room for every record of the Camera Roll at once: most of them are photos, and a list grown by
   // doubling would hold the largest ones twice on the way.
   if (!handedOver) photos.reserve(cameraRollRecords.size());
+  // The list's pages are asked for a stretch ahead of the photos made, so that the memory it takes
+  // still grows as the catalogue's goes.
+  std::size_t prefaulted = photos.size();
+  auto prefaultAhead = [&] {
+    if (photos.size() < prefaulted || prefaulted == photos.capacity()) return;
+    const std::size_t until = std::min(photos.capacity(), photos.size() + kPhotosPrefaultedAhead);
+    prefault(photos.data() + prefaulted, (until - prefaulted) * sizeof(MediaRecord));
+    prefaulted = until;
+  };
   auto list = [&](const RecordDictionary& record) {
     if (auto kind = mediaKindOf(family, record.path());
         kind && (!onlyOriginals || record.path().starts_with(kOriginalsPrefix))) {
@@ -216,13 +240,17 @@ std::optional<std::vector<MediaRecord>> iOS5Decoder::recordsOfCatalogue() {
     }
   };
   if (keepsCatalogue) {
-    for (const RecordDictionary& record : cameraRollRecords) list(record);
+    for (const RecordDictionary& record : cameraRollRecords) {
+      prefaultAhead();
+      list(record);
+    }
   } else {
     // Each record goes as soon as its photo is made: the catalogue and the photo list are then
     // never held whole side by side.
     // The memory they leave lies between blocks still in use, which the allocator keeps unless
     // asked: handed back now and then, it is the system's again before the list is full.
     for (std::size_t made = 1; !cameraRollRecords.empty(); cameraRollRecords.pop_front(), ++made) {
+      prefaultAhead();
       list(cameraRollRecords.front());
       if (made % kRecordsBetweenReturns == 0) ::malloc_trim(0);
     }
