@@ -86,15 +86,19 @@ std::optional<BackedUpFileRecord::View> BackedUpFileRecord::decodeView(ByteView 
 std::optional<BackedUpFileRecord> BackedUpFileRecord::decode(ByteView bytes) {
   auto view = decodeView(bytes);
   if (!view) return std::nullopt;
+  return of(*view);
+}
+
+BackedUpFileRecord BackedUpFileRecord::of(const View& view) {
   BackedUpFileRecord record;
-  record.size = view->size;
-  record.lastModified = view->lastModified;
-  record.birth = view->birth;
-  record.mode = view->mode;
-  record.protectionClass = view->protectionClass;
-  if (view->relativePath) record.relativePath = std::string(*view->relativePath);
-  record.hasEncryptionKey = view->hasEncryptionKey;
-  record.encryptionKey = Bytes(view->encryptionKey.begin(), view->encryptionKey.end());
+  record.size = view.size;
+  record.lastModified = view.lastModified;
+  record.birth = view.birth;
+  record.mode = view.mode;
+  record.protectionClass = view.protectionClass;
+  if (view.relativePath) record.relativePath = std::string(*view.relativePath);
+  record.hasEncryptionKey = view.hasEncryptionKey;
+  record.encryptionKey = Bytes(view.encryptionKey.begin(), view.encryptionKey.end());
   return record;
 }
 

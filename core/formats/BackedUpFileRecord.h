@@ -39,6 +39,8 @@ struct BackedUpFileRecord {
 
   // None when the bytes are not a binary keyed archive whose root object is a dictionary.
   static std::optional<BackedUpFileRecord> decode(ByteView archive);
+  // The record the view shows, with copies of the bytes it views.
+  static BackedUpFileRecord of(const View& view);
   // The same, viewing `archive`, which must outlive the view.
   static std::optional<View> decodeView(ByteView archive);
 };

@@ -58,6 +58,11 @@ std::optional<std::string> rangeEnd(const std::string& prefix) {
   return end;
 }
 
+// A statement's value at `index`, copied by SQLite: the text may be the catalogue's own.
+void bindText(sqlite3_stmt* statement, int index, std::string_view text) {
+  sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
 }  // namespace
 
 Result<std::size_t, ManifestDatabaseFailure> ManifestDatabase::visitRange(
@@ -69,9 +74,9 @@ Result<std::size_t, ManifestDatabaseFailure> ManifestDatabase::visitRange(
   Statement statement(database, kRegularFilesQuery);
   // A database without the Files table, or bytes behind a valid header that are no database.
   if (!statement.get()) return ManifestDatabaseFailure{ManifestDatabaseError::NotADatabase, sqlite3_errmsg(database)};
-  sqlite3_bind_text(statement.get(), 1, domain.data(), static_cast<int>(domain.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_text(statement.get(), 2, low.data(), static_cast<int>(low.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_text(statement.get(), 3, high.data(), static_cast<int>(high.size()), SQLITE_TRANSIENT);
+  bindText(statement.get(), 1, domain);
+  bindText(statement.get(), 2, low);
+  bindText(statement.get(), 3, high);
 
   std::size_t visited = 0;
   int status = SQLITE_ROW;
@@ -256,8 +261,8 @@ Result<std::size_t, ManifestDatabaseFailure> ManifestDatabase::forEachRegularFil
           failures[range] = ManifestDatabaseFailure{ManifestDatabaseError::NotADatabase, sqlite3_errmsg(database)};
           return;
         }
-        sqlite3_bind_text(at.get(), 1, pathPrefix.data(), static_cast<int>(pathPrefix.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(at.get(), 2, end->data(), static_cast<int>(end->size()), SQLITE_TRANSIENT);
+        bindText(at.get(), 1, pathPrefix);
+        bindText(at.get(), 2, *end);
         sqlite3_bind_int64(at.get(), 3, static_cast<sqlite3_int64>(offsets[range]));
         const int status = sqlite3_step(at.get());
         if (status == SQLITE_DONE) {
@@ -270,8 +275,7 @@ Result<std::size_t, ManifestDatabaseFailure> ManifestDatabase::forEachRegularFil
           return;
         }
         starts[range] = std::string(columnView(at.get(), 0));
-        sqlite3_bind_text(same.get(), 1, starts[range].data(), static_cast<int>(starts[range].size()),
-                          SQLITE_TRANSIENT);
+        bindText(same.get(), 1, starts[range]);
         if (sqlite3_step(same.get()) != SQLITE_ROW) {
           failures[range] = ManifestDatabaseFailure{ManifestDatabaseError::Unreadable, sqlite3_errmsg(database)};
           return;
@@ -336,8 +340,8 @@ std::optional<std::size_t> ManifestDatabase::rowsUnderAtMost(const std::string& 
   if (!end || !hasPathIndex()) return std::nullopt;
   Statement statement(database_, "SELECT count(*) FROM Files WHERE relativePath >= ?1 AND relativePath < ?2");
   if (!statement.get()) return std::nullopt;
-  sqlite3_bind_text(statement.get(), 1, pathPrefix.data(), static_cast<int>(pathPrefix.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_text(statement.get(), 2, end->data(), static_cast<int>(end->size()), SQLITE_TRANSIENT);
+  bindText(statement.get(), 1, pathPrefix);
+  bindText(statement.get(), 2, *end);
   if (sqlite3_step(statement.get()) != SQLITE_ROW) return std::nullopt;
   const sqlite3_int64 count = sqlite3_column_int64(statement.get(), 0);
   if (count < 0) return std::nullopt;
@@ -354,14 +358,7 @@ Result<std::vector<ManifestDatabaseRow>, ManifestDatabaseFailure> ManifestDataba
     // The query compares the domain as bytes: the row's is the one asked for.
     row.domain = domain;
     row.relativePath = std::string(entry.relativePath);
-    row.file.size = entry.file.size;
-    row.file.lastModified = entry.file.lastModified;
-    row.file.birth = entry.file.birth;
-    row.file.mode = entry.file.mode;
-    row.file.protectionClass = entry.file.protectionClass;
-    if (entry.file.relativePath) row.file.relativePath = std::string(*entry.file.relativePath);
-    row.file.hasEncryptionKey = entry.file.hasEncryptionKey;
-    row.file.encryptionKey = Bytes(entry.file.encryptionKey.begin(), entry.file.encryptionKey.end());
+    row.file = BackedUpFileRecord::of(entry.file);
     rows.push_back(std::move(row));
     rowids.push_back(entry.rowid);
   });

@@ -60,18 +60,19 @@ std::shared_ptr<const MediaList> MediaList::withRecords(std::vector<MediaRecord>
       new MediaList(makeShared(shared_->backupFolder, std::move(records), shared_->listing), keys_, fileSizes_));
 }
 
+std::shared_ptr<const std::vector<std::uint64_t>> MediaList::sizesOf(std::vector<std::uint64_t> fileSizes,
+                                                                     std::size_t records) {
+  if (fileSizes.size() != records) return nullptr;
+  return std::make_shared<const std::vector<std::uint64_t>>(std::move(fileSizes));
+}
+
 std::shared_ptr<const MediaList> MediaList::withFileSizes(std::vector<std::uint64_t> fileSizes) const {
-  std::shared_ptr<const std::vector<std::uint64_t>> sizes;
-  if (fileSizes.size() == size()) sizes = std::make_shared<const std::vector<std::uint64_t>>(std::move(fileSizes));
-  return std::shared_ptr<const MediaList>(new MediaList(shared_, keys_, std::move(sizes)));
+  return std::shared_ptr<const MediaList>(new MediaList(shared_, keys_, sizesOf(std::move(fileSizes), size())));
 }
 
 std::shared_ptr<const MediaList> MediaList::withRecords(std::vector<MediaRecord> records,
                                                         std::vector<std::uint64_t> fileSizes) const {
-  std::shared_ptr<const std::vector<std::uint64_t>> sizes;
-  if (fileSizes.size() == records.size()) {
-    sizes = std::make_shared<const std::vector<std::uint64_t>>(std::move(fileSizes));
-  }
+  auto sizes = sizesOf(std::move(fileSizes), records.size());
   return std::shared_ptr<const MediaList>(
       new MediaList(makeShared(shared_->backupFolder, std::move(records), shared_->listing), keys_, std::move(sizes)));
 }

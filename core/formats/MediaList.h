@@ -110,6 +110,9 @@ class MediaList {
       const MediaRecord& record,
       const std::function<std::optional<std::uint64_t>(const std::string& name)>& fileSize) const;
 
+  // The sizes to keep beside `records` records: none unless there is one for each.
+  static std::shared_ptr<const std::vector<std::uint64_t>> sizesOf(std::vector<std::uint64_t> fileSizes,
+                                                                   std::size_t records);
   static std::shared_ptr<const Shared> makeShared(std::filesystem::path backupFolder, std::vector<MediaRecord> records,
                                                   std::optional<std::vector<std::size_t>> listing);
   MediaList(std::shared_ptr<const Shared> shared, std::shared_ptr<const BackupKeys> keys,

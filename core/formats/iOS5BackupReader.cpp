@@ -33,8 +33,6 @@ constexpr std::size_t kPiece = std::size_t{1} << 20;
 constexpr std::uint64_t kLargestCatalogue = std::uint64_t{1} << 30;
 // How every SQLite database begins, NUL included.
 constexpr std::string_view kSQLiteHeader{"SQLite format 3\0", 16};
-constexpr std::string_view kCameraRollDomain = "CameraRollDomain";
-constexpr std::string_view kOriginalsPrefix = "Media/DCIM/";
 
 // The buffer of plain bytes, wiped when it goes: the catalogue's plain text stays only in the
 // private temporary file.

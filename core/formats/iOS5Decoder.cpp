@@ -24,8 +24,8 @@
 namespace fotolode {
 namespace {
 
-constexpr std::string_view kCameraRollDomain = "CameraRollDomain";
-constexpr std::string_view kOriginalsPrefix = "Media/DCIM/";
+constexpr std::string_view kCameraRollDomain = iOS5BackupReader::kCameraRollDomain;
+constexpr std::string_view kOriginalsPrefix = iOS5BackupReader::kOriginalsPrefix;
 constexpr std::string_view kPhotoLibraryPath = "Media/PhotoData/Photos.sqlite";
 constexpr std::string_view kPhotoLibraryLogPath = "Media/PhotoData/Photos.sqlite-wal";
 // How many catalogue records a load lets go before it hands their memory back.

@@ -90,16 +90,22 @@ ItemTimeline::ItemTimeline(const std::vector<const MediaRecord*>& records) : mon
   // older than the one before, it is already in its place, and the list needs no sort and no copy
   // of its times.
   std::vector<std::size_t> undated;
-  std::size_t index = 0;
-  Millis latest = 0;
-  for (; index < records.size(); ++index) {
+  // The item's time, or none for an undated one, which is set aside for the end.
+  auto datedAt = [&](std::size_t index) -> std::optional<Millis> {
     const MediaRecord* record = records[index];
     const std::optional<TimePoint> time = record ? timeOf(*record) : std::nullopt;
     if (!time) {
       undated.push_back(index);
-      continue;
+      return std::nullopt;
     }
-    const Millis at = millisOf(*time);
+    return millisOf(*time);
+  };
+  std::size_t index = 0;
+  Millis latest = 0;
+  for (; index < records.size(); ++index) {
+    const std::optional<Millis> time = datedAt(index);
+    if (!time) continue;
+    const Millis at = *time;
     if (!order_.empty() && at < latest) break;
     latest = at;
     order_.push_back(index);
@@ -112,15 +118,10 @@ ItemTimeline::ItemTimeline(const std::vector<const MediaRecord*>& records) : mon
     dated.reserve(records.size() - undated.size());
     for (std::size_t earlier : order_) dated.emplace_back(millisOf(*timeOf(*records[earlier])), earlier);
     for (; index < records.size(); ++index) {
-      const MediaRecord* record = records[index];
-      const std::optional<TimePoint> time = record ? timeOf(*record) : std::nullopt;
-      if (!time) {
-        undated.push_back(index);
-        continue;
-      }
-      const Millis at = millisOf(*time);
-      dated.emplace_back(at, index);
-      months_[index] = monthOf(index, at);
+      const std::optional<Millis> at = datedAt(index);
+      if (!at) continue;
+      dated.emplace_back(*at, index);
+      months_[index] = monthOf(index, *at);
     }
     std::sort(dated.begin(), dated.end());
     order_.clear();
