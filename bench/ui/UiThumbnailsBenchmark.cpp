@@ -378,6 +378,16 @@ int measureDiskCache(const fs::path& folder, float zoom, int profileRuns) {
   fs::remove_all(cacheFolder.parent_path().parent_path());
   std::shared_ptr<ThumbnailDiskCache> disk = ThumbnailDiskCache::open(cacheFolder);
   if (!disk) return 1;
+  // A new window's first screen over the disk cache, its thumbnails in memory gone.
+  auto openedAgain = [&] {
+    ui::ImageBrowserView view;
+    showWindow(view, zoom);
+    view.thumbnailProvider().setDiskCache(disk);
+    const double milliseconds = firstScreenMilliseconds(view, *backup, Clock::now());
+    view.thumbnailProvider().cancelAll();
+    view.thumbnailProvider().waitForDone();
+    return milliseconds;
+  };
   std::vector<int> shown;
   // Where the screen draws each of those thumbnails, and the pixel format of the window.
   std::vector<QRect> squares;
@@ -401,14 +411,7 @@ int measureDiskCache(const fs::path& folder, float zoom, int profileRuns) {
   if (profileRuns > 0) {
     // Only the measured part, over and over, so that a profiler sees it rather than the set-up.
     std::vector<double> runs;
-    for (int run = 0; run < profileRuns; ++run) {
-      ui::ImageBrowserView view;
-      showWindow(view, zoom);
-      view.thumbnailProvider().setDiskCache(disk);
-      runs.push_back(firstScreenMilliseconds(view, *backup, Clock::now()));
-      view.thumbnailProvider().cancelAll();
-      view.thumbnailProvider().waitForDone();
-    }
+    for (int run = 0; run < profileRuns; ++run) runs.push_back(openedAgain());
     std::printf("(d) first screen from the disk cache, %d runs: median %.2f ms\n", profileRuns, median(runs));
     fs::remove_all(cacheFolder.parent_path().parent_path());
     return 0;
@@ -485,12 +488,7 @@ int measureDiskCache(const fs::path& folder, float zoom, int profileRuns) {
       bare.thumbnailProvider().cancelAll();
       bare.thumbnailProvider().waitForDone();
     }
-    ui::ImageBrowserView view;
-    showWindow(view, zoom);
-    view.thumbnailProvider().setDiskCache(disk);
-    runs.push_back(firstScreenMilliseconds(view, *backup, Clock::now()));
-    view.thumbnailProvider().cancelAll();
-    view.thumbnailProvider().waitForDone();
+    runs.push_back(openedAgain());
     oneThread.push_back(readThem(1));
     allThreads.push_back(readThem(cores));
     readAndDrawn.push_back(readAndDrawThem());

@@ -99,6 +99,18 @@ class AnEncryptedBackupWindow : public AWindow {
     EXPECT_TRUE(pressButton(alerts[0], toQt(texts::kUnlock)));
     return openPasswordDialog(window().window());
   }
+  // Launches, asks to unlock the encrypted backup with `password`, and waits until the unlock has
+  // ended: the alerts then open. None where no password dialog came.
+  std::vector<QMessageBox*> alertsAfterUnlockingWith(const char* password) {
+    launch();
+    PasswordDialog* dialog = askToUnlock();
+    EXPECT_NE(dialog, nullptr);
+    if (!dialog) return {};
+    enter(dialog, password);
+    EXPECT_TRUE(waitUntil([&] { return !window().unlocking(encrypted()); }));
+    QCoreApplication::processEvents();
+    return openAlerts(window().window());
+  }
   // Waits until the grid shows the encrypted backup's photos.
   bool photosShown() {
     return waitUntil([&] { return browserShown() && window().browser()->backup() == encrypted(); });
@@ -302,13 +314,7 @@ TEST_F(AnEncryptedBackupWindow, WhileItsPasswordIsTriedStaysBusyOnlyWhileSelecte
 // Marked encrypted, with no keybag: no password can unlock it, and the reason says why.
 TEST_F(AnEncryptedBackupWindow, WithoutUsableKeysSaysItCannotBeUnlocked) {
   encryptedFolder_ = writeCameraRollBackup(root(), "nokeys", "iPhone", utcDate(2014, 5, 2), 2, true);
-  launch();
-  PasswordDialog* dialog = askToUnlock();
-  ASSERT_NE(dialog, nullptr);
-  enter(dialog, kPassword);
-  ASSERT_TRUE(waitUntil([&] { return !window().unlocking(encrypted()); }));
-  QCoreApplication::processEvents();
-  auto alerts = openAlerts(window().window());
+  auto alerts = alertsAfterUnlockingWith(kPassword);
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0]->text(), toQt(texts::kCannotUnlockTitle));
   EXPECT_FALSE(alerts[0]->informativeText().isEmpty());
@@ -324,13 +330,7 @@ TEST_F(AnEncryptedBackupWindow, SaysWhyItCannotBeUnlockedInThePersonsLanguage) {
   // Marked encrypted, with no keybag at all.
   fixtures::BackupFixture(encryptedFolder_)
       .propertyListFile("Manifest.plist", PropertyList(PropertyList::Dictionary{{"IsEncrypted", true}}));
-  launch();
-  PasswordDialog* dialog = askToUnlock();
-  ASSERT_NE(dialog, nullptr);
-  enter(dialog, kPassword);
-  ASSERT_TRUE(waitUntil([&] { return !window().unlocking(encrypted()); }));
-  QCoreApplication::processEvents();
-  auto alerts = openAlerts(window().window());
+  auto alerts = alertsAfterUnlockingWith(kPassword);
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0]->informativeText(), QStringLiteral("Manifest.plist enthält keinen Schlüsselbund"))
       << alerts[0]->informativeText().toStdString();

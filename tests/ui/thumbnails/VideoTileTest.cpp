@@ -260,6 +260,17 @@ class AThumbnailProviderWithADiskCache : public ::testing::Test {
     return tiles;
   }
 
+  // A grid shown at a small zoom, its tiles' edge settled on its first turn with nothing to show
+  // yet, over a disk cache an earlier run filled at that edge.
+  void showOverAFilledCache(ImageBrowserView& view) {
+    view.resize(500, 400);
+    view.setZoomValue(0.3f);
+    view.show();
+    QApplication::processEvents();
+    tilesOfARun(view.thumbnailProvider().pixelEdge());
+    view.thumbnailProvider().setDiskCache(ThumbnailDiskCache::open(cacheFolder()));
+  }
+
   fixtures::TemporaryFolder root_;
   std::vector<BackupFile> files_;
 };
@@ -351,13 +362,7 @@ TEST(AThumbnailProviderReadingAScreenFromDisk, GivesEachItemItsOwnTile) {
 TEST_F(AThumbnailProviderWithADiskCache, LetsTheGridDrawItsFirstScreenFromDiskAtOnce) {
   auto backup = BackupModel::create(folder());
   ImageBrowserView view;
-  view.resize(500, 400);
-  view.setZoomValue(0.3f);
-  view.show();
-  // The grid settles its tiles' edge on its first turn, with nothing to show yet.
-  QApplication::processEvents();
-  tilesOfARun(view.thumbnailProvider().pixelEdge());
-  view.thumbnailProvider().setDiskCache(ThumbnailDiskCache::open(cacheFolder()));
+  showOverAFilledCache(view);
   view.setBackup(backup.get());
   for (std::size_t item = 0; item < backup->imageItems().size(); ++item) {
     const QModelIndex index = view.modelIndexOfItem(item);
@@ -374,12 +379,7 @@ TEST_F(AThumbnailProviderWithADiskCache, LetsTheGridDrawItsFirstScreenFromDiskAt
 TEST_F(AThumbnailProviderWithADiskCache, HandsTheGridTheTilesReadTogetherAsOneChange) {
   auto backup = BackupModel::create(folder());
   ImageBrowserView view;
-  view.resize(500, 400);
-  view.setZoomValue(0.3f);
-  view.show();
-  QApplication::processEvents();
-  tilesOfARun(view.thumbnailProvider().pixelEdge());
-  view.thumbnailProvider().setDiskCache(ThumbnailDiskCache::open(cacheFolder()));
+  showOverAFilledCache(view);
   QSignalSpy one(&view.thumbnailProvider(), &ThumbnailProvider::thumbnailReady);
   QSignalSpy together(&view.thumbnailProvider(), &ThumbnailProvider::thumbnailsReady);
   QSignalSpy changed(&view.photoModel(), &QAbstractItemModel::dataChanged);
