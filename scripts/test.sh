@@ -19,6 +19,7 @@ bash scripts/install-dependencies.sh
 # The four build trees take about 7.5 GB; a disk that fills part way through fails with compiler
 # errors that say nothing of the cause, so say it first.
 for folder in . "${TMPDIR:-/tmp}"; do
+  [ "$folder" != . ] && [ "$(stat -c %d "$folder")" = "$(stat -c %d .)" ] && continue
   free_kb=$(df -Pk "$folder" | awk 'NR == 2 { print $4 }')
   if [ "${free_kb:-0}" -lt $((8 * 1024 * 1024)) ]; then
     echo "warning: $((free_kb / 1024)) MB free in $(cd "$folder" && pwd); the builds and tests need about 8 GB" >&2
