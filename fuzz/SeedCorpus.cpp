@@ -198,12 +198,38 @@ void quickTimeBoxSeeds(const std::filesystem::path& folder) {
 
 }  // namespace
 
-// Small HEIC stills, with and without EXIF, for the conversion to JPEG.
+// `heic` with two bytes gone from inside its first coded picture, every box's size and offset
+// kept (two zero bytes close the gap at the picture's end): the picture decodes only in part, as
+// a damaged file's does. Empty if it has no media data box.
+Bytes withDamagedPicture(const Bytes& heic) {
+  const std::string_view text = asText(heic);
+  const std::size_t box = text.find("mdat");
+  // The picture's four-byte length follows the box's type; two bytes go from inside its slice,
+  // after the unit's header and the slice's first two bytes.
+  if (box == std::string_view::npos || box + 8 + 6 > heic.size()) return {};
+  const std::size_t picture = box + 8;
+  std::size_t length = 0;
+  for (std::size_t i = box + 4; i < picture; ++i) length = length << 8 | std::to_integer<std::size_t>(heic[i]);
+  if (length < 8 || picture + length > heic.size()) return {};
+  Bytes damaged(heic.begin(), heic.begin() + static_cast<std::ptrdiff_t>(picture + 4));
+  damaged.insert(damaged.end(), heic.begin() + static_cast<std::ptrdiff_t>(picture + 6),
+                 heic.begin() + static_cast<std::ptrdiff_t>(picture + length));
+  damaged.insert(damaged.end(), 2, std::byte{0});
+  damaged.insert(damaged.end(), heic.begin() + static_cast<std::ptrdiff_t>(picture + length), heic.end());
+  return damaged;
+}
+
+// Small HEIC stills, with and without EXIF, for the conversion to JPEG, and one whose picture is
+// damaged.
 void heicConversionSeeds(const std::filesystem::path& folder) {
   static const unsigned char kTiff[] = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0};
   if (auto plain = fixtures::sampleHeic(16, 16, 1)) write(folder, "plain.heic", *plain);
   ByteView tiff(reinterpret_cast<const std::byte*>(kTiff), sizeof kTiff);
-  if (auto withExif = fixtures::sampleHeicWithExif(16, 8, 2, tiff)) write(folder, "exif.heic", *withExif);
+  if (auto withExif = fixtures::sampleHeicWithExif(16, 8, 2, tiff)) {
+    write(folder, "exif.heic", *withExif);
+    const Bytes damaged = withDamagedPicture(*withExif);
+    if (!damaged.empty()) write(folder, "damaged-picture.heic", damaged);
+  }
 }
 
 // Stills whose EXIF holds a camera, an exposure and a place, in JPEG and HEIC.

@@ -53,9 +53,11 @@ echo "== replaying each target's inputs under valgrind, $jobs at a time"
 cmake --preset release >/dev/null
 cmake --build --preset release --target fotolode_fuzz_replays
 replay_one() {
-  local replay=$1 name
+  local replay=$1 name suppressions=()
   name=${replay#build/fuzz/replay/replay_}
-  if ! valgrind --quiet --error-exitcode=99 "$replay" "build-fuzz/corpus/$name" "$seeds/$name" \
+  # A target's own suppressions name what a library it calls does by design, and why.
+  [ -f "fuzz/replay/$name.supp" ] && suppressions=(--suppressions="fuzz/replay/$name.supp")
+  if ! valgrind --quiet --error-exitcode=99 "${suppressions[@]}" "$replay" "build-fuzz/corpus/$name" "$seeds/$name" \
        >"build-fuzz/$name.replay.log" 2>&1; then
     echo "$name's inputs under valgrind found a problem:"; tail -40 "build-fuzz/$name.replay.log"
     touch "build-fuzz/$name.failed"; return 1
