@@ -15,6 +15,10 @@
 //   bench_listing [db|mbdb|library [RECORDS [PHOTOS [WORK_FOLDER [FOTOLODE]]]]]
 //     (default db and library: 300,000 rows, 30,000 photos; mbdb: 200,000 records, 14,000 photos;
 //      FOTOLODE: another build's tool, to compare)
+//
+// FOTOLODE_COMPARE_WITH, when set, is another program that lists the same backup, the backup's
+// folder appended to its words (bench/compare/pyiosbackup_photos.py for pyiosbackup); it runs in
+// the same turns, and its best run is set beside fotolode's.
 
 #include <algorithm>
 #include <chrono>
@@ -59,6 +63,21 @@ double timed(std::vector<std::string> arguments) {
   ::waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// FOTOLODE_COMPARE_WITH's words, split at spaces, with `folder` after them; empty when unset.
+std::vector<std::string> comparisonFor(const std::filesystem::path& folder) {
+  const char* with = std::getenv("FOTOLODE_COMPARE_WITH");
+  std::vector<std::string> words;
+  if (!with) return words;
+  const std::string text = with;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    if (end > start) words.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  if (!words.empty()) words.push_back(folder.string());
+  return words;
 }
 
 // The load and the pass over the photos' files, each timed in a fresh process as the tool runs
@@ -188,7 +207,8 @@ int listMbdb(int argc, char** argv) {
   const std::filesystem::path file = folder / "Manifest.mbdb";
   std::cout << "Manifest.mbdb: " << std::filesystem::file_size(file) / 1024 << " KB\n";
 
-  double cat = 1e9, parse = 1e9, ours = 1e9;
+  const std::vector<std::string> comparison = comparisonFor(folder);
+  double cat = 1e9, parse = 1e9, ours = 1e9, theirs = 1e9;
   for (int run = 0; run < 3; ++run) {
     const double read = timed({"cat", file.string()});
     const double parsed = mbdbParse(file);
@@ -197,11 +217,23 @@ int listMbdb(int argc, char** argv) {
     cat = std::min(cat, read);
     parse = std::min(parse, parsed);
     ours = std::min(ours, listing);
+    if (!comparison.empty()) {
+      const double other = timed(comparison);
+      if (other < 0) {
+        std::fprintf(stderr, "FOTOLODE_COMPARE_WITH failed: %s\n", std::getenv("FOTOLODE_COMPARE_WITH"));
+        return 1;
+      }
+      theirs = std::min(theirs, other);
+    }
   }
   std::printf("cat of Manifest.mbdb %.1f ms + record parse %.1f ms (floor): %.1f ms\n", cat * 1000, parse * 1000,
               (cat + parse) * 1000);
   std::printf("fotolode photos, content files present: %.1f ms\n", ours * 1000);
   std::printf("ratio listing/floor: %.2f\n", ours / (cat + parse));
+  if (!comparison.empty()) {
+    std::printf("%s: %.1f ms; fotolode is %.0f times as fast\n", std::getenv("FOTOLODE_COMPARE_WITH"), theirs * 1000,
+                theirs / ours);
+  }
   printSplit(folder, tool);
   printStart(tool);
   return 0;
