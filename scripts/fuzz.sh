@@ -55,7 +55,7 @@ cmake --build --preset release --target fotolode_fuzz_replays
 replay_one() {
   local replay=$1 name suppressions=()
   name=${replay#build/fuzz/replay/replay_}
-  # A target's own suppressions name what a library it calls does by design, and why.
+  # A target's own suppressions name what a library it calls is known to do, and why.
   [ -f "fuzz/replay/$name.supp" ] && suppressions=(--suppressions="fuzz/replay/$name.supp")
   if ! valgrind --quiet --error-exitcode=99 "${suppressions[@]}" "$replay" "build-fuzz/corpus/$name" "$seeds/$name" \
        >"build-fuzz/$name.replay.log" 2>&1; then
