@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -12,6 +11,7 @@
 #include "catalogue/ContentDigest.h"
 #include "catalogue/DigestCache.h"
 #include "items/ImageItem.h"
+#include "platform/HelperThreads.h"
 
 namespace fotolode {
 namespace {
@@ -212,18 +212,8 @@ Result<DeviceLibrary, DeviceLibraryFailure> DeviceLibrary::merge(std::vector<Bac
         facts.digestIsNew = facts.digest.has_value();
       }
     };
-    {
-      std::vector<std::jthread> readers;
-      for (unsigned t = 1; t < threads; ++t) {
-        // Fewer readers where the system gives no more threads; this one reads in any case.
-        try {
-          readers.emplace_back(digestSome);
-        } catch (const std::system_error&) {
-          break;
-        }
-      }
-      digestSome();
-    }
+    // This thread is one of the readers.
+    runWithHelpers(threads - 1, digestSome);
     if (stop.stop_requested()) return DeviceLibraryFailure::Cancelled;
     for (const auto& [b, i] : work) library.reading_.digestsWorkedOut += merged[b].facts[i].digestIsNew ? 1 : 0;
   }

@@ -1,11 +1,9 @@
 #include "formats/MediaCaptureTimes.h"
 
 #include <sched.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <functional>
 #include <thread>
 #include <variant>
@@ -13,6 +11,7 @@
 #include "formats/ContentFolders.h"
 #include "formats/ExifCaptureTime.h"
 #include "formats/QuickTimeCreationTime.h"
+#include "platform/HelperThreads.h"
 
 namespace fotolode {
 namespace {
@@ -23,11 +22,10 @@ std::optional<Bytes> readRange(const ReadOnlyFile& file, std::uint64_t offset, s
   Bytes bytes(count);
   std::size_t done = 0;
   while (done < count) {
-    ssize_t got = ::pread(file.descriptor(), bytes.data() + done, count - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
+    auto got = file.readAt(bytes.data() + done, count - done, offset + done);
+    if (!got) return std::nullopt;
+    if (*got == 0) break;
+    done += *got;
   }
   bytes.resize(done);
   return bytes;
@@ -58,11 +56,10 @@ std::optional<ByteView> readPrefix(const ReadOnlyFile& file, PrefixBuffer& buffe
   count = static_cast<std::size_t>(std::min<std::uint64_t>(count, file.size()));
   std::size_t done = from;
   while (done < count) {
-    ssize_t got = ::pread(file.descriptor(), buffer.bytes.get() + done, count - done, static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;  // the file shrank since it was opened: what is there
-    done += static_cast<std::size_t>(got);
+    auto got = file.readAt(buffer.bytes.get() + done, count - done, done);
+    if (!got) return std::nullopt;
+    if (*got == 0) break;  // the file shrank since it was opened: what is there
+    done += *got;
   }
   return ByteView(buffer.bytes.get(), done);
 }
@@ -181,9 +178,7 @@ void onSeveralThreads(
   constexpr std::size_t kMostThreads = 12;
   const std::size_t threads = std::clamp<std::size_t>(
       std::min<std::size_t>(std::thread::hardware_concurrency(), count / kItemsPerThread), 1, kMostThreads);
-  std::vector<std::jthread> helpers;
-  for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(help);
-  work(shared, takeTurn);
+  runWithHelpers(threads - 1, help, [&] { work(shared, takeTurn); });
 }
 
 }  // namespace

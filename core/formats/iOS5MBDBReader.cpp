@@ -93,14 +93,8 @@ Result<iOS5MBDBReader, ReadFailure> iOS5MBDBReader::openStreamed(const std::file
   auto file = std::make_shared<const ReadOnlyFile>(std::move(*opened));
   // No further than the size the file had when opened, as a read of the whole file goes: a file
   // that grows meanwhile gives no more records than one read at once.
-  Source source = [file](std::byte* into, std::size_t count, std::uint64_t offset) -> std::optional<std::size_t> {
-    if (offset >= file->size()) return std::size_t{0};
-    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, file->size() - offset));
-    while (true) {
-      ssize_t got = ::pread(file->descriptor(), into, count, static_cast<off_t>(offset));
-      if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno != EINTR) return std::nullopt;
-    }
+  Source source = [file](std::byte* into, std::size_t count, std::uint64_t offset) {
+    return file->readAt(into, count, offset);
   };
   return streamed(std::move(source), mbdbFilePath, windowBytes);
 }
@@ -220,8 +214,7 @@ std::optional<RecordDictionary> iOS5MBDBReader::nextEntryOfDomain(std::string_vi
 
 LoadOutcome iOS5MBDBReader::outcome() const {
   // A file that could not be read to its end is not one cut short: what follows may be there.
-  if (sourceFailed_)
-    return ReadFailure{ReadFailure::Kind::Damaged, file_, describe(FileReadError::Unreadable)}.outcome();
+  if (sourceFailed_) return failureOf(FileReadError::Unreadable, file_).outcome();
   if (!cutAt_) return LoadOutcome{LoadStatus::Complete, file_, {}};
   return LoadOutcome{LoadStatus::Truncated, file_,
                      "the file ends inside record " + std::to_string(entries_ + 1) + ", which starts at byte " +

@@ -1,10 +1,7 @@
 #include "items/MediaContentReader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-
-#include <unistd.h>
 
 namespace fotolode {
 
@@ -26,15 +23,7 @@ std::optional<std::uint64_t> MediaContentReader::size() const {
 
 std::optional<std::size_t> MediaContentReader::read(std::uint64_t offset, std::byte* into, std::size_t count) {
   if (count == 0) return 0;
-  if (const auto* file = std::get_if<ReadOnlyFile>(&content_)) {
-    if (offset >= file->size()) return 0;
-    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(count, file->size() - offset));
-    for (;;) {
-      const ssize_t got = ::pread(file->descriptor(), into, wanted, static_cast<off_t>(offset));
-      if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno != EINTR) return std::nullopt;
-    }
-  }
+  if (const auto* file = std::get_if<ReadOnlyFile>(&content_)) return file->readAt(into, count, offset);
   if (const auto* bytes = std::get_if<Bytes>(&content_)) {
     if (offset >= bytes->size()) return 0;
     const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes->size() - offset));

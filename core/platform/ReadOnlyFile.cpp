@@ -1,5 +1,6 @@
 #include "platform/ReadOnlyFile.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -79,6 +80,16 @@ void preferHugePages(Bytes& bytes, std::size_t size) {
 }
 
 }  // namespace
+
+std::optional<std::size_t> ReadOnlyFile::readAt(std::byte* into, std::size_t count, std::uint64_t offset) const {
+  if (offset >= size_) return std::size_t{0};
+  const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - offset));
+  while (true) {
+    const ssize_t got = ::pread(fd_.get(), into, wanted, static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return std::nullopt;
+  }
+}
 
 Result<Bytes, FileReadError> ReadOnlyFile::readPrefix(std::size_t count) const {
   Bytes bytes;

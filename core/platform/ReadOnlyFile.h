@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "platform/Bytes.h"
 #include "platform/FileDescriptor.h"
@@ -51,6 +52,9 @@ class ReadOnlyFile {
   // For a reader that copies the bytes elsewhere itself, in pieces; the file stays owned here.
   int descriptor() const { return fd_.get(); }
   TimePoint modificationTime() const { return modificationTime_; }
+  // Up to `count` bytes from `offset` into `into`, no further than the size the file had when
+  // opened: how many one read gave (none at that end), or none when the file cannot be read.
+  std::optional<std::size_t> readAt(std::byte* into, std::size_t count, std::uint64_t offset) const;
   // Up to `count` bytes from the start (fewer if the file is shorter).
   Result<Bytes, FileReadError> readPrefix(std::size_t count) const;
   Result<Bytes, FileReadError> readAll(std::uint64_t maxBytes = kDefaultLimit) const;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <system_error>
-#include <thread>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 
 #include "catalogue/BackupModel.h"
 #include "items/ImageItem.h"
+#include "platform/HelperThreads.h"
 #include "platform/TextCase.h"
 #include "platform/ThumbnailDiskCache.h"
 #include "ui/thumbnails/BackupFileDevice.h"
@@ -266,19 +265,7 @@ std::vector<QImage> ThumbnailProvider::readAllFromDisk(const std::deque<Thumbnai
   // A screen's files are read a few at once, this thread among the readers: each read waits on
   // opening and touching a file more than on copying it, and helpers too many would cost more to
   // start than they save.
-  const std::size_t helpers = std::min<std::size_t>(kDiskReadHelpers, positions.size() / kFilesPerDiskReader);
-  std::vector<std::jthread> readers;
-  readers.reserve(helpers);
-  for (std::size_t helper = 0; helper < helpers; ++helper) {
-    try {
-      readers.emplace_back(readSome);
-    } catch (const std::system_error&) {
-      // No thread to be had: those already started and this one read what is left.
-      break;
-    }
-  }
-  readSome();
-  readers.clear();
+  runWithHelpers(std::min<std::size_t>(kDiskReadHelpers, positions.size() / kFilesPerDiskReader), readSome);
   return images;
 }
 
