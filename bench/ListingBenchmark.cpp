@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/wait.h>
@@ -65,12 +66,10 @@ double timed(std::vector<std::string> arguments) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// FOTOLODE_COMPARE_WITH's words, split at spaces, with `folder` after them; empty when unset.
-std::vector<std::string> comparisonFor(const std::filesystem::path& folder) {
-  const char* with = std::getenv("FOTOLODE_COMPARE_WITH");
+// The words of `command`, split at spaces, with `folder` after them; empty when it has none.
+std::vector<std::string> comparisonFor(std::string_view command, const std::filesystem::path& folder) {
   std::vector<std::string> words;
-  if (!with) return words;
-  const std::string text = with;
+  const std::string text(command);
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find(' ', start), text.size());
     if (end > start) words.push_back(text.substr(start, end - start));
@@ -207,7 +206,8 @@ int listMbdb(int argc, char** argv) {
   const std::filesystem::path file = folder / "Manifest.mbdb";
   std::cout << "Manifest.mbdb: " << std::filesystem::file_size(file) / 1024 << " KB\n";
 
-  const std::vector<std::string> comparison = comparisonFor(folder);
+  const char* compareWith = std::getenv("FOTOLODE_COMPARE_WITH");
+  const std::vector<std::string> comparison = comparisonFor(compareWith ? compareWith : "", folder);
   double cat = 1e9, parse = 1e9, ours = 1e9, theirs = 1e9;
   for (int run = 0; run < 3; ++run) {
     const double read = timed({"cat", file.string()});
@@ -220,7 +220,7 @@ int listMbdb(int argc, char** argv) {
     if (!comparison.empty()) {
       const double other = timed(comparison);
       if (other < 0) {
-        std::fprintf(stderr, "FOTOLODE_COMPARE_WITH failed: %s\n", std::getenv("FOTOLODE_COMPARE_WITH"));
+        std::fprintf(stderr, "FOTOLODE_COMPARE_WITH failed: %s\n", compareWith);
         return 1;
       }
       theirs = std::min(theirs, other);
@@ -231,8 +231,7 @@ int listMbdb(int argc, char** argv) {
   std::printf("fotolode photos, content files present: %.1f ms\n", ours * 1000);
   std::printf("ratio listing/floor: %.2f\n", ours / (cat + parse));
   if (!comparison.empty()) {
-    std::printf("%s: %.1f ms; fotolode is %.0f times as fast\n", std::getenv("FOTOLODE_COMPARE_WITH"), theirs * 1000,
-                theirs / ours);
+    std::printf("%s: %.1f ms; fotolode is %.0f times as fast\n", compareWith, theirs * 1000, theirs / ours);
   }
   printSplit(folder, tool);
   printStart(tool);

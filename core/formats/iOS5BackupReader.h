@@ -84,15 +84,15 @@ class iOS5BackupReader {
   // only manifest.plist can tell an encrypted catalogue from a damaged one (see iOS5Decoder).
   const LoadOutcome& outcome() const { return outcome_; }
 
-  // The reason given when Manifest.db has a write-ahead log beside it that holds changes. The
-  // immutable open, the only one that writes nothing beside the backup, does not read that log, so
-  // the catalogue read is older than the backup and may lack rows.
   // Where a backup keeps its photos: the domain, and the folder of the originals within it.
   static constexpr std::string_view kCameraRollDomain = "CameraRollDomain";
   static constexpr std::string_view kOriginalsPrefix = "Media/DCIM/";
   static constexpr const char* kPhotoLibraryPrefixes[] = {"Media/PhotoData/Photos.sqlite", "Media/PhotoData/Mutations/",
                                                           "Media/PhotoData/CPLAssets/"};
 
+  // The reason given when Manifest.db has a write-ahead log beside it that holds changes. The
+  // immutable open, the only one that writes nothing beside the backup, does not read that log, so
+  // the catalogue read is older than the backup and may lack rows.
   static constexpr std::string_view kUnreadLogReason =
       "the catalogue's recent changes are in Manifest.db-wal, which is not read";
 
